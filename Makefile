@@ -1,0 +1,35 @@
+# Thin wrapper over the CMake presets. `make run` plays, `make test` runs every test.
+PRESET ?= release
+JOBS ?= $(shell nproc)
+BUILD := build/$(PRESET)
+
+.PHONY: all deps configure build run test test-asan bench format clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+configure: deps
+	@cmake --preset $(PRESET) > /dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@bash scripts/run.sh $(BUILD)
+
+test: build
+	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+
+test-asan:
+	@$(MAKE) --no-print-directory test PRESET=asan
+
+bench: build
+	@bash scripts/bench.sh $(BUILD)
+
+format:
+	@git ls-files '*.h' '*.cc' '*.cpp' | xargs -r clang-format -i
+
+clean:
+	rm -rf build
