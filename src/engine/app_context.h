@@ -1,0 +1,166 @@
+#pragma once
+// One device: its scene, clock, scheduler, tweens, preferences, random, view
+// manager, message bus, log, input state and service connections. Game state
+// (GameManager, the single-instance managers) resolves through the current
+// context, so several devices can live in one process on one thread.
+
+#include <any>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/clock.h"
+#include "engine/log.h"
+#include "engine/preferences.h"
+#include "engine/random.h"
+#include "engine/scene_object.h"
+#include "engine/scheduler.h"
+
+namespace zelmora::platform {
+class IAudioOutput;
+class ISystemServices;
+}  // namespace zelmora::platform
+
+namespace zelmora::engine {
+
+class Tweens;
+class ViewManager;
+class MessageBus;
+class Input;
+
+struct AppOptions {
+  std::string name = "device";
+  uint64_t seed = 1;
+  // Null: an in-memory store.
+  std::unique_ptr<Preferences> preferences;
+  LogLevel stderrLevel = LogLevel::Warning;
+};
+
+class AppContext {
+ public:
+  explicit AppContext(AppOptions options = {});
+  ~AppContext();
+  AppContext(const AppContext&) = delete;
+  AppContext& operator=(const AppContext&) = delete;
+
+  // The device whose code is running now. Step() makes its device current;
+  // Scope does so for code outside a frame (set-up, tests).
+  static AppContext& Current();
+  static AppContext* CurrentOrNull();
+  class Scope {
+   public:
+    explicit Scope(AppContext& app);
+    ~Scope();
+
+   private:
+    AppContext* previous_;
+  };
+
+  const std::string& name() const { return name_; }
+  Clock& clock() { return clock_; }
+  Scheduler& scheduler() { return scheduler_; }
+  Tweens& tweens() { return *tweens_; }
+  Preferences& prefs() { return *preferences_; }
+  Random& random() { return random_; }
+  ViewManager& views() { return *views_; }
+  MessageBus& bus() { return *bus_; }
+  Logger& log() { return log_; }
+  Input& input() { return *input_; }
+
+  // The scene that LoadScene rebuilds, and the root that outlives scene loads.
+  SceneObject& scene() { return *scene_root_; }
+  SceneObject& persistentRoot() { return *persistent_root_; }
+  // Builds the scene's objects; LoadScene destroys the scene's children at the
+  // end of the frame and calls the builder again.
+  void SetSceneBuilder(std::function<void(SceneObject& scene)> builder);
+  void LoadScene();
+
+  // Runs one frame of `dt` real seconds: posted tasks, starts, updates, due
+  // waits and timed calls, tweens, end of frame, deferred destruction.
+  void Step(double dt);
+
+  // Queues a task for this device's next frame; safe from any thread.
+  void Post(std::function<void()> task);
+
+  // Broadcasts the focus and pause notifications to active components.
+  void SendFocus(bool has_focus);
+  void SendPause(bool paused);
+
+  // Platform facilities; null means none (headless defaults are installed by
+  // the headless device).
+  platform::IAudioOutput* audioOutput() const { return audio_output_; }
+  void SetAudioOutput(platform::IAudioOutput* output) { audio_output_ = output; }
+  platform::ISystemServices* system() const { return system_; }
+  void SetSystem(platform::ISystemServices* system) { system_ = system; }
+
+  // Per-device objects by type: game state, managers' records, service
+  // connections. Get returns null when none is set.
+  template <class T>
+  T* Get() const {
+    auto it = slots_.find(typeid(T));
+    return it == slots_.end() ? nullptr : std::any_cast<std::shared_ptr<T>>(it->second).get();
+  }
+  template <class T>
+  void Set(std::shared_ptr<T> value) {
+    slots_[typeid(T)] = std::move(value);
+  }
+  template <class T>
+  T& GetOrCreate() {
+    if (T* t = Get<T>()) return *t;
+    auto value = std::make_shared<T>();
+    T& ref = *value;
+    Set<T>(std::move(value));
+    return ref;
+  }
+  template <class T>
+  void Reset() {
+    slots_.erase(typeid(T));
+  }
+
+  // Engine internals used by components and objects.
+  void RegisterUpdate(Component* component) { updatables_.push_back(component); }
+  void QueueStart(Component* component) { pending_starts_.push_back(component); }
+  void Forget(Component* component);
+  void QueueDestroy(SceneObject* object) { pending_destroy_.push_back(object); }
+  size_t objectCount() const;
+
+ private:
+  void RunStarts();
+  void RunUpdates();
+  void RunPosted();
+  void DestroyPending();
+  void Broadcast(SceneObject& root, const std::function<void(Component&)>& fn);
+
+  std::string name_;
+  Clock clock_;
+  Scheduler scheduler_;
+  Random random_;
+  Logger log_;
+  std::unique_ptr<Preferences> preferences_;
+  std::unique_ptr<Tweens> tweens_;
+  std::unique_ptr<MessageBus> bus_;
+  std::unique_ptr<Input> input_;
+  std::unique_ptr<SceneObject> world_root_;
+  SceneObject* scene_root_ = nullptr;
+  SceneObject* persistent_root_ = nullptr;
+  std::unique_ptr<ViewManager> views_;
+  std::function<void(SceneObject&)> scene_builder_;
+  bool scene_load_requested_ = false;
+
+  std::vector<Component*> updatables_;
+  std::vector<Component*> pending_starts_;
+  std::vector<SceneObject*> pending_destroy_;
+  std::mutex posted_mutex_;
+  std::deque<std::function<void()>> posted_;
+  std::unordered_map<std::type_index, std::any> slots_;
+
+  platform::IAudioOutput* audio_output_ = nullptr;
+  platform::ISystemServices* system_ = nullptr;
+};
+
+}  // namespace zelmora::engine

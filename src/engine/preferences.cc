@@ -1,0 +1,111 @@
+#include "engine/preferences.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/log.h"
+
+namespace zelmora::engine {
+
+int Preferences::GetInt(const std::string& key, int fallback) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return fallback;
+  if (const int* v = std::get_if<int>(&it->second)) return *v;
+  return fallback;
+}
+
+std::string Preferences::GetString(const std::string& key, const std::string& fallback) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return fallback;
+  if (const std::string* v = std::get_if<std::string>(&it->second)) return *v;
+  return fallback;
+}
+
+void Preferences::SetInt(const std::string& key, int value) {
+  values_[key] = value;
+  Changed();
+}
+
+void Preferences::SetString(const std::string& key, const std::string& value) {
+  values_[key] = value;
+  Changed();
+}
+
+void Preferences::DeleteKey(const std::string& key) {
+  if (values_.erase(key)) Changed();
+}
+
+void Preferences::DeleteAll() {
+  values_.clear();
+  Changed();
+}
+
+FilePreferences::FilePreferences(std::filesystem::path path) : path_(std::move(path)) {
+  Load();
+}
+
+std::filesystem::path FilePreferences::DefaultPath() {
+  std::filesystem::path base;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = std::filesystem::path(home) / ".config";
+  } else {
+    base = std::filesystem::temp_directory_path();
+  }
+  return base / "zelmora" / "preferences.json";
+}
+
+void FilePreferences::Load() {
+  std::error_code ec;
+  if (!std::filesystem::exists(path_, ec)) return;
+  std::ifstream in(path_, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  try {
+    auto doc = nlohmann::json::parse(text.str());
+    if (!doc.is_object()) throw std::runtime_error("not an object");
+    for (auto& [key, value] : doc.items()) {
+      if (value.is_number_integer()) {
+        values_[key] = value.get<int>();
+      } else if (value.is_string()) {
+        values_[key] = value.get<std::string>();
+      } else {
+        LogWarning("Preferences: ignored key of unknown type: " + key);
+      }
+    }
+  } catch (const std::exception& e) {
+    values_.clear();
+    auto aside = path_;
+    aside += ".corrupt";
+    std::filesystem::rename(path_, aside, ec);
+    LogError(std::string("Preferences file is corrupt, kept aside as ") + aside.string() +
+             "; starting with defaults (" + e.what() + ")");
+  }
+}
+
+void FilePreferences::Save() {
+  nlohmann::json doc = nlohmann::json::object();
+  for (const auto& [key, value] : values_) {
+    std::visit([&](const auto& v) { doc[key] = v; }, value);
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(path_.parent_path(), ec);
+  auto tmp = path_;
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << doc.dump(1);
+    out.flush();
+    if (!out) {
+      LogError("Preferences not saved: cannot write " + tmp.string());
+      return;
+    }
+  }
+  std::filesystem::rename(tmp, path_, ec);
+  if (ec) LogError("Preferences not saved: " + ec.message());
+}
+
+}  // namespace zelmora::engine

@@ -1,0 +1,80 @@
+#include "engine/routine.h"
+
+#include "engine/clock.h"
+#include "engine/component.h"
+#include "engine/log.h"
+#include "engine/scheduler.h"
+
+namespace zelmora::engine {
+
+void Routine::promise_type::unhandled_exception() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    LogError(std::string("Routine failed: ") + e.what());
+  } catch (...) {
+    LogError("Routine failed");
+  }
+}
+
+void RoutineRecord::Resume(std::coroutine_handle<> h) {
+  if (!alive) return;
+  running = true;
+  h.resume();
+  running = false;
+  if (!alive || top.done()) {
+    alive = false;
+    Release();
+  }
+}
+
+void RoutineRecord::Stop() {
+  if (!top) return;
+  alive = false;
+  if (!running) Release();
+}
+
+void RoutineRecord::Release() {
+  if (!top) return;
+  auto frame = std::exchange(top, {});
+  Component* from = std::exchange(owner, nullptr);
+  // Keep this record alive until the frame and the owner's list let go of it.
+  frame.destroy();
+  if (from) from->ForgetRoutine(this);
+}
+
+namespace detail {
+
+void ResumeAt(const std::shared_ptr<RoutineRecord>& record, std::coroutine_handle<> h, double due,
+              bool scaled) {
+  std::weak_ptr<RoutineRecord> weak = record;
+  auto task = [weak, h] {
+    if (auto r = weak.lock()) r->Resume(h);
+  };
+  if (scaled) {
+    record->scheduler->AtScaled(due, std::move(task));
+  } else {
+    record->scheduler->AtUnscaled(due, std::move(task));
+  }
+}
+
+void ResumeNextFrame(const std::shared_ptr<RoutineRecord>& record, std::coroutine_handle<> h) {
+  std::weak_ptr<RoutineRecord> weak = record;
+  record->scheduler->NextFrame([weak, h] {
+    if (auto r = weak.lock()) r->Resume(h);
+  });
+}
+
+void ResumeEndOfFrame(const std::shared_ptr<RoutineRecord>& record, std::coroutine_handle<> h) {
+  std::weak_ptr<RoutineRecord> weak = record;
+  record->scheduler->EndOfFrame([weak, h] {
+    if (auto r = weak.lock()) r->Resume(h);
+  });
+}
+
+double Now(const RoutineRecord& record, bool scaled) {
+  return scaled ? record.clock->time() : record.clock->unscaledTime();
+}
+
+}  // namespace detail
+}  // namespace zelmora::engine

@@ -1,0 +1,54 @@
+#pragma once
+// Time-ordered queues of the device: timed calls and routine waits sit in a
+// heap by due time, so idle frames cost nothing but a peek at the top.
+
+#include <cstdint>
+#include <functional>
+#include <queue>
+#include <vector>
+
+namespace zelmora::engine {
+
+class Scheduler {
+ public:
+  using Task = std::function<void()>;
+
+  // Runs `task` on the first frame whose scaled time is at or after `due`.
+  void AtScaled(double due, Task task) { Push(scaled_, due, std::move(task)); }
+  // Runs `task` on the first frame whose unscaled time is at or after `due`.
+  void AtUnscaled(double due, Task task) { Push(unscaled_, due, std::move(task)); }
+  // Runs `task` in the next frame, after the updates.
+  void NextFrame(Task task) { next_frame_.push_back(std::move(task)); }
+  // Runs `task` at the end of the current frame, after tweens and before
+  // deferred destruction.
+  void EndOfFrame(Task task) { end_of_frame_.push_back(std::move(task)); }
+
+  // Frame phases, called by the app context in this order.
+  void RunNextFrameTasks();
+  void RunDue(double scaled_now, double unscaled_now);
+  void RunEndOfFrame();
+
+  size_t pending() const { return scaled_.size() + unscaled_.size(); }
+
+ private:
+  struct Entry {
+    double due;
+    uint64_t seq;
+    Task task;
+  };
+  struct Later {
+    bool operator()(const Entry& a, const Entry& b) const {
+      return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+    }
+  };
+  using Heap = std::priority_queue<Entry, std::vector<Entry>, Later>;
+
+  void Push(Heap& heap, double due, Task task) { heap.push({due, next_seq_++, std::move(task)}); }
+  void Drain(Heap& heap, double now);
+
+  Heap scaled_, unscaled_;
+  std::vector<Task> next_frame_, end_of_frame_;
+  uint64_t next_seq_ = 0;
+};
+
+}  // namespace zelmora::engine
