@@ -1,0 +1,228 @@
+#include "services/backend/backend_logic.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "services/text_rules.h"
+
+namespace zelmora::services {
+namespace {
+
+constexpr const char* kSessionPurpose = "session";
+constexpr const char* kRoomPurpose = "room";
+
+}  // namespace
+
+BackendLogic::BackendLogic(BackendConfig config, BackendStore& store, TokenIssuer& tokens,
+                           const SocialTokenVerifier& social, LogSink log)
+    : config_(std::move(config)),
+      store_(store),
+      tokens_(tokens),
+      social_(social),
+      log_(std::move(log)),
+      ids_(config_.seed) {}
+
+BackendError BackendLogic::Refuse(BackendErrorCode code, std::string message,
+                                  const std::string& who) {
+  Log(log_, LogSeverity::Warning,
+      fmt::format("backend: refused request of \"{}\": {} ({})", who, message, ToString(code)));
+  return {code, std::move(message), ""};
+}
+
+BackendError BackendLogic::StorageFailed() const {
+  Log(log_, LogSeverity::Error, "backend: the storage failed; the request changed nothing");
+  return {BackendErrorCode::StorageFailure, "the backend's storage failed; nothing was changed",
+          ""};
+}
+
+std::string BackendLogic::NewPlayerId() {
+  for (;;) {
+    std::string id = fmt::format("{:016X}", ids_());
+    const StoreRead<AccountRow> taken = store_.FindAccount(id);
+    if (taken.failed) return {};
+    if (!taken.value) return id;
+  }
+}
+
+Outcome<LoginResult> BackendLogic::LoginWithIdentity(IdentityKind kind,
+                                                     const std::string& external_id,
+                                                     bool create_account, int64_t now_ms) {
+  const StoreRead<std::string> owner = store_.FindIdentityOwner(kind, external_id);
+  if (owner.failed) return StorageFailed();
+  LoginResult result;
+  if (owner.value) {
+    result.player_id = *owner.value;
+  } else {
+    if (!create_account)
+      return Refuse(BackendErrorCode::AccountNotFound, "no account uses this identity");
+    result.player_id = NewPlayerId();
+    if (result.player_id.empty() ||
+        !store_.InsertAccount(AccountRow{result.player_id, "", now_ms}, kind, external_id))
+      return StorageFailed();
+    result.newly_created = true;
+    Log(log_, LogSeverity::Info, fmt::format("backend: account {} created", result.player_id));
+  }
+  result.session_ticket = tokens_.Issue(
+      {kSessionPurpose, result.player_id, config_.title_id, now_ms + config_.session_ttl_ms});
+  return result;
+}
+
+Outcome<LoginResult> BackendLogic::LoginWithCustomId(const CustomIdLoginRequest& request,
+                                                     int64_t now_ms) {
+  if (request.title_id != config_.title_id)
+    return Refuse(BackendErrorCode::InvalidTitleId, "unknown title id");
+  if (request.custom_id.empty() || request.custom_id.size() > config_.limits.max_custom_id_length ||
+      !IsPrintableText(request.custom_id))
+    return Refuse(BackendErrorCode::InvalidRequest,
+                  fmt::format("custom id must be 1 to {} bytes of printable text",
+                              config_.limits.max_custom_id_length));
+  return LoginWithIdentity(IdentityKind::CustomId, request.custom_id, request.create_account,
+                           now_ms);
+}
+
+Outcome<LoginResult> BackendLogic::LoginWithSocial(const SocialLoginRequest& request,
+                                                   int64_t now_ms) {
+  if (request.title_id != config_.title_id)
+    return Refuse(BackendErrorCode::InvalidTitleId, "unknown title id");
+  const std::optional<std::string> social_id =
+      request.access_token.size() > config_.limits.max_token_length
+          ? std::nullopt
+          : social_.VerifyAccessToken(request.access_token, now_ms);
+  if (!social_id)
+    return Refuse(BackendErrorCode::InvalidSocialToken, "the social access token was refused");
+  return LoginWithIdentity(IdentityKind::Social, *social_id, request.create_account, now_ms);
+}
+
+Outcome<std::string> BackendLogic::Authorize(const std::string& ticket, int64_t now_ms) const {
+  TokenClaims claims;
+  const TokenCheck check =
+      ticket.size() > config_.limits.max_token_length
+          ? TokenCheck::Malformed
+          : tokens_.Verify(ticket, kSessionPurpose, "", config_.title_id, now_ms, &claims);
+  if (check != TokenCheck::Valid)
+    return BackendError{BackendErrorCode::InvalidSessionTicket,
+                        fmt::format("session ticket refused: {}", Describe(check)), ""};
+  const StoreRead<AccountRow> account = store_.FindAccount(claims.subject);
+  if (account.failed) return StorageFailed();
+  if (!account.value)
+    return BackendError{BackendErrorCode::InvalidSessionTicket, "the ticket's account is gone", ""};
+  return claims.subject;
+}
+
+Outcome<EmptyResult> BackendLogic::LinkSocial(const std::string& ticket,
+                                              const LinkSocialRequest& request, int64_t now_ms) {
+  const Outcome<std::string> caller = Authorize(ticket, now_ms);
+  if (!caller.ok()) return Refuse(caller.error().code, caller.error().message);
+  const std::string& me = caller.value();
+  const std::optional<std::string> social_id =
+      request.access_token.size() > config_.limits.max_token_length
+          ? std::nullopt
+          : social_.VerifyAccessToken(request.access_token, now_ms);
+  if (!social_id)
+    return Refuse(BackendErrorCode::InvalidSocialToken, "the social access token was refused", me);
+  const StoreRead<std::string> owner = store_.FindIdentityOwner(IdentityKind::Social, *social_id);
+  const StoreRead<std::string> mine = store_.FindIdentityOf(me, IdentityKind::Social);
+  if (owner.failed || mine.failed) return StorageFailed();
+  if (owner.value == me) return EmptyResult{};
+  if (owner.value && !request.force_link)
+    return Refuse(BackendErrorCode::LinkedAccountAlreadyClaimed,
+                  "this social identity belongs to another account", me);
+  if (mine.value && !request.force_link)
+    return Refuse(BackendErrorCode::AccountAlreadyLinked,
+                  "this account is linked to another social identity", me);
+  if (!store_.LinkIdentity(IdentityKind::Social, *social_id, me)) return StorageFailed();
+  if (owner.value)
+    Log(log_, LogSeverity::Info,
+        fmt::format("backend: social identity moved from {} to {}", *owner.value, me));
+  return EmptyResult{};
+}
+
+Outcome<UserData> BackendLogic::GetUserData(const std::string& ticket,
+                                            const GetUserDataRequest& request, int64_t now_ms) {
+  const Outcome<std::string> caller = Authorize(ticket, now_ms);
+  if (!caller.ok()) return Refuse(caller.error().code, caller.error().message);
+  const std::string& me = caller.value();
+  const std::string target = request.player_id.empty() ? me : request.player_id;
+  if (request.keys.size() > config_.limits.max_keys_per_player)
+    return Refuse(BackendErrorCode::TooManyKeys, "too many keys requested", me);
+  const StoreRead<AccountRow> account =
+      IsIdentifier(target, 64) ? store_.FindAccount(target) : StoreRead<AccountRow>{};
+  if (account.failed) return StorageFailed();
+  if (!account.value)
+    return Refuse(BackendErrorCode::AccountNotFound, fmt::format("no player \"{}\"", target), me);
+  const StoreRead<UserData> stored = store_.ReadUserData(target);
+  if (stored.failed) return StorageFailed();
+  UserData answer;
+  for (const auto& [key, record] : *stored.value) {
+    if (target != me && record.permission != UserDataPermission::Public) continue;
+    if (!request.keys.empty() &&
+        std::find(request.keys.begin(), request.keys.end(), key) == request.keys.end())
+      continue;
+    answer[key] = record;
+  }
+  return answer;
+}
+
+Outcome<EmptyResult> BackendLogic::UpdateUserData(const std::string& ticket,
+                                                  const UpdateUserDataRequest& request,
+                                                  int64_t now_ms) {
+  const Outcome<std::string> caller = Authorize(ticket, now_ms);
+  if (!caller.ok()) return Refuse(caller.error().code, caller.error().message);
+  const std::string& me = caller.value();
+  if (!request.player_id.empty() && request.player_id != me)
+    return Refuse(BackendErrorCode::NotAuthorized, "a player can only write his own data", me);
+  const BackendLimits& limits = config_.limits;
+  if (request.data.size() > limits.max_keys_per_update)
+    return Refuse(BackendErrorCode::TooManyKeys,
+                  fmt::format("at most {} keys per update", limits.max_keys_per_update), me);
+  UserData rows;
+  for (const auto& [key, value] : request.data) {
+    if (!IsIdentifier(key, limits.max_key_length))
+      return Refuse(
+          BackendErrorCode::InvalidKey,
+          fmt::format("key must be 1 to {} letters, digits or \"_.-\"", limits.max_key_length), me);
+    if (value.size() > limits.max_value_bytes || !IsValidUtf8(value))
+      return Refuse(BackendErrorCode::ValueTooLarge,
+                    fmt::format("value of \"{}\" must be UTF-8 of at most {} bytes", key,
+                                limits.max_value_bytes),
+                    me);
+    rows[key] = UserDataRecord{value, now_ms, request.permission};
+  }
+  const StoreRead<UserData> stored = store_.ReadUserData(me);
+  if (stored.failed) return StorageFailed();
+  size_t total = stored.value->size();
+  for (const auto& entry : rows) total += stored.value->count(entry.first) ? 0 : 1;
+  if (total > limits.max_keys_per_player)
+    return Refuse(BackendErrorCode::TooManyKeys,
+                  fmt::format("a player holds at most {} keys", limits.max_keys_per_player), me);
+  if (!rows.empty() && !store_.WriteUserData(me, rows)) return StorageFailed();
+  return EmptyResult{};
+}
+
+Outcome<std::string> BackendLogic::UpdateDisplayName(const std::string& ticket,
+                                                     const std::string& name, int64_t now_ms) {
+  const Outcome<std::string> caller = Authorize(ticket, now_ms);
+  if (!caller.ok()) return Refuse(caller.error().code, caller.error().message);
+  if (name.empty() || name.size() > config_.limits.max_display_name_length ||
+      !IsPrintableText(name))
+    return Refuse(BackendErrorCode::InvalidDisplayName,
+                  fmt::format("display name must be 1 to {} bytes of printable text",
+                              config_.limits.max_display_name_length),
+                  caller.value());
+  if (!store_.SetDisplayName(caller.value(), name)) return StorageFailed();
+  return name;
+}
+
+Outcome<std::string> BackendLogic::GetRoomServiceToken(const std::string& ticket,
+                                                       const std::string& app_id, int64_t now_ms) {
+  const Outcome<std::string> caller = Authorize(ticket, now_ms);
+  if (!caller.ok()) return Refuse(caller.error().code, caller.error().message);
+  const auto& known = config_.room_service_app_ids;
+  if (std::find(known.begin(), known.end(), app_id) == known.end())
+    return Refuse(BackendErrorCode::InvalidAppId, "unknown room service application id",
+                  caller.value());
+  return tokens_.Issue({kRoomPurpose, caller.value(), app_id, now_ms + config_.room_token_ttl_ms});
+}
+
+}  // namespace zelmora::services

@@ -1,0 +1,100 @@
+#pragma once
+// The game backend's rules, independent of any transport and of the clock:
+// accounts and their login identities, signed session tickets, per-user data
+// with permissions, the title display name and room-service tokens.
+//
+// Every operation after a login takes the session ticket the login returned;
+// the ticket alone says who the caller is, so a player can never act as
+// another. Each call either succeeds entirely or changes nothing.
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "services/backend/backend_store.h"
+#include "services/backend/outcome.h"
+#include "services/backend/social_token_verifier.h"
+#include "services/backend/token_issuer.h"
+#include "services/service_log.h"
+
+namespace zelmora::services {
+
+using platform::CustomIdLoginRequest;
+using platform::EmptyResult;
+using platform::GetUserDataRequest;
+using platform::LinkSocialRequest;
+using platform::LoginResult;
+using platform::SocialLoginRequest;
+using platform::UpdateUserDataRequest;
+
+struct BackendLimits {
+  size_t max_custom_id_length = 128;
+  size_t max_token_length = 4096;
+  size_t max_keys_per_update = 64;
+  size_t max_key_length = 64;
+  size_t max_value_bytes = 16 * 1024;
+  size_t max_keys_per_player = 256;
+  size_t max_display_name_length = 64;
+};
+
+struct BackendConfig {
+  std::string title_id;
+  // Application ids for which room-service tokens are handed out.
+  std::vector<std::string> room_service_app_ids;
+  int64_t session_ttl_ms = 24LL * 60 * 60 * 1000;
+  // Long enough for the reconnections of a whole session.
+  int64_t room_token_ttl_ms = 24LL * 60 * 60 * 1000;
+  // Seeds new player ids.
+  uint64_t seed = 1;
+  BackendLimits limits;
+};
+
+class BackendLogic {
+ public:
+  // `store`, `tokens` and `social` must outlive the logic.
+  BackendLogic(BackendConfig config, BackendStore& store, TokenIssuer& tokens,
+               const SocialTokenVerifier& social, LogSink log = {});
+
+  Outcome<LoginResult> LoginWithCustomId(const CustomIdLoginRequest& request, int64_t now_ms);
+  Outcome<LoginResult> LoginWithSocial(const SocialLoginRequest& request, int64_t now_ms);
+  // Links the token's social identity to the caller. Without force_link an
+  // identity of another account, or a different identity already linked to
+  // the caller, is refused; with it the identity moves to the caller.
+  Outcome<EmptyResult> LinkSocial(const std::string& ticket, const LinkSocialRequest& request,
+                                  int64_t now_ms);
+  // The caller's own data (all permissions) or another player's public data.
+  Outcome<UserData> GetUserData(const std::string& ticket, const GetUserDataRequest& request,
+                                int64_t now_ms);
+  // Writes the caller's own data; naming any other player is refused.
+  Outcome<EmptyResult> UpdateUserData(const std::string& ticket,
+                                      const UpdateUserDataRequest& request, int64_t now_ms);
+  Outcome<std::string> UpdateDisplayName(const std::string& ticket, const std::string& name,
+                                         int64_t now_ms);
+  // A token the room service accepts, bound to the caller and `app_id`.
+  Outcome<std::string> GetRoomServiceToken(const std::string& ticket, const std::string& app_id,
+                                           int64_t now_ms);
+
+  const BackendConfig& config() const { return config_; }
+
+ private:
+  Outcome<LoginResult> LoginWithIdentity(IdentityKind kind, const std::string& external_id,
+                                         bool create_account, int64_t now_ms);
+  // The player id the ticket belongs to.
+  Outcome<std::string> Authorize(const std::string& ticket, int64_t now_ms) const;
+  std::string NewPlayerId();
+  // Logs the storage failure and returns the error for it.
+  BackendError StorageFailed() const;
+  // Logs the refusal and returns it.
+  BackendError Refuse(BackendErrorCode code, std::string message, const std::string& who = {});
+
+  BackendConfig config_;
+  BackendStore& store_;
+  TokenIssuer& tokens_;
+  const SocialTokenVerifier& social_;
+  LogSink log_;
+  std::mt19937_64 ids_;
+};
+
+}  // namespace zelmora::services

@@ -1,0 +1,40 @@
+#pragma once
+// BackendStore in memory, for tests and in-process worlds. Never fails unless
+// told to (SetFailing), so the backend's storage-failure path can be tested.
+
+#include <map>
+#include <utility>
+
+#include "services/backend/backend_store.h"
+
+namespace zelmora::services {
+
+class MemoryBackendStore : public BackendStore {
+ public:
+  StoreRead<AccountRow> FindAccount(const std::string& player_id) const override;
+  bool InsertAccount(const AccountRow& account, IdentityKind kind,
+                     const std::string& external_id) override;
+  bool SetDisplayName(const std::string& player_id, const std::string& name) override;
+  StoreRead<std::string> FindIdentityOwner(IdentityKind kind,
+                                           const std::string& external_id) const override;
+  StoreRead<std::string> FindIdentityOf(const std::string& player_id,
+                                        IdentityKind kind) const override;
+  bool LinkIdentity(IdentityKind kind, const std::string& external_id,
+                    const std::string& player_id) override;
+  StoreRead<UserData> ReadUserData(const std::string& player_id) const override;
+  bool WriteUserData(const std::string& player_id, const UserData& rows) override;
+
+  // While set, every read and every write fails.
+  void SetFailing(bool failing) { failing_ = failing; }
+  size_t AccountCount() const { return accounts_.size(); }
+
+ private:
+  using IdentityKey = std::pair<IdentityKind, std::string>;
+
+  std::map<std::string, AccountRow> accounts_;
+  std::map<IdentityKey, std::string> identity_owner_;
+  std::map<std::string, UserData> user_data_;
+  bool failing_ = false;
+};
+
+}  // namespace zelmora::services

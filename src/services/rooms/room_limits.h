@@ -1,0 +1,30 @@
+#pragma once
+// Limits that keep one hostile client from growing the room service without
+// bound. Every request beyond a limit is refused with a clear error and
+// changes nothing.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zelmora::services {
+
+struct RoomLimits {
+  // Bytes of an event's text payload.
+  size_t max_payload_bytes = 1024;
+  size_t max_cached_events_per_room = 4096;
+  // Rooms in which one user holds a place at once (active or inactive).
+  int max_rooms_per_connection = 4;
+  // Rooms alive in the whole service.
+  size_t max_rooms = 10000;
+  int max_players_per_room = 16;
+  // Room names, nicknames and user ids.
+  size_t max_name_length = 64;
+  size_t max_property_key_length = 32;
+  // Bytes of a text property value (the bot script is about 1 KiB).
+  size_t max_property_value_bytes = 4096;
+  size_t max_properties_per_room = 32;
+  int max_player_ttl_ms = 60 * 60 * 1000;
+  int64_t max_keep_alive_ms = 60 * 60 * 1000;
+};
+
+}  // namespace zelmora::services

@@ -1,0 +1,211 @@
+// RoomServiceLogic: the requests about rooms (matchmaking, joining, leaving,
+// properties, master client and events).
+
+#include <fmt/format.h>
+
+#include "services/rooms/room_service_logic.h"
+#include "services/rooms/room_validation.h"
+
+namespace zelmora::services {
+
+using Kind = RoomRequestKind;
+
+bool RoomServiceLogic::MayEnterRoom(const Connection& c, RoomRequestKind kind,
+                                    std::string_view nickname, bool new_place) {
+  if (!c.room.empty()) {
+    Refuse(c, kind, RoomErrorCode::AlreadyInRoom, "leave the current room first");
+    return false;
+  }
+  if (auto error = CheckNickname(nickname, config_.limits)) {
+    Refuse(c, kind, error->code, error->message);
+    return false;
+  }
+  auto held = places_.find(c.user_id);
+  if (new_place && held != places_.end() &&
+      held->second >= config_.limits.max_rooms_per_connection) {
+    Refuse(c, kind, RoomErrorCode::TooManyRooms,
+           fmt::format("already holding a place in {} rooms", held->second));
+    return false;
+  }
+  return true;
+}
+
+void RoomServiceLogic::On(Connection& c, const room_request::Create& r, int64_t) {
+  if (!MayEnterRoom(c, Kind::Create, r.nickname, true)) return;
+  if (auto error = CheckRoomOptions(r.options, config_.limits)) {
+    Refuse(c, Kind::Create, error->code, error->message);
+    return;
+  }
+  if (!r.name.empty()) {
+    if (auto error = CheckRoomName(r.name, config_.limits)) {
+      Refuse(c, Kind::Create, error->code, error->message);
+      return;
+    }
+    if (rooms_.count(r.name)) {
+      Refuse(c, Kind::Create, RoomErrorCode::NameTaken,
+             fmt::format("a room named \"{}\" already exists", r.name));
+      return;
+    }
+  }
+  if (rooms_.size() >= config_.limits.max_rooms) {
+    Refuse(c, Kind::Create, RoomErrorCode::ServiceFull, "the service holds its maximum of rooms");
+    return;
+  }
+  const std::string name = r.name.empty() ? ChooseRoomName() : r.name;
+  const uint64_t serial = next_room_serial_++;
+  Room& room = rooms_.emplace(name, Room(name, r.options, serial)).first->second;
+  rooms_by_age_[serial] = name;
+  EnterRoom(c, room, r.nickname, nullptr, true);
+}
+
+void RoomServiceLogic::On(Connection& c, const room_request::Join& r, int64_t) {
+  auto it = rooms_.find(r.name);
+  RoomMember* kept = it == rooms_.end() ? nullptr : it->second.FindByUser(c.user_id);
+  const bool rejoin = kept && kept->player.is_inactive;
+  if (!MayEnterRoom(c, Kind::Join, r.nickname, !rejoin)) return;
+  if (it == rooms_.end()) {
+    Refuse(c, Kind::Join, RoomErrorCode::RoomNotFound, fmt::format("no room named \"{}\"", r.name));
+    return;
+  }
+  Room& room = it->second;
+  if (kept && !rejoin) {
+    Refuse(c, Kind::Join, RoomErrorCode::AlreadyInRoom,
+           "this user already plays in that room from another connection");
+    return;
+  }
+  // A kept place is open to its owner even when the room is closed or full.
+  if (!rejoin && !room.is_open()) {
+    Refuse(c, Kind::Join, RoomErrorCode::RoomClosed, fmt::format("room \"{}\" is closed", r.name));
+    return;
+  }
+  if (!rejoin && room.IsFull()) {
+    Refuse(c, Kind::Join, RoomErrorCode::RoomFull, fmt::format("room \"{}\" is full", r.name));
+    return;
+  }
+  EnterRoom(c, room, r.nickname, rejoin ? kept : nullptr, false);
+}
+
+void RoomServiceLogic::On(Connection& c, const room_request::JoinRandom& r, int64_t) {
+  if (!MayEnterRoom(c, Kind::JoinRandom, r.nickname, true)) return;
+  if (auto error = CheckProperties(r.expected, false, config_.limits)) {
+    Refuse(c, Kind::JoinRandom, error->code, error->message);
+    return;
+  }
+  if (r.expected_max_players < 0 || r.expected_max_players > config_.limits.max_players_per_room) {
+    Refuse(c, Kind::JoinRandom, RoomErrorCode::InvalidRequest,
+           fmt::format("expected maximum must be 0 to {}", config_.limits.max_players_per_room));
+    return;
+  }
+  for (const auto& [serial, name] : rooms_by_age_) {
+    Room& room = rooms_.find(name)->second;
+    if (room.IsListed() && !room.IsFull() && room.Matches(r.expected, r.expected_max_players) &&
+        !room.FindByUser(c.user_id)) {
+      EnterRoom(c, room, r.nickname, nullptr, false);
+      return;
+    }
+  }
+  Refuse(c, Kind::JoinRandom, RoomErrorCode::NoMatchFound, "no open room matches");
+}
+
+void RoomServiceLogic::EnterRoom(Connection& c, Room& room, std::string nickname, RoomMember* kept,
+                                 bool created) {
+  if (c.in_lobby) {
+    c.in_lobby = false;
+    Send(c.id, room_notice::LeftLobby{});
+  }
+  if (created) Send(c.id, room_notice::Created{});
+  int actor = 0;
+  if (kept) {
+    room.Reactivate(*kept, c.id, std::move(nickname));
+    actor = kept->player.actor_number;
+  } else {
+    actor = room.AddPlayer(c.id, std::move(nickname), c.user_id).actor_number;
+    ++places_[c.user_id];
+  }
+  c.room = room.name();
+  Send(c.id, room_notice::Joined{room.Snapshot(), actor});
+  for (const CachedEvent& e : room.cache())
+    Send(c.id, room_notice::Event{e.code, e.payload, e.sender_actor});
+  SendAll(room.ActiveConnections(c.id),
+          room_notice::PlayerEntered{room.FindByActor(actor)->player});
+  lobby_dirty_ = true;
+}
+
+void RoomServiceLogic::On(Connection& c, const room_request::Leave& r, int64_t now) {
+  if (c.room.empty()) {
+    Refuse(c, Kind::Leave, RoomErrorCode::NotInRoom, "not in a room");
+    return;
+  }
+  ExitRoom(c, r.become_inactive, now);
+  Send(c.id, room_notice::LeftRoom{});
+  // Back at the master: the client may join the lobby or another room.
+  Send(c.id, room_notice::Connected{});
+}
+
+void RoomServiceLogic::ExitRoom(Connection& c, bool keep_place, int64_t now) {
+  const std::string name = std::move(c.room);
+  c.room.clear();
+  Room* room = &rooms_.find(name)->second;
+  const RoomPlayer gone =
+      room->Depart(room->FindByConnection(c.id)->player.actor_number, keep_place, now);
+  if (!gone.is_inactive) ReleasePlace(c.user_id);
+  SendAll(room->ActiveConnections(), room_notice::PlayerLeft{gone});
+  if (room->ElectMaster() && room->master_actor() != 0)
+    SendAll(room->ActiveConnections(), room_notice::MasterSwitched{room->master_actor()});
+  lobby_dirty_ = true;
+  RemoveRoomIfEmpty(name);
+}
+
+void RoomServiceLogic::On(Connection& c, const room_request::SetProperties& r, int64_t) {
+  Room* room = CurrentRoom(c);
+  if (!room) return Refuse(c, Kind::SetProperties, RoomErrorCode::NotInRoom, "not in a room");
+  if (auto error = CheckProperties(r.changes, true, config_.limits))
+    return Refuse(c, Kind::SetProperties, error->code, error->message);
+  if (room->PropertyCountAfter(r.changes) > config_.limits.max_properties_per_room)
+    return Refuse(
+        c, Kind::SetProperties, RoomErrorCode::InvalidProperty,
+        fmt::format("at most {} properties per room", config_.limits.max_properties_per_room));
+  const RoomProperties changed = room->ApplyProperties(r.changes);
+  if (changed.empty()) return;
+  SendAll(room->ActiveConnections(), room_notice::PropertiesChanged{changed});
+  if (room->TouchesLobbyKeys(changed)) lobby_dirty_ = true;
+}
+
+void RoomServiceLogic::On(Connection& c, const room_request::SetFlags& r, int64_t) {
+  Room* room = CurrentRoom(c);
+  if (!room) return Refuse(c, Kind::SetFlags, RoomErrorCode::NotInRoom, "not in a room");
+  if (r.open) room->SetOpen(*r.open);
+  if (r.visible) room->SetVisible(*r.visible);
+  SendAll(room->ActiveConnections(),
+          room_notice::FlagsChanged{room->is_open(), room->is_visible()});
+  lobby_dirty_ = true;
+}
+
+void RoomServiceLogic::On(Connection& c, const room_request::SetMaster& r, int64_t) {
+  Room* room = CurrentRoom(c);
+  if (!room) return Refuse(c, Kind::SetMaster, RoomErrorCode::NotInRoom, "not in a room");
+  if (room->FindByConnection(c.id)->player.actor_number != room->master_actor())
+    return Refuse(c, Kind::SetMaster, RoomErrorCode::NotMasterClient,
+                  "only the master client hands over the role");
+  if (r.actor_number == room->master_actor()) return;
+  if (!room->HandOverMaster(r.actor_number))
+    return Refuse(c, Kind::SetMaster, RoomErrorCode::InvalidTarget,
+                  fmt::format("actor {} is not an active player of the room", r.actor_number));
+  SendAll(room->ActiveConnections(), room_notice::MasterSwitched{r.actor_number});
+}
+
+void RoomServiceLogic::On(Connection& c, const room_request::RaiseEvent& r, int64_t) {
+  Room* room = CurrentRoom(c);
+  if (!room) return Refuse(c, Kind::RaiseEvent, RoomErrorCode::NotInRoom, "not in a room");
+  if (auto error = CheckPayload(r.payload, config_.limits))
+    return Refuse(c, Kind::RaiseEvent, error->code, error->message);
+  if (r.add_to_cache && room->cache().size() >= config_.limits.max_cached_events_per_room)
+    return Refuse(c, Kind::RaiseEvent, RoomErrorCode::EventCacheFull,
+                  fmt::format("the room's event cache holds its maximum of {} events",
+                              config_.limits.max_cached_events_per_room));
+  const int sender = room->FindByConnection(c.id)->player.actor_number;
+  SendAll(room->ActiveConnections(c.id), room_notice::Event{r.code, r.payload, sender});
+  if (r.add_to_cache) room->AddToCache(CachedEvent{r.code, r.payload, sender});
+}
+
+}  // namespace zelmora::services

@@ -1,0 +1,288 @@
+#include "services/rooms/room_service_logic.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "services/rooms/room_validation.h"
+#include "services/text_rules.h"
+
+namespace zelmora::services {
+namespace {
+
+using Kind = RoomRequestKind;
+
+constexpr Kind KindOf(const room_request::Authenticate&) {
+  return Kind::Authenticate;
+}
+constexpr Kind KindOf(const room_request::JoinLobby&) {
+  return Kind::JoinLobby;
+}
+constexpr Kind KindOf(const room_request::LeaveLobby&) {
+  return Kind::LeaveLobby;
+}
+constexpr Kind KindOf(const room_request::JoinRandom&) {
+  return Kind::JoinRandom;
+}
+constexpr Kind KindOf(const room_request::Create&) {
+  return Kind::Create;
+}
+constexpr Kind KindOf(const room_request::Join&) {
+  return Kind::Join;
+}
+constexpr Kind KindOf(const room_request::Leave&) {
+  return Kind::Leave;
+}
+constexpr Kind KindOf(const room_request::SetProperties&) {
+  return Kind::SetProperties;
+}
+constexpr Kind KindOf(const room_request::SetFlags&) {
+  return Kind::SetFlags;
+}
+constexpr Kind KindOf(const room_request::SetMaster&) {
+  return Kind::SetMaster;
+}
+constexpr Kind KindOf(const room_request::RaiseEvent&) {
+  return Kind::RaiseEvent;
+}
+constexpr Kind KindOf(const room_request::SetKeepAlive&) {
+  return Kind::SetKeepAlive;
+}
+
+// Requests a connection may send before it is authenticated.
+template <class T>
+constexpr bool kAllowedBeforeAuth =
+    std::is_same_v<T, room_request::Authenticate> || std::is_same_v<T, room_request::Ping> ||
+    std::is_same_v<T, room_request::Disconnect> || std::is_same_v<T, room_request::SetKeepAlive>;
+
+const char* KindName(Kind kind) {
+  static const char* const kNames[] = {"Authenticate", "JoinLobby", "LeaveLobby", "JoinRandom",
+                                       "Create",       "Join",      "Leave",      "SetProperties",
+                                       "SetFlags",     "SetMaster", "RaiseEvent", "SetKeepAlive"};
+  return kNames[static_cast<int>(kind)];
+}
+
+}  // namespace
+
+RoomServiceLogic::RoomServiceLogic(RoomServiceConfig config, const TokenIssuer& tokens,
+                                   RoomNoticeSink& sink, LogSink log)
+    : config_(std::move(config)),
+      tokens_(tokens),
+      sink_(sink),
+      log_(std::move(log)),
+      names_(config_.seed) {}
+
+ConnectionId RoomServiceLogic::Open(int64_t now_ms) {
+  Connection c;
+  c.id = next_connection_++;
+  c.last_heard_ms = now_ms;
+  c.keep_alive_ms = config_.default_keep_alive_ms;
+  connections_[c.id] = c;
+  return c.id;
+}
+
+void RoomServiceLogic::Handle(ConnectionId connection, const RoomRequest& request, int64_t now_ms) {
+  auto it = connections_.find(connection);
+  if (it == connections_.end()) {
+    Log(log_, LogSeverity::Warning,
+        fmt::format("room service: request from unknown connection {} dropped", connection));
+    return;
+  }
+  Connection& c = it->second;
+  c.last_heard_ms = now_ms;
+  std::visit(
+      [&](const auto& r) {
+        using T = std::decay_t<decltype(r)>;
+        if constexpr (!kAllowedBeforeAuth<T>) {
+          if (!c.authenticated) {
+            Refuse(c, KindOf(r), RoomErrorCode::NotConnected, "not authenticated");
+            return;
+          }
+        }
+        On(c, r, now_ms);
+      },
+      request);
+  FlushLobby();
+}
+
+void RoomServiceLogic::Close(ConnectionId connection, DisconnectCause cause, int64_t now_ms) {
+  if (!connections_.count(connection)) return;
+  Log(log_, LogSeverity::Info,
+      fmt::format("room service: connection {} closed ({})", connection, ToString(cause)));
+  DropConnection(connection, now_ms);
+  FlushLobby();
+}
+
+void RoomServiceLogic::Tick(int64_t now_ms) {
+  std::vector<ConnectionId> silent;
+  for (const auto& [id, c] : connections_)
+    if (now_ms - c.last_heard_ms > c.keep_alive_ms + config_.keep_alive_grace_ms)
+      silent.push_back(id);
+  for (ConnectionId id : silent) {
+    const int64_t quiet = now_ms - connections_[id].last_heard_ms;
+    Log(log_, LogSeverity::Info,
+        fmt::format("room service: connection {} silent for {} ms, dropped", id, quiet));
+    Send(id, room_notice::Disconnected{DisconnectCause::KeepAliveTimeout,
+                                       fmt::format("no keep-alive for {} ms", quiet)});
+    DropConnection(id, now_ms);
+  }
+
+  std::vector<std::string> emptied;
+  for (auto& [name, room] : rooms_) {
+    for (const RoomPlayer& gone : room.ExpireInactive(now_ms)) {
+      ReleasePlace(gone.user_id);
+      SendAll(room.ActiveConnections(), room_notice::PlayerLeft{gone});
+      lobby_dirty_ = true;
+    }
+    if (room.IsEmpty()) emptied.push_back(name);
+  }
+  for (const std::string& name : emptied) RemoveRoomIfEmpty(name);
+  FlushLobby();
+}
+
+const Room* RoomServiceLogic::FindRoom(std::string_view name) const {
+  auto it = rooms_.find(name);
+  return it == rooms_.end() ? nullptr : &it->second;
+}
+
+std::vector<RoomInfo> RoomServiceLogic::LobbyList() const {
+  std::vector<RoomInfo> list;
+  for (const auto& [serial, name] : rooms_by_age_) {
+    const Room& room = rooms_.find(name)->second;
+    if (room.IsListed()) list.push_back(room.LobbyEntry());
+  }
+  return list;
+}
+
+// --- connection and lobby -------------------------------------------------
+
+void RoomServiceLogic::On(Connection& c, const room_request::Authenticate& r, int64_t now) {
+  if (c.authenticated) {
+    Refuse(c, Kind::Authenticate, RoomErrorCode::InvalidRequest, "already authenticated");
+    return;
+  }
+  auto param = [&](const char* key) {
+    auto it = r.parameters.find(key);
+    return it == r.parameters.end() ? std::string() : it->second;
+  };
+  const std::string username = param("username");
+  const std::string token = param("Token");
+  std::string reason;
+  if (username.empty() || token.empty()) {
+    reason = "custom authentication needs \"username\" and \"Token\"";
+  } else if (!IsIdentifier(username, config_.limits.max_name_length)) {
+    reason = "username is not a valid user id";
+  } else if (!r.user_id.empty() && r.user_id != username) {
+    reason = "user id does not match username";
+  } else {
+    const TokenCheck check = tokens_.Verify(token, "room", username, config_.app_id, now);
+    if (check != TokenCheck::Valid) reason = Describe(check);
+  }
+  if (!reason.empty()) {
+    Log(log_, LogSeverity::Warning,
+        fmt::format("room service: authentication refused for \"{}\": {}", username, reason));
+    const ConnectionId id = c.id;
+    Send(id, room_notice::Disconnected{DisconnectCause::AuthenticationFailed, reason});
+    connections_.erase(id);
+    return;
+  }
+  c.authenticated = true;
+  c.user_id = username;
+  Send(c.id, room_notice::Connected{});
+}
+
+void RoomServiceLogic::On(Connection& c, const room_request::JoinLobby&, int64_t) {
+  if (!c.room.empty()) {
+    Refuse(c, Kind::JoinLobby, RoomErrorCode::AlreadyInRoom, "cannot join the lobby from a room");
+    return;
+  }
+  c.in_lobby = true;
+  Send(c.id, room_notice::JoinedLobby{});
+  Send(c.id, room_notice::RoomList{LobbyList()});
+}
+
+void RoomServiceLogic::On(Connection& c, const room_request::LeaveLobby&, int64_t) {
+  if (!c.in_lobby) {
+    Refuse(c, Kind::LeaveLobby, RoomErrorCode::InvalidRequest, "not in the lobby");
+    return;
+  }
+  c.in_lobby = false;
+  Send(c.id, room_notice::LeftLobby{});
+}
+
+void RoomServiceLogic::On(Connection& c, const room_request::SetKeepAlive& r, int64_t) {
+  if (r.keep_alive_ms < 0 || r.keep_alive_ms > config_.limits.max_keep_alive_ms) {
+    Refuse(c, Kind::SetKeepAlive, RoomErrorCode::InvalidRequest,
+           fmt::format("keep-alive must be 0 to {} ms", config_.limits.max_keep_alive_ms));
+    return;
+  }
+  c.keep_alive_ms = r.keep_alive_ms;
+}
+
+void RoomServiceLogic::On(Connection& c, const room_request::Ping& r, int64_t) {
+  Send(c.id, room_notice::Pong{r.client_time_ms});
+}
+
+void RoomServiceLogic::On(Connection& c, const room_request::Disconnect&, int64_t now) {
+  DropConnection(c.id, now);
+}
+
+void RoomServiceLogic::DropConnection(ConnectionId connection, int64_t now) {
+  auto it = connections_.find(connection);
+  if (it == connections_.end()) return;
+  // Whatever ends a connection keeps the player's place, as an inactive leave.
+  if (!it->second.room.empty()) ExitRoom(it->second, true, now);
+  connections_.erase(it);
+}
+
+// --- helpers ----------------------------------------------------------------
+
+void RoomServiceLogic::SendAll(const std::vector<ConnectionId>& connections,
+                               const RoomNotice& notice) {
+  for (ConnectionId id : connections) Send(id, notice);
+}
+
+void RoomServiceLogic::Refuse(const Connection& c, RoomRequestKind kind, RoomErrorCode code,
+                              std::string message) {
+  Log(log_, LogSeverity::Warning,
+      fmt::format("room service: refused {} from \"{}\" (connection {}): {} ({})", KindName(kind),
+                  c.user_id, c.id, message, ToString(code)));
+  Send(c.id, room_notice::RequestFailed{kind, RoomError{code, std::move(message)}});
+}
+
+Room* RoomServiceLogic::CurrentRoom(const Connection& c) {
+  auto it = rooms_.find(c.room);
+  return it == rooms_.end() ? nullptr : &it->second;
+}
+
+void RoomServiceLogic::ReleasePlace(const std::string& user_id) {
+  auto it = places_.find(user_id);
+  if (it != places_.end() && --it->second <= 0) places_.erase(it);
+}
+
+void RoomServiceLogic::RemoveRoomIfEmpty(const std::string& name) {
+  auto it = rooms_.find(name);
+  if (it == rooms_.end() || !it->second.IsEmpty()) return;
+  rooms_by_age_.erase(it->second.serial());
+  rooms_.erase(it);
+  lobby_dirty_ = true;
+}
+
+std::string RoomServiceLogic::ChooseRoomName() {
+  for (;;) {
+    std::string name = fmt::format("{:016X}", names_());
+    if (!rooms_.count(name)) return name;
+  }
+}
+
+void RoomServiceLogic::FlushLobby() {
+  if (!lobby_dirty_) return;
+  lobby_dirty_ = false;
+  std::vector<ConnectionId> members;
+  for (const auto& [id, c] : connections_)
+    if (c.in_lobby) members.push_back(id);
+  if (members.empty()) return;
+  SendAll(members, room_notice::RoomList{LobbyList()});
+}
+
+}  // namespace zelmora::services

@@ -1,0 +1,129 @@
+#pragma once
+// The room service's rules, independent of any transport and of the clock:
+// connections with custom authentication, the lobby and its room list,
+// matchmaking, rooms, master client, events with their cache, keep-alive and
+// the players' time to live.
+//
+// A transport opens a connection, passes each decoded request to Handle with
+// the current time, calls Tick regularly, and forwards every notice the logic
+// gives its sink. The logic never blocks, sleeps or reads a clock, so the same
+// inputs always give the same notices.
+
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/backend/token_issuer.h"
+#include "services/rooms/room.h"
+#include "services/rooms/room_limits.h"
+#include "services/rooms/room_messages.h"
+#include "services/service_log.h"
+
+namespace zelmora::services {
+
+struct RoomServiceConfig {
+  // The application id that room-service tokens must be issued for.
+  std::string app_id;
+  RoomLimits limits;
+  // Added to a connection's keep-alive before silence ends it, to cover
+  // latency and the gaps between a client's frames.
+  int64_t keep_alive_grace_ms = 2000;
+  // Keep-alive of a connection that has not set its own.
+  int64_t default_keep_alive_ms = 10000;
+  // Seeds the service-chosen room names.
+  uint64_t seed = 1;
+};
+
+class RoomServiceLogic {
+ public:
+  // `tokens` checks the "Token" parameter (purpose "room", audience app_id,
+  // subject the "username"); it and `sink` must outlive the logic.
+  RoomServiceLogic(RoomServiceConfig config, const TokenIssuer& tokens, RoomNoticeSink& sink,
+                   LogSink log = {});
+
+  // A new, not yet authenticated connection; silence is counted from `now_ms`.
+  ConnectionId Open(int64_t now_ms);
+  // Applies one request. Requests of unknown connections are logged and
+  // dropped; refused requests answer with RequestFailed and change nothing.
+  void Handle(ConnectionId connection, const RoomRequest& request, int64_t now_ms);
+  // The transport lost the connection: its player leaves his room as inactive
+  // (place kept for the room's time to live). Nothing is sent to it.
+  void Close(ConnectionId connection, DisconnectCause cause, int64_t now_ms);
+  // Ends silent connections and removes inactive players whose time to live
+  // has run out.
+  void Tick(int64_t now_ms);
+
+  // Read-only views, for tools and tests.
+  const Room* FindRoom(std::string_view name) const;
+  std::vector<RoomInfo> LobbyList() const;
+  size_t RoomCount() const { return rooms_.size(); }
+  bool IsOpen(ConnectionId connection) const { return connections_.count(connection) > 0; }
+  const RoomServiceConfig& config() const { return config_; }
+
+ private:
+  struct Connection {
+    ConnectionId id = 0;
+    bool authenticated = false;
+    std::string user_id;
+    bool in_lobby = false;
+    std::string room;  // empty outside a room
+    int64_t last_heard_ms = 0;
+    int64_t keep_alive_ms = 0;
+  };
+
+  void On(Connection& c, const room_request::Authenticate& r, int64_t now);
+  void On(Connection& c, const room_request::JoinLobby& r, int64_t now);
+  void On(Connection& c, const room_request::LeaveLobby& r, int64_t now);
+  void On(Connection& c, const room_request::JoinRandom& r, int64_t now);
+  void On(Connection& c, const room_request::Create& r, int64_t now);
+  void On(Connection& c, const room_request::Join& r, int64_t now);
+  void On(Connection& c, const room_request::Leave& r, int64_t now);
+  void On(Connection& c, const room_request::SetProperties& r, int64_t now);
+  void On(Connection& c, const room_request::SetFlags& r, int64_t now);
+  void On(Connection& c, const room_request::SetMaster& r, int64_t now);
+  void On(Connection& c, const room_request::RaiseEvent& r, int64_t now);
+  void On(Connection& c, const room_request::SetKeepAlive& r, int64_t now);
+  void On(Connection& c, const room_request::Ping& r, int64_t now);
+  void On(Connection& c, const room_request::Disconnect& r, int64_t now);
+
+  void Send(ConnectionId connection, RoomNotice notice) {
+    sink_.Deliver(connection, std::move(notice));
+  }
+  void SendAll(const std::vector<ConnectionId>& connections, const RoomNotice& notice);
+  // Logs the refusal and answers it.
+  void Refuse(const Connection& c, RoomRequestKind kind, RoomErrorCode code, std::string message);
+  // The common checks before a join or creation; false when refused.
+  bool MayEnterRoom(const Connection& c, RoomRequestKind kind, std::string_view nickname,
+                    bool new_place);
+  // Puts the connection into `room`, reactivating `kept` when it is the user's
+  // inactive place, and tells everyone.
+  void EnterRoom(Connection& c, Room& room, std::string nickname, RoomMember* kept, bool created);
+  // Takes the connection out of its room and tells the others.
+  void ExitRoom(Connection& c, bool keep_place, int64_t now);
+  void RemoveRoomIfEmpty(const std::string& name);
+  void DropConnection(ConnectionId connection, int64_t now);
+  void ReleasePlace(const std::string& user_id);
+  std::string ChooseRoomName();
+  void FlushLobby();
+  Room* CurrentRoom(const Connection& c);
+
+  RoomServiceConfig config_;
+  const TokenIssuer& tokens_;
+  RoomNoticeSink& sink_;
+  LogSink log_;
+  std::map<ConnectionId, Connection> connections_;
+  std::map<std::string, Room, std::less<>> rooms_;
+  // Rooms by creation serial, the order of lists and random joins.
+  std::map<uint64_t, std::string> rooms_by_age_;
+  // Rooms in which each user holds a place.
+  std::map<std::string, int> places_;
+  ConnectionId next_connection_ = 1;
+  uint64_t next_room_serial_ = 1;
+  bool lobby_dirty_ = false;
+  std::mt19937_64 names_;
+};
+
+}  // namespace zelmora::services
