@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace zelmora {
 namespace {
 
@@ -54,6 +56,24 @@ TEST(ParseCsv, MalformedQuotesAreReportedAndKept) {
     const CsvTable table = ParseCsv(c.text);
     EXPECT_EQ(table.rows, c.rows) << c.text;
     EXPECT_EQ(table.errors.size(), 1u) << c.text;
+  }
+}
+
+// Texts made of the characters that steer the reader, in every mixture: no
+// text may crash it, and every byte that is not syntax must survive in a cell.
+TEST(ParseCsv, RandomTextsNeverBreakTheReader) {
+  std::mt19937 random(7);
+  constexpr std::string_view kAlphabet = "\",\n\rab";
+  for (int round = 0; round < 5000; ++round) {
+    std::string text(random() % 24, ' ');
+    for (char& c : text) c = kAlphabet[random() % kAlphabet.size()];
+    const CsvTable table = ParseCsv(text);
+    size_t letters = 0, kept = 0;
+    for (char c : text) letters += c == 'a' || c == 'b';
+    for (const CsvRow& row : table.rows)
+      for (const std::string& cell : row)
+        for (char c : cell) kept += c == 'a' || c == 'b';
+    EXPECT_EQ(kept, letters) << text;
   }
 }
 
