@@ -1,8 +1,8 @@
 #include "core/config/settings.h"
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ringbuffer_sink.h>
-#include <spdlog/spdlog.h>
+
+#include "engine/app_context.h"
 
 #include <fstream>
 #include <string>
@@ -21,13 +21,15 @@ class SettingsTest : public ::testing::Test {
         ("zelmora_settings_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
          "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
-    sink_ = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
-    previous_ = spdlog::default_logger();
-    spdlog::set_default_logger(std::make_shared<spdlog::logger>("settings_test", sink_));
+    Fresh();
   }
-  void TearDown() override {
-    spdlog::set_default_logger(previous_);
-    fs::remove_all(dir_);
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // A new device, so the log starts empty.
+  void Fresh() {
+    scope_.reset();
+    app_ = std::make_unique<engine::AppContext>();
+    scope_ = std::make_unique<engine::AppContext::Scope>(*app_);
   }
 
   fs::path Write(const std::string& text) {
@@ -37,19 +39,16 @@ class SettingsTest : public ::testing::Test {
   }
 
   // Number of logged lines at `level` that contain `fragment`.
-  int Logged(spdlog::level::level_enum level, std::string_view fragment) {
+  int Logged(engine::LogLevel level, std::string_view fragment) {
     int count = 0;
-    for (const auto& line : sink_->last_raw())
-      if (line.level == level &&
-          std::string_view(line.payload.data(), line.payload.size()).find(fragment) !=
-              std::string_view::npos)
-        ++count;
+    for (const auto& line : app_->log().capture().Lines())
+      if (line.level == level && line.text.find(fragment) != std::string::npos) ++count;
     return count;
   }
 
   fs::path dir_;
-  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
-  std::shared_ptr<spdlog::logger> previous_;
+  std::unique_ptr<engine::AppContext> app_;
+  std::unique_ptr<engine::AppContext::Scope> scope_;
 };
 
 TEST_F(SettingsTest, MissingFileGivesPlaceholderDefaults) {
@@ -60,7 +59,7 @@ TEST_F(SettingsTest, MissingFileGivesPlaceholderDefaults) {
   EXPECT_NE(settings.storePageUrl.find("zelmora.example"), std::string::npos);
   EXPECT_EQ(settings.supportMail, "support@zelmora.example");
   EXPECT_TRUE(settings.server.empty());
-  EXPECT_EQ(Logged(spdlog::level::err, ""), 0);
+  EXPECT_EQ(Logged(engine::LogLevel::Error, ""), 0);
 }
 
 TEST_F(SettingsTest, FileOverridesDefaultsAndEnvironmentOverridesFile) {
@@ -91,13 +90,12 @@ TEST_F(SettingsTest, FileOverridesDefaultsAndEnvironmentOverridesFile) {
 
 TEST_F(SettingsTest, BrokenFileIsLoggedAndIgnored) {
   for (const std::string text : {"{ \"backendTitleId\": ", "[1, 2]", "", "\xff\xfe{}"}) {
-    sink_ = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
-    spdlog::set_default_logger(std::make_shared<spdlog::logger>("settings_test", sink_));
+    Fresh();
     const Settings settings =
         LoadSettings(Write(text), {{"ZELMORA_SUPPORT_MAIL", "env@zelmora.test"}});
     EXPECT_EQ(settings.backendTitleId, Settings{}.backendTitleId) << text;
     EXPECT_EQ(settings.supportMail, "env@zelmora.test") << text;
-    EXPECT_EQ(Logged(spdlog::level::err, "is not a JSON object"), 1) << text;
+    EXPECT_EQ(Logged(engine::LogLevel::Error, "is not a JSON object"), 1) << text;
   }
 }
 
@@ -116,11 +114,11 @@ TEST_F(SettingsTest, ValuesOfTheWrongFormFallBackWithAnError) {
   EXPECT_EQ(settings.storePageUrl, Settings{}.storePageUrl);
   EXPECT_EQ(settings.moreGamesUrl, Settings{}.moreGamesUrl);
   EXPECT_EQ(settings.privacyPolicyUrl, "https://policy.test");
-  EXPECT_EQ(Logged(spdlog::level::err, "backendTitleId"), 1);
-  EXPECT_EQ(Logged(spdlog::level::err, "roomServiceAppId"), 2);
-  EXPECT_EQ(Logged(spdlog::level::err, "storePageUrl"), 1);
-  EXPECT_EQ(Logged(spdlog::level::err, "moreGamesUrl"), 1);
-  EXPECT_EQ(Logged(spdlog::level::warn, "colour"), 1);
+  EXPECT_EQ(Logged(engine::LogLevel::Error, "backendTitleId"), 1);
+  EXPECT_EQ(Logged(engine::LogLevel::Error, "roomServiceAppId"), 2);
+  EXPECT_EQ(Logged(engine::LogLevel::Error, "storePageUrl"), 1);
+  EXPECT_EQ(Logged(engine::LogLevel::Error, "moreGamesUrl"), 1);
+  EXPECT_EQ(Logged(engine::LogLevel::Warning, "colour"), 1);
 }
 
 TEST(SettingsForms, TitleIdAndGuid) {

@@ -1,6 +1,8 @@
 #include "core/config/settings.h"
 
-#include <spdlog/spdlog.h>
+#include <fmt/format.h>
+
+#include "engine/log.h"
 
 #include <array>
 #include <cctype>
@@ -56,8 +58,8 @@ const Field* FieldWithKey(std::string_view key) {
 void Apply(Settings& settings, const Field& field, const std::string& value,
            std::string_view source) {
   if (!field.valid(value)) {
-    spdlog::error("Setting {} from {} is not {}: \"{}\"; keeping \"{}\"", field.jsonKey, source,
-                  field.form, value, settings.*field.member);
+    engine::LogError(fmt::format("Setting {} from {} is not {}: \"{}\"; keeping \"{}\"",
+                                 field.jsonKey, source, field.form, value, settings.*field.member));
     return;
   }
   settings.*field.member = value;
@@ -75,27 +77,31 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path) {
 void ApplyFile(Settings& settings, const std::filesystem::path& path) {
   std::error_code ec;
   if (path.empty() || !std::filesystem::exists(path, ec)) {
-    spdlog::info("No configuration file at \"{}\"; using the defaults", path.string());
+    engine::LogInfo(
+        fmt::format("No configuration file at \"{}\"; using the defaults", path.string()));
     return;
   }
   const std::optional<std::string> text = ReadFile(path);
   if (!text) {
-    spdlog::error("Configuration file \"{}\" cannot be read; ignoring it", path.string());
+    engine::LogError(
+        fmt::format("Configuration file \"{}\" cannot be read; ignoring it", path.string()));
     return;
   }
   const nlohmann::json root = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
   if (!root.is_object()) {
-    spdlog::error("Configuration file \"{}\" is not a JSON object; ignoring it", path.string());
+    engine::LogError(
+        fmt::format("Configuration file \"{}\" is not a JSON object; ignoring it", path.string()));
     return;
   }
   const std::string source = "\"" + path.string() + "\"";
   for (const auto& [key, value] : root.items()) {
     const Field* field = FieldWithKey(key);
     if (field == nullptr) {
-      spdlog::warn("Configuration file \"{}\" has an unknown key \"{}\"", path.string(), key);
+      engine::LogWarning(
+          fmt::format("Configuration file \"{}\" has an unknown key \"{}\"", path.string(), key));
     } else if (!value.is_string()) {
-      spdlog::error("Setting {} in {} must be a text; keeping \"{}\"", key, source,
-                    settings.*field->member);
+      engine::LogError(fmt::format("Setting {} in {} must be a text; keeping \"{}\"", key, source,
+                                   settings.*field->member));
     } else {
       Apply(settings, *field, value.get<std::string>(), source);
     }

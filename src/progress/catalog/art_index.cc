@@ -1,6 +1,8 @@
 #include "progress/catalog/art_index.h"
 
-#include <spdlog/spdlog.h>
+#include <fmt/format.h>
+
+#include "engine/log.h"
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -74,7 +76,7 @@ std::optional<ArtIndex> ParseArtIndex(std::string_view text, const std::filesyst
       index.emojis.push_back(ReadEmoji(emojis[i], baseDir, i));
     return index;
   } catch (const IndexFault& fault) {
-    spdlog::error("Art index is unusable: {}", fault.reason);
+    engine::LogError(fmt::format("Art index is unusable: {}", fault.reason));
     return std::nullopt;
   }
 }
@@ -82,7 +84,7 @@ std::optional<ArtIndex> ParseArtIndex(std::string_view text, const std::filesyst
 std::optional<ArtIndex> LoadArtIndex(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    spdlog::error("Art index \"{}\" cannot be read", path.string());
+    engine::LogError(fmt::format("Art index \"{}\" cannot be read", path.string()));
     return std::nullopt;
   }
   std::ostringstream text;

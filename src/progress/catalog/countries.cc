@@ -1,6 +1,8 @@
 #include "progress/catalog/countries.h"
 
-#include <spdlog/spdlog.h>
+#include <fmt/format.h>
+
+#include "engine/log.h"
 
 #include <algorithm>
 
@@ -266,10 +268,10 @@ const std::array<std::string_view, CountriesDB::kCount>& CountriesDB::countries(
 }
 
 int CountriesDB::GetIndexOfCountry(std::string_view name) {
-  spdlog::info("Get Country _coutryName = {}", name);
+  engine::LogInfo(fmt::format("Get Country _coutryName = {}", name));
   const auto it = std::find(kCountries.begin(), kCountries.end(), name);
   const int index = it == kCountries.end() ? kNoneIndex : static_cast<int>(it - kCountries.begin());
-  spdlog::info("Get Country Index = {}", index);
+  engine::LogInfo(fmt::format("Get Country Index = {}", index));
   return index;
 }
 

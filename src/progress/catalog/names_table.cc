@@ -1,6 +1,8 @@
 #include "progress/catalog/names_table.h"
 
-#include <spdlog/spdlog.h>
+#include <fmt/format.h>
+
+#include "engine/log.h"
 
 #include "progress/catalog/csv_table.h"
 
@@ -33,9 +35,10 @@ std::string JoinNameLists(std::string_view csvIndianMale, std::string_view csvIn
 
 std::vector<NamesDB> ReadNamesTable(std::string_view text) {
   const CsvTable table = ParseCsv(text);
-  for (const std::string& error : table.errors) spdlog::error("Name list: {}", error);
+  for (const std::string& error : table.errors)
+    engine::LogError(fmt::format("Name list: {}", error));
   if (table.rows.empty()) {
-    spdlog::error("Name list is empty");
+    engine::LogError(fmt::format("Name list is empty"));
     return {};
   }
 
@@ -45,7 +48,7 @@ std::vector<NamesDB> ReadNamesTable(std::string_view text) {
     columns.push_back(FieldForHeader(ReduceHeaderCell(cell)));
     hasName = hasName || columns.back() == &NamesDB::name;
   }
-  if (!hasName) spdlog::error("Name list has no \"name\" column");
+  if (!hasName) engine::LogError(fmt::format("Name list has no \"name\" column"));
 
   std::vector<NamesDB> names;
   names.reserve(table.rows.size() - 1);
