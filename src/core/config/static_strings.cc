@@ -1,5 +1,7 @@
 #include "core/config/static_strings.h"
 
+#include "engine/app_context.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -7,6 +9,11 @@
 #include <utility>
 
 namespace Zelmora {
+
+const StaticStrings& StaticStrings::Instance() {
+  return zelmora::engine::AppContext::Current().GetOrCreate<StaticStrings>();
+}
+
 
 StaticStrings::StaticStrings(zelmora::Settings settings)
     : settings_(std::move(settings)),

@@ -77,6 +77,10 @@ class StaticStrings {
   // Takes the installation's settings; the default is the placeholder set.
   explicit StaticStrings(zelmora::Settings settings = {});
 
+  // The current device's instance; hosts set one built from the loaded
+  // settings (`app.Set<Zelmora::StaticStrings>(...)`), else the defaults.
+  static const StaticStrings& Instance();
+
   // Hosted backend's title id (5 hex characters), set before any backend call.
   const std::string& BackendTitleID() const { return settings_.backendTitleId; }
   // Room service application id (GUID), passed when a room token is requested.
