@@ -73,9 +73,11 @@ class HeadlessDevice {
   Popup* FindPopup(const std::string& name);
 
  private:
-  AppContext app_;
+  // Declared before the app so they outlive it: sources still playing when
+  // the app's objects are torn down tell the audio output they stop.
   RecordingAudio audio_;
   RecordingSystem system_;
+  AppContext app_;
 };
 
 }  // namespace zelmora::engine::headless
