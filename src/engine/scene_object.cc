@@ -142,6 +142,18 @@ Vec2 SceneObject::WorldPosition() const {
   return {parent_pos.x + scaled.x * c - scaled.y * s, parent_pos.y + scaled.x * s + scaled.y * c};
 }
 
+Vec2 SceneObject::LocalPositionFor(Vec2 world) const {
+  if (!parent_) return world;
+  const Vec2 parent_scale = parent_->WorldScale();
+  if (parent_scale.x == 0 || parent_scale.y == 0) return position;
+  const float rad = parent_->WorldRotation() * 3.14159265358979f / 180.f;
+  const float c = std::cos(rad), s = std::sin(rad);
+  const Vec2 d = world - parent_->WorldPosition();
+  const Vec2 unrotated{d.x * c + d.y * s, -d.x * s + d.y * c};
+  return {unrotated.x / parent_scale.x - (anchor.x - 0.5f) * parent_->size.x,
+          unrotated.y / parent_scale.y - (anchor.y - 0.5f) * parent_->size.y};
+}
+
 Vec2 SceneObject::WorldScale() const {
   Vec2 own{scale.x, scale.y};
   if (!parent_) return own;

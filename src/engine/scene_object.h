@@ -72,6 +72,10 @@ class SceneObject {
   Vec2 WorldScale() const;
   float WorldRotation() const;
   float WorldAlpha() const;
+  // The `position` that puts this object's pivot at `world` under its current
+  // parent (moves aimed at another object's place). A parent scaled to zero
+  // has no inverse: the current position is returned.
+  Vec2 LocalPositionFor(Vec2 world) const;
 
   // Components.
   template <class T, class... Args>

@@ -1,0 +1,67 @@
+#pragma once
+// A backend that records data updates and answers each one on the next
+// frame, with success or with the configured failure.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/app_context.h"
+#include "platform/backend.h"
+
+namespace zelmora::testing {
+
+class FakeBackend : public platform::Backend {
+ public:
+  explicit FakeBackend(engine::AppContext& app) : app_(app) {}
+
+  std::vector<platform::UpdateUserDataRequest> updates;
+  // Set: every update fails with this message.
+  std::optional<std::string> failWith;
+
+  // Values pushed under `key`, in request order.
+  std::vector<std::string> Pushed(const std::string& key) const {
+    std::vector<std::string> out;
+    for (const auto& u : updates)
+      if (auto it = u.data.find(key); it != u.data.end()) out.push_back(it->second);
+    return out;
+  }
+
+  void UpdateUserData(const platform::UpdateUserDataRequest& request,
+                      platform::BackendCallback<platform::EmptyResult> ok,
+                      platform::BackendErrorCallback error) override {
+    updates.push_back(request);
+    if (failWith) {
+      app_.Post([error, message = *failWith] {
+        error({platform::BackendErrorCode::StorageFailure, message, ""});
+      });
+    } else {
+      app_.Post([ok] { ok({}); });
+    }
+  }
+
+  void LoginWithCustomId(const platform::CustomIdLoginRequest&,
+                         platform::BackendCallback<platform::LoginResult>,
+                         platform::BackendErrorCallback) override {}
+  void LoginWithSocial(const platform::SocialLoginRequest&,
+                       platform::BackendCallback<platform::LoginResult>,
+                       platform::BackendErrorCallback) override {}
+  void LinkSocial(const platform::LinkSocialRequest&,
+                  platform::BackendCallback<platform::EmptyResult>,
+                  platform::BackendErrorCallback) override {}
+  void GetUserData(const platform::GetUserDataRequest&,
+                   platform::BackendCallback<platform::UserData>,
+                   platform::BackendErrorCallback) override {}
+  void UpdateDisplayName(const std::string&, platform::BackendCallback<std::string>,
+                         platform::BackendErrorCallback) override {}
+  void GetRoomServiceToken(const std::string&, platform::BackendCallback<std::string>,
+                           platform::BackendErrorCallback) override {}
+  const std::string& PlayerId() const override { return id_; }
+  bool IsLoggedIn() const override { return true; }
+
+ private:
+  engine::AppContext& app_;
+  std::string id_ = "me";
+};
+
+}  // namespace zelmora::testing
