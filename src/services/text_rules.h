@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 namespace zelmora::services {
 
@@ -23,5 +24,8 @@ bool IsIdentifier(std::string_view text, size_t max_length);
 // True when `text` has 1 to `max_length` bytes of printable ASCII other than
 // the space (room names: codes, service-chosen names).
 bool IsCompactName(std::string_view text, size_t max_length);
+
+// The parts of `text` between `separator`s; n separators give n + 1 parts.
+std::vector<std::string_view> SplitText(std::string_view text, char separator);
 
 }  // namespace zelmora::services

@@ -31,18 +31,6 @@ std::optional<int> ParseSize(std::string_view text) {
   return value;
 }
 
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || text[i] == separator) {
-      parts.push_back(text.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return parts;
-}
-
 uint64_t Fnv1a(std::string_view text) {
   uint64_t hash = 1469598103934665603ULL;
   for (char c : text) hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ULL;
@@ -118,12 +106,12 @@ platform::GraphResult LocalSocialIdentityProvider::Graph(std::string_view access
         fmt::format("local social network: unknown path \"{}\"", query.substr(0, question)));
   std::string_view fields = "id,name";
   if (question != std::string_view::npos)
-    for (std::string_view param : Split(query.substr(question + 1), '&'))
+    for (std::string_view param : SplitText(query.substr(question + 1), '&'))
       if (param.substr(0, 7) == "fields=") fields = param.substr(7);
 
   nlohmann::json answer = {{"id", user.id}};
-  for (std::string_view field : Split(fields, ',')) {
-    const std::vector<std::string_view> parts = Split(field, '.');
+  for (std::string_view field : SplitText(fields, ',')) {
+    const std::vector<std::string_view> parts = SplitText(field, '.');
     const std::string_view name = parts.front();
     if (name == "id") continue;
     if (name == "name") {
@@ -166,7 +154,7 @@ std::optional<LocalPicture> LocalSocialIdentityProvider::RenderPicture(std::stri
   if (id.empty()) return std::nullopt;
   LocalPicture picture{200, 200, {}};
   if (question != std::string_view::npos) {
-    for (std::string_view param : Split(url.substr(question + 1), '&')) {
+    for (std::string_view param : SplitText(url.substr(question + 1), '&')) {
       const size_t eq = param.find('=');
       if (eq == std::string_view::npos) return std::nullopt;
       const std::optional<int> size = ParseSize(fmt::format("({})", param.substr(eq + 1)));

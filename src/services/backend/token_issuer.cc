@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "services/text_rules.h"
+
 namespace zelmora::services {
 namespace {
 
@@ -22,18 +24,6 @@ int AlphabetIndex(char c) {
   if (c == '-') return 62;
   if (c == '_') return 63;
   return -1;
-}
-
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || text[i] == separator) {
-      parts.push_back(text.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return parts;
 }
 
 }  // namespace
@@ -133,7 +123,7 @@ TokenCheck TokenIssuer::Decode(std::string_view token, int64_t now_ms, TokenClai
     return TokenCheck::BadSignature;
   const std::optional<std::string> text = Base64UrlDecode(body);
   if (!text) return TokenCheck::Malformed;
-  const std::vector<std::string_view> fields = Split(*text, kSeparator);
+  const std::vector<std::string_view> fields = SplitText(*text, kSeparator);
   if (fields.size() != 5) return TokenCheck::Malformed;
   int64_t expires = 0;
   const std::string_view expiry = fields[3];

@@ -37,10 +37,11 @@ void InProcBackendClient::Call(BackendCall call, Operation operation, BackendCal
       });
 }
 
-template <class T, class Operation>
-void InProcBackendClient::CallWithSession(BackendCall call, Operation operation,
-                                          BackendCallback<T> on_success,
-                                          BackendErrorCallback on_error) {
+template <class T, class Request>
+void InProcBackendClient::CallWithSession(
+    BackendCall call,
+    Outcome<T> (BackendLogic::*method)(const std::string&, const Request&, int64_t),
+    Request request, BackendCallback<T> on_success, BackendErrorCallback on_error) {
   if (session_->ticket.empty()) {
     std::weak_ptr<Session> alive = session_;
     host_.PostLocal(device_, [alive, on_error] {
@@ -50,18 +51,28 @@ void InProcBackendClient::CallWithSession(BackendCall call, Operation operation,
     });
     return;
   }
+  BackendLogic& backend = host_.backend();
   Call<T>(
-      call, [ticket = session_->ticket, operation](int64_t now) { return operation(ticket, now); },
+      call,
+      [&backend, method, ticket = session_->ticket, request = std::move(request)](int64_t now) {
+        return (backend.*method)(ticket, request, now);
+      },
       std::move(on_success), std::move(on_error));
 }
 
-void InProcBackendClient::Login(BackendCall call,
-                                std::function<Outcome<platform::LoginResult>(int64_t)> operation,
-                                BackendCallback<platform::LoginResult> on_success,
-                                BackendErrorCallback on_error) {
+template <class Request>
+void InProcBackendClient::Login(
+    BackendCall call,
+    Outcome<platform::LoginResult> (BackendLogic::*method)(const Request&, int64_t),
+    Request request, BackendCallback<platform::LoginResult> on_success,
+    BackendErrorCallback on_error) {
+  BackendLogic& backend = host_.backend();
   std::weak_ptr<Session> alive = session_;
   Call<platform::LoginResult>(
-      call, std::move(operation),
+      call,
+      [&backend, method, request = std::move(request)](int64_t now) {
+        return (backend.*method)(request, now);
+      },
       [alive, on_success = std::move(on_success)](const platform::LoginResult& result) {
         if (auto session = alive.lock()) *session = {result.player_id, result.session_ticket};
         if (on_success) on_success(result);
@@ -72,81 +83,50 @@ void InProcBackendClient::Login(BackendCall call,
 void InProcBackendClient::LoginWithCustomId(const platform::CustomIdLoginRequest& request,
                                             BackendCallback<platform::LoginResult> on_success,
                                             BackendErrorCallback on_error) {
-  BackendLogic& backend = host_.backend();
-  Login(
-      BackendCall::LoginWithCustomId,
-      [&backend, request](int64_t now) { return backend.LoginWithCustomId(request, now); },
-      std::move(on_success), std::move(on_error));
+  Login(BackendCall::LoginWithCustomId, &BackendLogic::LoginWithCustomId, request,
+        std::move(on_success), std::move(on_error));
 }
 
 void InProcBackendClient::LoginWithSocial(const platform::SocialLoginRequest& request,
                                           BackendCallback<platform::LoginResult> on_success,
                                           BackendErrorCallback on_error) {
-  BackendLogic& backend = host_.backend();
-  Login(
-      BackendCall::LoginWithSocial,
-      [&backend, request](int64_t now) { return backend.LoginWithSocial(request, now); },
-      std::move(on_success), std::move(on_error));
+  Login(BackendCall::LoginWithSocial, &BackendLogic::LoginWithSocial, request,
+        std::move(on_success), std::move(on_error));
 }
 
 void InProcBackendClient::LinkSocial(const platform::LinkSocialRequest& request,
                                      BackendCallback<platform::EmptyResult> on_success,
                                      BackendErrorCallback on_error) {
-  BackendLogic& backend = host_.backend();
-  CallWithSession<platform::EmptyResult>(
-      BackendCall::LinkSocial,
-      [&backend, request](const std::string& ticket, int64_t now) {
-        return backend.LinkSocial(ticket, request, now);
-      },
-      std::move(on_success), std::move(on_error));
+  CallWithSession(BackendCall::LinkSocial, &BackendLogic::LinkSocial, request,
+                  std::move(on_success), std::move(on_error));
 }
 
 void InProcBackendClient::GetUserData(const platform::GetUserDataRequest& request,
                                       BackendCallback<platform::UserData> on_success,
                                       BackendErrorCallback on_error) {
-  BackendLogic& backend = host_.backend();
-  CallWithSession<platform::UserData>(
-      BackendCall::GetUserData,
-      [&backend, request](const std::string& ticket, int64_t now) {
-        return backend.GetUserData(ticket, request, now);
-      },
-      std::move(on_success), std::move(on_error));
+  CallWithSession(BackendCall::GetUserData, &BackendLogic::GetUserData, request,
+                  std::move(on_success), std::move(on_error));
 }
 
 void InProcBackendClient::UpdateUserData(const platform::UpdateUserDataRequest& request,
                                          BackendCallback<platform::EmptyResult> on_success,
                                          BackendErrorCallback on_error) {
-  BackendLogic& backend = host_.backend();
-  CallWithSession<platform::EmptyResult>(
-      BackendCall::UpdateUserData,
-      [&backend, request](const std::string& ticket, int64_t now) {
-        return backend.UpdateUserData(ticket, request, now);
-      },
-      std::move(on_success), std::move(on_error));
+  CallWithSession(BackendCall::UpdateUserData, &BackendLogic::UpdateUserData, request,
+                  std::move(on_success), std::move(on_error));
 }
 
 void InProcBackendClient::UpdateDisplayName(const std::string& display_name,
                                             BackendCallback<std::string> on_success,
                                             BackendErrorCallback on_error) {
-  BackendLogic& backend = host_.backend();
-  CallWithSession<std::string>(
-      BackendCall::UpdateDisplayName,
-      [&backend, display_name](const std::string& ticket, int64_t now) {
-        return backend.UpdateDisplayName(ticket, display_name, now);
-      },
-      std::move(on_success), std::move(on_error));
+  CallWithSession(BackendCall::UpdateDisplayName, &BackendLogic::UpdateDisplayName, display_name,
+                  std::move(on_success), std::move(on_error));
 }
 
 void InProcBackendClient::GetRoomServiceToken(const std::string& app_id,
                                               BackendCallback<std::string> on_success,
                                               BackendErrorCallback on_error) {
-  BackendLogic& backend = host_.backend();
-  CallWithSession<std::string>(
-      BackendCall::GetRoomServiceToken,
-      [&backend, app_id](const std::string& ticket, int64_t now) {
-        return backend.GetRoomServiceToken(ticket, app_id, now);
-      },
-      std::move(on_success), std::move(on_error));
+  CallWithSession(BackendCall::GetRoomServiceToken, &BackendLogic::GetRoomServiceToken, app_id,
+                  std::move(on_success), std::move(on_error));
 }
 
 }  // namespace zelmora::services

@@ -53,13 +53,19 @@ class InProcBackendClient : public platform::Backend {
   template <class T, class Operation>
   void Call(BackendCall call, Operation operation, platform::BackendCallback<T> on_success,
             platform::BackendErrorCallback on_error);
-  // Like Call, but first fails with NotLoggedIn when there is no session.
-  template <class T, class Operation>
-  void CallWithSession(BackendCall call, Operation operation,
-                       platform::BackendCallback<T> on_success,
+  // Calls `method` with the session ticket, or fails with NotLoggedIn when
+  // there is no session.
+  template <class T, class Request>
+  void CallWithSession(BackendCall call,
+                       Outcome<T> (BackendLogic::*method)(const std::string&, const Request&,
+                                                          int64_t),
+                       Request request, platform::BackendCallback<T> on_success,
                        platform::BackendErrorCallback on_error);
-  void Login(BackendCall call, std::function<Outcome<platform::LoginResult>(int64_t)> operation,
-             platform::BackendCallback<platform::LoginResult> on_success,
+  // Calls a login `method` and keeps the session it opens.
+  template <class Request>
+  void Login(BackendCall call,
+             Outcome<platform::LoginResult> (BackendLogic::*method)(const Request&, int64_t),
+             Request request, platform::BackendCallback<platform::LoginResult> on_success,
              platform::BackendErrorCallback on_error);
 
   ServiceHost& host_;

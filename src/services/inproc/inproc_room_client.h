@@ -40,10 +40,11 @@ class InProcRoomClient : public platform::RoomService {
 
   bool JoinLobby() override;
   bool LeaveLobby() override;
-  bool JoinRandomRoom(const platform::RoomProperties& expected, int expected_max_players) override;
+  bool JoinRandomRoom(const platform::RoomProperties& expected,
+                      int expected_max_players = 0) override;
   bool CreateRoom(const std::string& name, const platform::RoomOptions& options) override;
   bool JoinRoom(const std::string& name) override;
-  bool LeaveRoom(bool become_inactive) override;
+  bool LeaveRoom(bool become_inactive = false) override;
 
   const platform::RoomSnapshot* CurrentRoom() const override;
   int LocalActorNumber() const override;

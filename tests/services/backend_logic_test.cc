@@ -1,0 +1,201 @@
+#include "services/backend/backend_logic.h"
+
+#include <gtest/gtest.h>
+
+#include "services/backend/local_social_identity_provider.h"
+#include "services/backend/memory_backend_store.h"
+
+namespace zelmora::services {
+namespace {
+
+using platform::UserDataPermission;
+
+constexpr const char* kTitle = "1A2B3";
+constexpr const char* kApp = "00000000-0000-4000-8000-000000000001";
+
+class BackendTest : public ::testing::Test {
+ protected:
+  BackendTest() : backend(MakeConfig(), store, tokens, social) {}
+
+  static BackendConfig MakeConfig() {
+    BackendConfig config;
+    config.title_id = kTitle;
+    config.room_service_app_ids = {kApp};
+    config.limits.max_keys_per_update = 4;
+    config.limits.max_keys_per_player = 6;
+    return config;
+  }
+
+  LoginResult Guest(const std::string& device_id) {
+    auto outcome = backend.LoginWithCustomId({kTitle, device_id, true}, now);
+    EXPECT_TRUE(outcome.ok()) << outcome.error().message;
+    return outcome.value();
+  }
+  std::string SocialToken(const std::string& account) {
+    return social.Login({account, account + " Name"}, {"public_profile"}, now).token->token;
+  }
+  // The refusal of a public write, or nothing when it succeeded.
+  std::optional<BackendErrorCode> Write(const std::string& ticket,
+                                        std::map<std::string, std::string> data,
+                                        std::string player_id = {}) {
+    auto outcome = backend.UpdateUserData(
+        ticket, {std::move(player_id), std::move(data), UserDataPermission::Public}, now);
+    if (outcome.ok()) return std::nullopt;
+    return outcome.error().code;
+  }
+
+  MemoryBackendStore store;
+  TokenIssuer tokens{"backend-test-signing-key-0123456789"};
+  LocalSocialIdentityProvider social{"social-test-signing-key-012345678"};
+  BackendLogic backend;
+  int64_t now = 1'700'000'000'000;
+};
+
+TEST_F(BackendTest, CustomIdLoginCreatesOnceAndFindsTheSameAccountAfter) {
+  const LoginResult first = Guest("device-1");
+  EXPECT_TRUE(first.newly_created);
+  EXPECT_EQ(first.player_id.size(), 16u);
+  const LoginResult again = Guest("device-1");
+  EXPECT_FALSE(again.newly_created);
+  EXPECT_EQ(again.player_id, first.player_id);
+  EXPECT_NE(Guest("device-2").player_id, first.player_id);
+
+  auto unknown = backend.LoginWithCustomId({kTitle, "device-3", false}, now);
+  ASSERT_FALSE(unknown.ok());
+  EXPECT_EQ(unknown.error().code, BackendErrorCode::AccountNotFound);
+  auto wrong_title = backend.LoginWithCustomId({"FFFFF", "device-1", true}, now);
+  EXPECT_EQ(wrong_title.error().code, BackendErrorCode::InvalidTitleId);
+  auto empty = backend.LoginWithCustomId({kTitle, "", true}, now);
+  EXPECT_EQ(empty.error().code, BackendErrorCode::InvalidRequest);
+  EXPECT_EQ(store.AccountCount(), 2u);
+}
+
+TEST_F(BackendTest, SessionTicketsAreCheckedOnEveryCall) {
+  const LoginResult player = Guest("device-1");
+  TokenIssuer stranger("not-the-backend-key-0123456789ab");
+  const std::string forged = stranger.Issue({"session", player.player_id, kTitle, now + 60'000});
+  const std::string room_token =
+      backend.GetRoomServiceToken(player.session_ticket, kApp, now).value();
+  for (const std::string& ticket : {forged, room_token, std::string("junk"), std::string()}) {
+    auto read = backend.GetUserData(ticket, {}, now);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error().code, BackendErrorCode::InvalidSessionTicket);
+  }
+  const int64_t day = 24LL * 60 * 60 * 1000;
+  auto expired = backend.GetUserData(player.session_ticket, {}, now + day);
+  EXPECT_EQ(expired.error().code, BackendErrorCode::InvalidSessionTicket);
+  EXPECT_TRUE(backend.GetUserData(player.session_ticket, {}, now + day - 1).ok());
+}
+
+TEST_F(BackendTest, UserDataIsWrittenByItsOwnerAndReadPubliclyByOthers) {
+  const LoginResult alice = Guest("alice"), bob = Guest("bob");
+  ASSERT_TRUE(
+      backend
+          .UpdateUserData(
+              alice.session_ticket,
+              {"", {{"Coins", "5000"}, {"PlayerName", "Guest123456"}}, UserDataPermission::Public},
+              now)
+          .ok());
+  ASSERT_TRUE(backend
+                  .UpdateUserData(alice.session_ticket,
+                                  {"", {{"Secret", "s"}}, UserDataPermission::Private}, now)
+                  .ok());
+
+  const UserData own = backend.GetUserData(alice.session_ticket, {}, now).value();
+  EXPECT_EQ(own.size(), 3u);
+  EXPECT_EQ(own.at("Coins"), (UserDataRecord{"5000", now, UserDataPermission::Public}));
+  const UserData seen = backend.GetUserData(bob.session_ticket, {alice.player_id, {}}, now).value();
+  EXPECT_EQ(seen.size(), 2u);
+  EXPECT_FALSE(seen.count("Secret"));
+  const UserData some =
+      backend.GetUserData(bob.session_ticket, {alice.player_id, {"Coins", "Nope"}}, now).value();
+  EXPECT_EQ(some.size(), 1u);
+  auto nobody = backend.GetUserData(bob.session_ticket, {"0000000000000000", {}}, now);
+  EXPECT_EQ(nobody.error().code, BackendErrorCode::AccountNotFound);
+
+  // Bob cannot write Alice's data, whatever he names.
+  EXPECT_EQ(Write(bob.session_ticket, {{"Coins", "1"}}, alice.player_id),
+            BackendErrorCode::NotAuthorized);
+  EXPECT_EQ(backend.GetUserData(alice.session_ticket, {}, now).value().at("Coins").value, "5000");
+}
+
+TEST_F(BackendTest, UpdatesBeyondTheLimitsAreRefusedWhole) {
+  const LoginResult p = Guest("p");
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> data;
+    BackendErrorCode code;
+  };
+  const Case cases[] = {
+      {"too many keys",
+       {{"a", "1"}, {"b", "1"}, {"c", "1"}, {"d", "1"}, {"e", "1"}},
+       BackendErrorCode::TooManyKeys},
+      {"bad key", {{"Coins", "1"}, {"bad key", "1"}}, BackendErrorCode::InvalidKey},
+      {"huge value",
+       {{"Coins", "1"}, {"Big", std::string(16 * 1024 + 1, 'x')}},
+       BackendErrorCode::ValueTooLarge},
+      {"not utf-8", {{"Coins", "1"}, {"Name", "\xff"}}, BackendErrorCode::ValueTooLarge},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Write(p.session_ticket, c.data), c.code) << c.what;
+  EXPECT_TRUE(backend.GetUserData(p.session_ticket, {}, now).value().empty());
+
+  ASSERT_EQ(Write(p.session_ticket, {{"a", "1"}, {"b", "1"}, {"c", "1"}, {"d", "1"}}),
+            std::nullopt);
+  ASSERT_EQ(Write(p.session_ticket, {{"a", "2"}, {"e", "1"}, {"f", "1"}}), std::nullopt);
+  EXPECT_EQ(Write(p.session_ticket, {{"a", "3"}, {"g", "1"}}), BackendErrorCode::TooManyKeys);
+  EXPECT_EQ(backend.GetUserData(p.session_ticket, {}, now).value().at("a").value, "2");
+}
+
+TEST_F(BackendTest, StorageFailureChangesNothing) {
+  const LoginResult p = Guest("p");
+  store.SetFailing(true);
+  EXPECT_EQ(Write(p.session_ticket, {{"Coins", "1"}}), BackendErrorCode::StorageFailure);
+  auto login = backend.LoginWithCustomId({kTitle, "new-device", true}, now);
+  EXPECT_EQ(login.error().code, BackendErrorCode::StorageFailure);
+  store.SetFailing(false);
+  EXPECT_TRUE(backend.GetUserData(p.session_ticket, {}, now).value().empty());
+  EXPECT_EQ(store.AccountCount(), 1u);
+}
+
+TEST_F(BackendTest, SocialLoginAndLinkingWithForce) {
+  const std::string token = SocialToken("sam");
+  auto created = backend.LoginWithSocial({kTitle, token, true}, now);
+  ASSERT_TRUE(created.ok());
+  EXPECT_TRUE(created.value().newly_created);
+  EXPECT_EQ(backend.LoginWithSocial({kTitle, token, true}, now).value().player_id,
+            created.value().player_id);
+  auto forged = backend.LoginWithSocial({kTitle, token + "x", true}, now);
+  EXPECT_EQ(forged.error().code, BackendErrorCode::InvalidSocialToken);
+
+  // A guest links the identity Sam's account already uses: refused, then forced.
+  const LoginResult guest = Guest("guest-device");
+  auto refused = backend.LinkSocial(guest.session_ticket, {token, false}, now);
+  EXPECT_EQ(refused.error().code, BackendErrorCode::LinkedAccountAlreadyClaimed);
+  ASSERT_TRUE(backend.LinkSocial(guest.session_ticket, {token, true}, now).ok());
+  EXPECT_TRUE(backend.LinkSocial(guest.session_ticket, {token, false}, now).ok());  // already his
+  EXPECT_EQ(backend.LoginWithSocial({kTitle, token, false}, now).value().player_id,
+            guest.player_id);
+  // The guest keeps his custom id as well.
+  EXPECT_EQ(Guest("guest-device").player_id, guest.player_id);
+
+  auto other = backend.LinkSocial(guest.session_ticket, {SocialToken("zoe"), false}, now);
+  EXPECT_EQ(other.error().code, BackendErrorCode::AccountAlreadyLinked);
+}
+
+TEST_F(BackendTest, DisplayNameAndRoomTokens) {
+  const LoginResult p = Guest("p");
+  EXPECT_EQ(backend.UpdateDisplayName(p.session_ticket, p.player_id, now).value(), p.player_id);
+  EXPECT_EQ(store.FindAccount(p.player_id).value->display_name, p.player_id);
+  EXPECT_EQ(backend.UpdateDisplayName(p.session_ticket, "", now).error().code,
+            BackendErrorCode::InvalidDisplayName);
+  EXPECT_EQ(backend.UpdateDisplayName(p.session_ticket, "tab\there", now).error().code,
+            BackendErrorCode::InvalidDisplayName);
+
+  const std::string room = backend.GetRoomServiceToken(p.session_ticket, kApp, now).value();
+  EXPECT_EQ(tokens.Verify(room, "room", p.player_id, kApp, now), TokenCheck::Valid);
+  EXPECT_EQ(backend.GetRoomServiceToken(p.session_ticket, "other-app", now).error().code,
+            BackendErrorCode::InvalidAppId);
+}
+
+}  // namespace
+}  // namespace zelmora::services
