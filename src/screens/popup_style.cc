@@ -1,0 +1,160 @@
+#include "screens/popup_style.h"
+
+#include "engine/scene_object.h"
+#include "engine/ui.h"
+#include "screens/fx_coin.h"
+
+namespace zelmora {
+
+namespace {
+
+using engine::Color;
+using engine::Label;
+using engine::SceneObject;
+using engine::Shape;
+
+constexpr float kPanelWidth = 600;
+constexpr float kButtonHeight = 84;
+constexpr uint32_t kOutline = 0x7A3E12;
+constexpr uint32_t kFace = 0xFFF4DE;
+constexpr uint32_t kRibbon = 0xE8542F;
+constexpr uint32_t kText = 0x4A3728;
+
+Color Darker(uint32_t rgb) {
+  Color c = Color::FromRgb(rgb) * 0.7f;
+  c.a = 1;
+  return c;
+}
+
+SceneObject& AddRounded(SceneObject& parent, const std::string& name, engine::Vec2 position,
+                        engine::Vec2 size, Color color, float radius) {
+  SceneObject& object = parent.CreateChild(name);
+  object.position = position;
+  object.size = size;
+  object.color = color;
+  auto& image = object.AddComponent<engine::Image>();
+  image.shape = Shape::RoundedRectangle;
+  image.cornerRadius = radius;
+  return object;
+}
+
+Label& AddText(SceneObject& object, engine::Popup& popup, bool listed) {
+  return listed ? popup.AddLabel(object) : object.AddComponent<Label>();
+}
+
+}  // namespace
+
+SceneObject& AddPopupPanel(SceneObject& root, float height) {
+  SceneObject& dim = root.CreateChild("Dim");
+  dim.size = root.size;
+  dim.color = Color{0, 0, 0, 0.6f};
+  dim.AddComponent<engine::Image>();
+  SceneObject& outline =
+      AddRounded(root, "Panel", {}, {kPanelWidth + 16, height + 16}, Color::FromRgb(kOutline), 36);
+  return AddRounded(outline, "Face", {}, {kPanelWidth, height}, Color::FromRgb(kFace), 30);
+}
+
+Label& AddPopupTitle(SceneObject& panel, engine::Popup& popup, const std::string& text,
+                     bool listed) {
+  const engine::Vec2 at{0, -panel.size.y / 2 + 8};
+  AddRounded(panel, "RibbonShade", at + engine::Vec2{0, 7}, {560, 92}, Darker(kRibbon), 24);
+  SceneObject& ribbon = AddRounded(panel, "Ribbon", at, {560, 92}, Color::FromRgb(kRibbon), 24);
+  SceneObject& title = ribbon.CreateChild("Title");
+  title.size = {520, 80};
+  Label& label = AddText(title, popup, listed);
+  label.text = text;
+  label.fontSize = 40;
+  label.bold = true;
+  label.wrap = false;
+  return label;
+}
+
+Label& AddPopupMessage(SceneObject& panel, engine::Popup& popup, float y, float height) {
+  SceneObject& message = panel.CreateChild("Message");
+  message.position = {0, y};
+  message.size = {kPanelWidth - 80, height};
+  message.color = Color::FromRgb(kText);
+  Label& label = popup.AddLabel(message);
+  label.fontSize = 30;
+  return label;
+}
+
+engine::Button& AddPopupButton(SceneObject& panel, engine::Popup& popup, const std::string& text,
+                               uint32_t rgb, engine::Vec2 position, float width) {
+  const std::string index = std::to_string(popup.buttons.size());
+  const engine::Vec2 size{width, kButtonHeight};
+  AddRounded(panel, "ButtonShadow" + index, position + engine::Vec2{0, 7}, size, Darker(rgb),
+             kButtonHeight / 2);
+  SceneObject& face =
+      AddRounded(panel, "Button" + index, position, size, Color::FromRgb(rgb), kButtonHeight / 2);
+  engine::Button& button = popup.AddButton(face);
+  SceneObject& caption = face.CreateChild("Text");
+  caption.size = size;
+  Label& label = caption.AddComponent<Label>();
+  label.text = text;
+  label.fontSize = 34;
+  label.bold = true;
+  label.wrap = false;
+  return button;
+}
+
+void BuildMessagePopup(SceneObject& root, engine::Popup& popup, const std::string& buttonText) {
+  constexpr float kHeight = 430;
+  SceneObject& panel = AddPopupPanel(root, kHeight);
+  AddPopupTitle(panel, popup, "", true);
+  AddPopupMessage(panel, popup, -15, 180);
+  AddPopupButton(panel, popup, buttonText, kPopupGreen, {0, kHeight / 2 - 85}, 280);
+}
+
+void BuildRewardPopup(SceneObject& root, engine::Popup& popup) {
+  constexpr float kHeight = 520;
+  SceneObject& panel = AddPopupPanel(root, kHeight);
+  AddPopupTitle(panel, popup, "Level Up!", false);
+  SceneObject& coin = panel.CreateChild("Coin");
+  coin.position = {0, -95};
+  coin.size = {120, 120};
+  coin.AddComponent<engine::Image>().picture = DrawCoinPicture(128);
+  SceneObject& reward = panel.CreateChild("Reward");
+  reward.position = {0, 30};
+  reward.size = {kPanelWidth - 80, 70};
+  reward.color = Color::FromRgb(0xC8711A);
+  Label& label = popup.AddLabel(reward);
+  label.fontSize = 46;
+  label.bold = true;
+  AddPopupButton(panel, popup, "Claim", kPopupGreen, {-135, kHeight / 2 - 85}, 240);
+  AddPopupButton(panel, popup, "x2 Video", kPopupOrange, {135, kHeight / 2 - 85}, 240);
+}
+
+void BuildPlaceholderPopup(SceneObject& root, engine::Popup& popup, const std::string& heading) {
+  constexpr float kHeight = 360;
+  SceneObject& panel = AddPopupPanel(root, kHeight);
+  AddPopupTitle(panel, popup, heading, false);
+  AddPopupButton(panel, popup, "Close", kPopupGreen, {0, kHeight / 2 - 85}, 280);
+}
+
+void RegisterDefaultPopups(engine::ViewManager& views) {
+  using Builder = engine::ViewManager::PopupBuilder;
+  const auto message = [](std::string button) -> Builder {
+    return [button](SceneObject& root, engine::Popup& popup) {
+      BuildMessagePopup(root, popup, button);
+    };
+  };
+  const auto slot = [](std::string heading) -> Builder {
+    return [heading](SceneObject& root, engine::Popup& popup) {
+      BuildPlaceholderPopup(root, popup, heading);
+    };
+  };
+  const std::pair<const char*, Builder> templates[] = {
+      {"PopupBtn1", message("OK")},
+      {"PopupNoMoreCoins", message("Buy Coins")},
+      {"RewardXPLevelUp", BuildRewardPopup},
+      {"CoinStore", slot("Coin Store")},
+      {"Settings", slot("Settings")},
+      {"PlayerProfile", slot("Profile")},
+      {"DailyRewards", slot("Daily Rewards")},
+  };
+  for (const auto& [name, builder] : templates)
+    if (!views.HasPopup(name)) views.RegisterPopup(name, builder);
+}
+
+}  // namespace zelmora

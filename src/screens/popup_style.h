@@ -1,0 +1,55 @@
+#pragma once
+// The look shared by the game's popups, and the default templates of the
+// popup catalogue: a dimmed backdrop, a cream panel with a dark outline, a
+// coloured ribbon carrying the title, a message and raised pill buttons.
+// Screens build their own popups from the same pieces.
+
+#include <string>
+
+#include "engine/math.h"
+#include "engine/views.h"
+
+namespace zelmora {
+
+// Button colours of the popups.
+inline constexpr uint32_t kPopupGreen = 0x3BB54A;
+inline constexpr uint32_t kPopupOrange = 0xF39C1F;
+
+// A dimmed backdrop over `root` and a panel `height` tall in its middle;
+// returns the panel's face, on which the other pieces go.
+engine::SceneObject& AddPopupPanel(engine::SceneObject& root, float height);
+
+// The ribbon across the top of `panel` with a bold title. The title label is
+// the popup's next label when `listed`, else fixed decoration with `text`.
+engine::Label& AddPopupTitle(engine::SceneObject& panel, engine::Popup& popup,
+                             const std::string& text, bool listed);
+
+// A wrapped message label centred at `y` on the panel: the popup's next label.
+engine::Label& AddPopupMessage(engine::SceneObject& panel, engine::Popup& popup, float y,
+                               float height);
+
+// A raised pill button centred at `position` on the panel: the popup's next
+// button, its label a child (so SetButtonTexts reaches it).
+engine::Button& AddPopupButton(engine::SceneObject& panel, engine::Popup& popup,
+                               const std::string& text, uint32_t rgb, engine::Vec2 position,
+                               float width);
+
+// Title, message and one button labelled `buttonText` ("PopupBtn1",
+// "PopupNoMoreCoins").
+void BuildMessagePopup(engine::SceneObject& root, engine::Popup& popup,
+                       const std::string& buttonText);
+// The level-up reward: a fixed "Level Up!" ribbon, a coin, the reward text
+// (the only label), and the claim and double-by-video buttons.
+void BuildRewardPopup(engine::SceneObject& root, engine::Popup& popup);
+// A named slot whose screen registers its own template: `heading` and a
+// close button until then.
+void BuildPlaceholderPopup(engine::SceneObject& root, engine::Popup& popup,
+                           const std::string& heading);
+
+// Registers the catalogue's templates ("PopupBtn1", "PopupNoMoreCoins",
+// "RewardXPLevelUp" and the slots "CoinStore", "Settings", "PlayerProfile",
+// "DailyRewards") under every name that has no template yet, so templates a
+// screen registered first are kept.
+void RegisterDefaultPopups(engine::ViewManager& views);
+
+}  // namespace zelmora
