@@ -112,6 +112,8 @@ TEST_F(BackendTest, UserDataIsWrittenByItsOwnerAndReadPubliclyByOthers) {
   EXPECT_EQ(some.size(), 1u);
   auto nobody = backend.GetUserData(bob.session_ticket, {"0000000000000000", {}}, now);
   EXPECT_EQ(nobody.error().code, BackendErrorCode::AccountNotFound);
+  auto malformed = backend.GetUserData(bob.session_ticket, {"\xff", {}}, now);
+  EXPECT_EQ(malformed.error().code, BackendErrorCode::InvalidRequest);
 
   // Bob cannot write Alice's data, whatever he names.
   EXPECT_EQ(Write(bob.session_ticket, {{"Coins", "1"}}, alice.player_id),

@@ -163,6 +163,8 @@ TEST_F(RoomsTest, JoinByNameFailsForMissingFullOrClosedRooms) {
   const ConnectionId a = Connect("A"), b = Connect("B"), c = Connect("C");
   Join(b, "NOPE");
   EXPECT_EQ(LastErrorCode(b), RoomErrorCode::RoomNotFound);
+  Join(b, "\xff\xfe");  // never echoed back in an error text
+  EXPECT_EQ(LastErrorCode(b), RoomErrorCode::InvalidName);
 
   Create(a, "FULL", Options(2));
   Join(b, "FULL");

@@ -146,8 +146,9 @@ Outcome<UserData> BackendLogic::GetUserData(const std::string& ticket,
   const std::string target = request.player_id.empty() ? me : request.player_id;
   if (request.keys.size() > config_.limits.max_keys_per_player)
     return Refuse(BackendErrorCode::TooManyKeys, "too many keys requested", me);
-  const StoreRead<AccountRow> account =
-      IsIdentifier(target, 64) ? store_.FindAccount(target) : StoreRead<AccountRow>{};
+  if (!IsIdentifier(target, 64))
+    return Refuse(BackendErrorCode::InvalidRequest, "the player id is not valid", me);
+  const StoreRead<AccountRow> account = store_.FindAccount(target);
   if (account.failed) return StorageFailed();
   if (!account.value)
     return Refuse(BackendErrorCode::AccountNotFound, fmt::format("no player \"{}\"", target), me);

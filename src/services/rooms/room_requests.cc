@@ -59,6 +59,10 @@ void RoomServiceLogic::On(Connection& c, const room_request::Create& r, int64_t)
 }
 
 void RoomServiceLogic::On(Connection& c, const room_request::Join& r, int64_t) {
+  if (auto error = CheckRoomName(r.name, config_.limits)) {
+    Refuse(c, Kind::Join, error->code, error->message);
+    return;
+  }
   auto it = rooms_.find(r.name);
   RoomMember* kept = it == rooms_.end() ? nullptr : it->second.FindByUser(c.user_id);
   const bool rejoin = kept && kept->player.is_inactive;
