@@ -1,0 +1,31 @@
+#pragma once
+// The square markers of a board layout, generated from the board geometry:
+// one LudoPathObjectController per square, placed at its cell, flagged safe
+// from the board data and numbered with its board-wide id.
+
+#include <vector>
+
+#include "board/board.h"
+#include "board/ludo_path_object_controller.h"
+#include "engine/ref.h"
+#include "engine/scene_object.h"
+
+namespace zelmora {
+
+struct BoardSquares {
+  // Indexed by square id.
+  std::vector<engine::Ref<LudoPathObjectController>> byId;
+
+  // The squares of `seat`'s path in walking order.
+  std::vector<engine::Ref<LudoPathObjectController>> PathOf(const Board& board, int seat) const;
+};
+
+// Creates the square markers of `board` under `pieces` (the object that will
+// also hold the pawns), `squareSize` logical pixels a square, centred on the
+// object's anchor.
+BoardSquares BuildSquares(engine::SceneObject& pieces, const Board& board, float squareSize);
+
+// Where `point` (square units from the board's centre) lies under `pieces`.
+engine::Vec2 BoardToLocal(BoardPoint point, float squareSize);
+
+}  // namespace zelmora

@@ -1,0 +1,173 @@
+#include "board/dice_controller.h"
+
+#include <string>
+
+#include "audio/audio_manager.h"
+#include "board/dice_roll_animation.h"
+#include "board/match_observer.h"
+#include "board/move_controller.h"
+#include "core/game_manager.h"
+#include "engine/app_context.h"
+
+namespace zelmora {
+
+namespace {
+
+void SetShown(const engine::Ref<engine::SceneObject>& object, bool shown) {
+  if (object) object->SetActive(shown);
+}
+
+bool CurrentSeatIsComputer() {
+  const auto& current = GameManager::Instance().currentPlayer;
+  return current && current->isBot;
+}
+
+}  // namespace
+
+void DiceController::Awake() {
+  button = sceneObject().GetComponentInChildren<engine::Button>();
+  if (button) button->interactable = false;
+}
+
+void DiceController::EnableShot() {
+  SetShown(notInteractable, false);
+  if (button) button->interactable = true;
+  SetShown(arrowObject, true);
+  SetShown(diceValueObject, true);
+}
+
+void DiceController::DisableShot() {
+  SetShown(notInteractable, true);
+  if (button) button->interactable = false;
+  SetShown(arrowObject, false);
+  SetShown(diceValueObject, false);
+}
+
+void DiceController::EnableDiceShadow() {
+  SetShown(notInteractable, true);
+  SetShown(arrowObject, false);
+  SetShown(diceValueObject, false);
+}
+
+void DiceController::DisableDiceShadow() {
+  SetShown(notInteractable, false);
+  SetShown(arrowObject, true);
+  SetShown(diceValueObject, true);
+}
+
+void DiceController::BeginRoll() {
+  if (MoveController* control = moveController()) {
+    control->nextShotPossible = false;
+    control->PauseTimers();
+  }
+  if (button) button->interactable = false;
+  SetShown(arrowObject, false);
+}
+
+void DiceController::RollDiceStart(int value) {
+  AudioManager::Instance().OnDiceRoll();
+  steps = value;
+  SetShown(diceValueObject, false);
+  if (!diceAnim) {
+    // Without an animation the value is shown at once.
+    SetDiceValue();
+    return;
+  }
+  diceAnim->SetActive(true);
+  if (!diceAnim->GetComponent<DiceController2>())
+    diceAnim->AddComponent<DiceController2>().mainDice = &sceneObject();
+  diceAnim->GetComponent<DiceRollAnimation>()->Play(DiceRollAnimation::kClipName);
+}
+
+void DiceController::SetDiceValue() {
+  app().log().Info("Set dice value called");
+  if (steps < 1 || steps > 6) {
+    app().log().Error("Dice value out of range: " + std::to_string(steps));
+    SetShown(diceAnim, false);
+    return;
+  }
+  if (diceValueObject) {
+    if (auto* face = diceValueObject->GetComponent<engine::Image>())
+      face->picture = diceValueSprites[steps - 1];
+    diceValueObject->SetActive(true);
+  }
+  SetShown(diceAnim, false);
+  MoveController* control = moveController();
+  if (!control) {
+    app().log().Error("Dice has no move controller");
+    return;
+  }
+  control->restartTimer();
+  if (OffersMoves()) control->HighlightPawnsToMove(control->currentPlayerIndex(), steps);
+}
+
+void PassPlayDiceController::Awake() {
+  DiceController::Awake();
+  die_ = PassPlayDie::Create(app().random());
+}
+
+void PassPlayDiceController::RollDice() {
+  app().log().Info("PassPlay - Roll Dice");
+  BeginRoll();
+  const int result = die_.Roll(app().random());
+  if (auto* observer = CurrentMatchObserver())
+    observer->OnRoll(passController ? passController->currentPlayerIndex() : -1, result);
+  RollDiceStart(result);
+  app().log().Info("PassPlay - Value: " + std::to_string(result));
+}
+
+void GameDiceController::Awake() {
+  DiceController::Awake();
+  if (!controller) {
+    if (auto* holder = app().scene().FindDescendant("LudoController"))
+      controller = holder->GetComponent<MoveController>();
+  }
+  die_ = OnlineDie::Create(app().random());
+}
+
+void GameDiceController::EnableShot() {
+  if (CurrentSeatIsComputer()) {
+    if (IMiniGame* game = GameManager::Instance().miniGame)
+      game->BotTurn(false);
+    else
+      app().log().Error("Computer seat's turn without a move controller");
+  }
+  DiceController::EnableShot();
+}
+
+void GameDiceController::RollDice() {
+  if (!isMyDice) return;
+  MoveController* control = moveController();
+  BeginRoll();
+  app().log().Info("Roll Dice");
+  const int value = NextRandomStep();
+  steps = value;
+  const int seat = control ? control->currentPlayerIndex() : -1;
+  if (auto* observer = CurrentMatchObserver()) observer->OnRoll(seat, value);
+  RollDiceStart(value);
+  if (control) control->RaiseDiceRoll(std::to_string(value) + ";" + std::to_string(seat));
+  app().log().Info("Value: " + std::to_string(value));
+}
+
+void GameDiceController::RollDiceBot(int value) {
+  if (MoveController* control = moveController()) {
+    control->nextShotPossible = false;
+    control->PauseTimers();
+  }
+  SetShown(arrowObject, false);
+  app().log().Info("Roll Dice bot");
+  steps = value;
+  if (auto* observer = CurrentMatchObserver())
+    observer->OnRoll(controller ? controller->currentPlayerIndex() : -1, value);
+  RollDiceStart(value);
+}
+
+int GameDiceController::NextRandomStep() {
+  return die_.NextRandomStep(app().random());
+}
+
+bool GameDiceController::OffersMoves() const {
+  return isMyDice || CurrentSeatIsComputer();
+}
+
+}  // namespace zelmora

@@ -1,0 +1,118 @@
+#pragma once
+// A seat's die: three looks (rollable, idle, shadowed), a roll on tap with a
+// short animation, then the value shown and handed to the move offer. The
+// pass-and-play die forces a six after too many non-sixes; the online die of
+// the local player does too and never gives two sixes in a row. The value
+// is decided when the roll starts; the animation only delays its display.
+
+#include <array>
+
+#include "board/dice.h"
+#include "engine/component.h"
+#include "engine/picture.h"
+#include "engine/ref.h"
+#include "engine/scene_object.h"
+#include "engine/ui.h"
+
+namespace zelmora {
+
+class MoveController;
+
+class DiceController : public engine::Component {
+ public:
+  // Board data.
+  std::array<engine::Picture, 6> diceValueSprites;  // faces 1 … 6
+  engine::Ref<engine::SceneObject> diceValueObject;
+  engine::Ref<engine::SceneObject> diceAnim;  // plays "RollDiceAnimation"
+  engine::Ref<engine::SceneObject> arrowObject;
+  engine::Ref<engine::SceneObject> notInteractable;  // the shadow
+  // The die's tap target, found on the die when it is created.
+  engine::Ref<engine::Button> button;
+  // The last value rolled or received, 1 … 6.
+  int steps = 1;
+
+  // Finds the button and makes it not tappable.
+  void Awake() override;
+
+  // Rollable look: shadow hidden, button tappable, arrow and face shown.
+  virtual void EnableShot();
+  // Idle look: shadow shown, button not tappable, arrow and face hidden.
+  void DisableShot();
+  // Shadow shown, arrow and face hidden; the button keeps its state.
+  void EnableDiceShadow();
+  // Shadow hidden, arrow and face shown.
+  void DisableDiceShadow();
+
+  // A tap on the die (the layout binds it).
+  virtual void RollDice() = 0;
+  // Starts the roll animation for a known value: dice-roll cue, `steps`
+  // stored, face hidden, "RollDiceAnimation" played.
+  void RollDiceStart(int steps);
+  // End of the roll: shows face `steps`, hides the animation, restarts the
+  // seat's clock and runs the move offer when this device is responsible.
+  void SetDiceValue();
+
+  // The move controller of the match.
+  virtual MoveController* moveController() const = 0;
+
+ protected:
+  // Whether this device offers the moves of the value shown.
+  virtual bool OffersMoves() const = 0;
+  // Roll start common to both dice: clears the roll-again flag, pauses the
+  // clock, makes the button not tappable and hides the arrow.
+  void BeginRoll();
+};
+
+class PassPlayDiceController : public DiceController {
+ public:
+  // The pass-and-play match controller, given by the layout.
+  engine::Ref<MoveController> passController;
+
+  // Also draws forceSixRollStep in [3, 7).
+  void Awake() override;
+  void RollDice() override;
+  MoveController* moveController() const override { return passController.get(); }
+
+  int forceSixRollStep() const { return die_.forceSixRollStep(); }
+  int forceSixCount() const { return die_.forceSixCount(); }
+
+ protected:
+  bool OffersMoves() const override { return true; }
+
+ private:
+  PassPlayDie die_{3, 0};
+};
+
+class GameDiceController : public DiceController {
+ public:
+  // The move controller, found when created on the layout object
+  // "LudoController".
+  engine::Ref<MoveController> controller;
+  // The die of the local player's seat (layout seat 0). Board data.
+  bool isMyDice = false;
+
+  // Also finds the move controller and draws forceSixRollStep in [2, 7).
+  void Awake() override;
+  // A computer seat's turn starts first (GameManager.miniGame.BotTurn).
+  void EnableShot() override;
+  // Only the local player's die reacts; the value goes to the other devices.
+  void RollDice() override;
+  // A computer seat's roll with a prepared value.
+  void RollDiceBot(int value);
+  // The local player's next value (see OnlineDie).
+  int NextRandomStep();
+  MoveController* moveController() const override { return controller.get(); }
+
+  int forceSixRollStep() const { return die_.forceSixRollStep(); }
+  int forceSixCount() const { return die_.forceSixCount(); }
+  int previousStep1() const { return die_.previousStep1(); }
+  int previousStep2() const { return die_.previousStep2(); }
+
+ protected:
+  bool OffersMoves() const override;
+
+ private:
+  OnlineDie die_{2, 0};
+};
+
+}  // namespace zelmora

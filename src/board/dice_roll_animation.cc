@@ -1,0 +1,66 @@
+#include "board/dice_roll_animation.h"
+
+#include <string>
+
+#include "board/dice_controller.h"
+#include "core/game_manager.h"
+#include "engine/app_context.h"
+#include "engine/tweens.h"
+
+namespace zelmora {
+
+namespace {
+constexpr float kSpinDegrees = 720;
+constexpr float kBounceScale = 1.2f;
+}  // namespace
+
+void DiceRollAnimation::Play(std::string_view clip) {
+  if (clip != kClipName) {
+    app().log().Warning("No animation clip named " + std::string(clip));
+    return;
+  }
+  engine::SceneObject& self = sceneObject();
+  auto& tweens = app().tweens();
+  tweens.KillTarget(&self);
+  self.rotation = 0;
+  self.scale = {1, 1, 1};
+  playing_ = true;
+  const int generation = ++generation_;
+  tweens.Scale(self, {kBounceScale, kBounceScale, 1}, kSeconds).SetEase(engine::Ease::InOutFlash);
+  engine::Ref<DiceRollAnimation> self_ref(this);
+  tweens.Rotate(self, kSpinDegrees, kSeconds)
+      .SetEase(engine::Ease::OutQuad)
+      .OnComplete([self_ref, generation] {
+        if (!self_ref || self_ref->generation_ != generation) return;
+        self_ref->playing_ = false;
+        self_ref->sceneObject().rotation = 0;
+        self_ref->onFinished.Invoke();
+      });
+}
+
+void DiceController2::Awake() {
+  auto* animation = sceneObject().GetComponent<DiceRollAnimation>();
+  if (!animation) animation = &sceneObject().AddComponent<DiceRollAnimation>();
+  engine::Ref<DiceController2> hook(this);
+  animation->onFinished.AddListener([hook] {
+    if (hook) hook->FinishAnim();
+  });
+}
+
+void DiceController2::FinishAnim() {
+  if (!mainDice) {
+    app().log().Error("Dice animation without its die");
+    return;
+  }
+  DiceController* die = nullptr;
+  if (GameManager::Instance().type == MyGameType::PassNPlay)
+    die = mainDice->GetComponent<PassPlayDiceController>();
+  else
+    die = mainDice->GetComponent<GameDiceController>();
+  if (die)
+    die->SetDiceValue();
+  else
+    app().log().Error("Dice animation's die has no controller for this match type");
+}
+
+}  // namespace zelmora

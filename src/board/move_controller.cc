@@ -1,0 +1,97 @@
+#include "board/move_controller.h"
+
+#include "board/move_offer.h"
+#include "board/pawn_controller.h"
+#include "core/game_manager.h"
+#include "engine/app_context.h"
+
+namespace zelmora {
+
+using engine::Ref;
+
+namespace {
+constexpr double kTurnPassDelay = 1.0;
+}  // namespace
+
+void MoveController::HighlightPawnsToMove(int /*player*/, int value) {
+  botPawns.clear();
+  restartTimer();
+  steps = value;
+
+  const SixesCount sixes = CountSixes(value, SixStepsCount);
+  nextShotPossible = sixes.rollAgain;
+  SixStepsCount = sixes.sixesInRow;
+  if (sixes.forfeitsTurn) {
+    PassTurnInOneSecond(PassReason::ThirdSix);
+    return;
+  }
+
+  auto& manager = GameManager::Instance();
+  const auto current = manager.currentPlayer;
+  if (!current) {
+    app().log().Error("Move offer without a current seat");
+    return;
+  }
+  const bool computer = current->isBot;
+  std::vector<MoveCandidate> movable;
+  for (size_t i = 0; i < current->pawns.size(); ++i) {
+    auto* pawn = current->pawns[i] ? current->pawns[i]->GetComponent<PawnController>() : nullptr;
+    if (!pawn || !pawn->CheckIfCanMove(value)) continue;
+    botPawns.emplace_back(pawn);
+    movable.push_back({static_cast<int>(botPawns.size() - 1), pawn->isOnBoard,
+                       computer ? pawn->GetMoveScore(value) : 0});
+  }
+
+  const OfferDecision decision = DecideMoveOffer(movable, computer);
+  PawnController* chosen = decision.pawn >= 0 ? botPawns[decision.pawn].get() : nullptr;
+  switch (decision.action) {
+    case OfferAction::NoMovablePawn:
+      app().log().Info("game controller call finish turn");
+      PauseTimers();
+      PassTurnInOneSecond(PassReason::NoMove);
+      break;
+    case OfferAction::AllInBaseLeaves:
+      app().log().Info("All Pawns At Home");
+      chosen->MakeMove();
+      break;
+    case OfferAction::OnlyPawnMoves:
+      if (computer)
+        StartRoutine(movePawn(Ref<PawnController>(chosen), false));
+      else
+        chosen->MakeMove();
+      break;
+    case OfferAction::ComputerChooses:
+      StartRoutine(movePawn(Ref<PawnController>(chosen), true));
+      break;
+    case OfferAction::WaitForTap:
+      break;
+  }
+}
+
+void MoveController::PassTurnInOneSecond(PassReason reason) {
+  if (!GameGui) return;
+  Invoke("sendFinishTurnWithDelay", kTurnPassDelay,
+         [this, reason] { sendFinishTurnWithDelay(reason); });
+}
+
+void MoveController::sendFinishTurnWithDelay(PassReason reason) {
+  SendFinishTurn(reason);
+}
+
+engine::Routine MoveController::movePawn(Ref<PawnController> pawn, bool delay) {
+  if (delay) {
+    const auto& delays = GameManager::Instance().botDelays;
+    if (delays.empty()) {
+      // The think times come with the match; without them the move is not
+      // held back rather than dividing by an empty ring.
+      app().log().Error("No computer think times; moving at once");
+    } else {
+      const size_t next = static_cast<size_t>(botCounter + 1) % delays.size();
+      co_await engine::WaitSeconds(delays[next]);
+    }
+    ++botCounter;
+  }
+  if (pawn) pawn->MakeMovePC();
+}
+
+}  // namespace zelmora

@@ -1,0 +1,76 @@
+#pragma once
+// The move controller of a match: the state of the roll being played and the
+// move offer run after every roll this device is responsible for. Both match
+// controllers (pass-and-play and online) derive from it; the pawns and dice
+// of the board reach their controller only through this class, so the rules
+// of a roll, a move and a landing exist once for both.
+
+#include <string>
+#include <vector>
+
+#include "board/match_observer.h"
+#include "engine/component.h"
+#include "engine/ref.h"
+#include "engine/routine.h"
+#include "engine/scene_object.h"
+
+namespace zelmora {
+
+class PawnController;
+
+class MoveController : public engine::Component {
+ public:
+  // The value being played.
+  int steps = 0;
+  // The seat rolls again after this move.
+  bool nextShotPossible = false;
+  // Sixes rolled in a row by the current seat; the match controller resets it
+  // when a turn starts.
+  int SixStepsCount = 0;
+  // The movable pawns of the current roll, in the seat's pawn order.
+  std::vector<engine::Ref<PawnController>> botPawns;
+  // Position in the ring of computer think times (GameManager.botDelays).
+  int botCounter = 0;
+  // The match view; delayed turn passes are only scheduled while it is set.
+  engine::Ref<engine::SceneObject> GameGui;
+
+  // The move offer for a roll of `steps` by the current seat
+  // (GameManager.currentPlayer; `player` is not used): restarts the clock,
+  // applies the three-sixes rule, highlights the movable pawns and then moves
+  // one by itself, lets a computer seat choose, waits for a tap, or passes
+  // the turn a second later.
+  void HighlightPawnsToMove(int player, int steps);
+
+  // Passes the turn now (SendFinishTurn).
+  void sendFinishTurnWithDelay(PassReason reason);
+
+  // Plays `pawn`'s move with MakeMovePC; with `delay`, first waits the next
+  // computer think time of the ring and advances it.
+  engine::Routine movePawn(engine::Ref<PawnController> pawn, bool delay);
+
+  // Turn control of the match controller. SendFinishTurn passes the turn to
+  // the next seat (ignored once the match is over); `reason` only feeds the
+  // match observer.
+  virtual void SendFinishTurn(PassReason reason = PassReason::Landed) = 0;
+  // Pause and restart the current seat's turn clock.
+  virtual void PauseTimers() = 0;
+  virtual void restartTimer() = 0;
+  // Removes the highlight from every pawn of the board.
+  virtual void Unhighlight() = 0;
+  // The current seat's fourth pawn reached its final square.
+  virtual void OnSeatFinished() = 0;
+  // The seat whose turn it is (the number sent with rolls and moves).
+  virtual int currentPlayerIndex() const = 0;
+
+  // Online seams: the texts of a local roll ("value;seat") and a local pawn
+  // move ("pawn;seat;steps") for the other devices of the room. Pass-and-play
+  // sends nothing.
+  virtual void RaiseDiceRoll(const std::string& /*text*/) {}
+  virtual void RaisePawnMove(const std::string& /*text*/) {}
+
+ protected:
+  // Schedules sendFinishTurnWithDelay one second ahead while GameGui is set.
+  void PassTurnInOneSecond(PassReason reason);
+};
+
+}  // namespace zelmora

@@ -1,0 +1,411 @@
+#include "board/pawn_controller.h"
+
+#include <algorithm>
+#include <string>
+
+#include "audio/audio_manager.h"
+#include "board/dice_controller.h"
+#include "board/ludo_path_object_controller.h"
+#include "board/match_observer.h"
+#include "board/move_controller.h"
+#include "board/move_rules.h"
+#include "core/game_manager.h"
+#include "engine/app_context.h"
+#include "engine/tweens.h"
+#include "engine/ui.h"
+
+namespace zelmora {
+
+using engine::Ref;
+using engine::Routine;
+using engine::Vec2;
+using engine::Vec3;
+
+const PawnVariant PassPlayPawnController::kVariant{
+    .stackStyle = StackStyle::PassPlay,
+    .controllerObjectName = nullptr,
+    .bindsOwnButton = true,
+    .raisesMoveEvent = false,
+    .noHighlightForComputerSeat = false,
+    .enlargesStackedHighlight = false,
+    .walksAtBoardScale = false,
+    .leavesWholePathOnLanding = false,
+    .safeStarSound = false,
+    .winSoundOnSeatFinish = false,
+};
+
+const PawnVariant LudoPawnController::kVariant{
+    .stackStyle = StackStyle::Online,
+    .controllerObjectName = "GameSpecific",
+    .bindsOwnButton = false,
+    .raisesMoveEvent = true,
+    .noHighlightForComputerSeat = true,
+    .enlargesStackedHighlight = true,
+    .walksAtBoardScale = true,
+    .leavesWholePathOnLanding = true,
+    .safeStarSound = true,
+    .winSoundOnSeatFinish = true,
+};
+
+namespace {
+
+constexpr float kStackedHighlightScale = 1.25f;
+
+BoardKind KindOfMode(MyGameMode mode) {
+  return mode == MyGameMode::Mini ? BoardKind::Mini : BoardKind::Classic;
+}
+
+Vec3 Scaled(Vec3 scale, float factor) {
+  return {scale.x * factor, scale.y * factor, scale.z};
+}
+
+bool CurrentSeatIsComputer() {
+  const auto& current = GameManager::Instance().currentPlayer;
+  return current && current->isBot;
+}
+
+}  // namespace
+
+void PawnController::OnEnable() {
+  engine::SceneObject& self = sceneObject();
+  initPosition = self.position;
+  inHomeScale = self.scale;
+  if (auto* button = self.GetComponent<engine::Button>()) {
+    button->interactable = false;
+    if (variant_.bindsOwnButton && !button_bound_) {
+      button_bound_ = true;
+      Ref<PawnController> pawn(this);
+      button->onClick.AddListener([pawn] {
+        if (pawn) pawn->MakeMove();
+      });
+    }
+  }
+  ComputeBoardScale();
+  EnsureController();
+}
+
+void PawnController::OnDisable() {
+  sceneObject().position = initPosition;
+  sceneObject().scale = inBoardScale;
+}
+
+void PawnController::ComputeBoardScale() {
+  const BoardKind kind = KindOfMode(GameManager::Instance().mode);
+  inBoardScaleFactor = BoardScaleFactor(kind);
+  const PawnScale board = OnBoardScale({inHomeScale.x, inHomeScale.y, inHomeScale.z}, kind);
+  inBoardScale = {board.x, board.y, board.z};
+}
+
+void PawnController::EnsureController() {
+  if (controller || !variant_.controllerObjectName) return;
+  if (auto* holder = app().scene().FindDescendant(variant_.controllerObjectName))
+    controller = holder->GetComponent<MoveController>();
+  if (!controller)
+    app().log().Error(std::string("Pawn found no move controller on ") +
+                      variant_.controllerObjectName);
+}
+
+MoveController* PawnController::Controller() {
+  EnsureController();
+  return controller.get();
+}
+
+void PawnController::SetPawnColor(MyGameColor color) {
+  engine::SceneObject* picture = sceneObject().Find("Pawn");
+  auto* image = picture ? picture->GetComponent<engine::Image>() : nullptr;
+  if (!image) {
+    app().log().Error("Pawn has no picture child named Pawn");
+    return;
+  }
+  switch (color) {
+    case MyGameColor::Blue:
+      image->picture = sprPawnBlue;
+      break;
+    case MyGameColor::Yellow:
+      image->picture = sprPawnYellow;
+      break;
+    case MyGameColor::Green:
+      image->picture = sprPawnGreen;
+      break;
+    case MyGameColor::Red:
+      image->picture = sprPawnRed;
+      break;
+  }
+}
+
+LudoPathObjectController* PawnController::CurrentSquare() const {
+  if (currentPosition < 0 || currentPosition >= static_cast<int>(path.size())) return nullptr;
+  return path[currentPosition].get();
+}
+
+bool PawnController::IsFinished() const {
+  return !path.empty() && currentPosition == static_cast<int>(path.size()) - 1;
+}
+
+bool PawnController::CheckIfCanMove(int steps) {
+  const auto& manager = GameManager::Instance();
+  bool homeLocked = false;
+  if (manager.needToKillOpponentToEnterHome && playerIndex >= 0 &&
+      playerIndex < static_cast<int>(manager.playerObjects.size()))
+    homeLocked = !manager.playerObjects[playerIndex]->canEnterHome;
+  const int position = isOnBoard ? currentPosition : kInBase;
+  if (!CanMove(position, steps, static_cast<int>(path.size()), homeLocked)) return false;
+  Highlight(true);
+  return true;
+}
+
+void PawnController::Highlight(bool active) {
+  auto* button = sceneObject().GetComponent<engine::Button>();
+  if (active && variant_.noHighlightForComputerSeat && CurrentSeatIsComputer()) active = false;
+  if (button) button->interactable = active;
+  if (highlight) highlight->SetActive(active);
+  if (!variant_.enlargesStackedHighlight || !isOnBoard) return;
+  LudoPathObjectController* square = CurrentSquare();
+  if (active && square && square->PawnCount() >= 2)
+    sceneObject().scale = Scaled(inBoardScale, kStackedHighlightScale);
+  else if (!active)
+    sceneObject().scale = inBoardScale;
+}
+
+void PawnController::MakeMove() {
+  MoveController* control = Controller();
+  if (!control) return;
+  app().log().Info("Make move button");
+  if (variant_.raisesMoveEvent)
+    control->RaisePawnMove(std::to_string(index) + ";" +
+                           std::to_string(control->currentPlayerIndex()) + ";" +
+                           std::to_string(control->steps));
+  GameManager::Instance().diceShot = true;
+  myTurn = true;
+  control->PauseTimers();
+  control->Unhighlight();
+  PlayMove(true);
+}
+
+void PawnController::MakeMovePC() {
+  MoveController* control = Controller();
+  if (!control) return;
+  myTurn = false;
+  control->PauseTimers();
+  PlayMove(false);
+}
+
+void PawnController::PlayMove(bool local) {
+  const int steps = controller->steps;
+  if (auto* observer = CurrentMatchObserver()) {
+    const int from = isOnBoard ? currentPosition : kInBase;
+    observer->OnMove(playerIndex, index, from, isOnBoard ? from + steps : 0);
+  }
+  if (isOnBoard) {
+    if (local) AudioManager::Instance().OnPieceMove();
+    MoveBySteps(steps);
+  } else {
+    GoToStartPosition();
+  }
+  isOnBoard = true;
+}
+
+void PawnController::MoveBySteps(int steps) {
+  const int last = static_cast<int>(path.size()) - 1;
+  if (currentPosition < 0 || currentPosition + steps > last || steps < 1) {
+    // The move rule forbids it; a move received from another device might not.
+    app().log().Error("Pawn cannot walk " + std::to_string(steps) + " from " +
+                      std::to_string(currentPosition));
+    return;
+  }
+  engine::SceneObject& self = sceneObject();
+  if (variant_.walksAtBoardScale) self.scale = inBoardScale;
+  if (LudoPathObjectController* square = CurrentSquare()) {
+    square->RemovePawn(this);
+    RepositionPawns(square->PawnCount(), currentPosition);
+  }
+  self.SetAsLastSibling();
+  const Vec3 rest = self.scale;
+  for (int step = 0; step < steps; ++step) {
+    const Vec2 from = path[currentPosition]->sceneObject().position;
+    ++currentPosition;
+    const Vec2 to = path[currentPosition]->sceneObject().position;
+    StartRoutine(MoveDelayed(from, to, step, singlePathSpeed, step == steps - 1, rest));
+  }
+}
+
+void PawnController::GoToStartPosition() {
+  if (path.empty()) return;
+  engine::SceneObject& self = sceneObject();
+  self.SetAsLastSibling();
+  currentPosition = 0;
+  // A pawn sent home had its board scale set to the base scale; it gets the
+  // board's size again when it comes back.
+  ComputeBoardScale();
+  if (GameManager::Instance().mode == MyGameMode::Mini) self.scale = inBoardScale;
+  StartRoutine(MoveDelayed(self.position, path[0]->sceneObject().position, 0,
+                           MoveToStartPositionSpeed, true, self.scale));
+}
+
+void PawnController::GoToInitPosition(bool /*callEnd*/) {
+  engine::SceneObject& self = sceneObject();
+  self.SetAsLastSibling();
+  currentPosition = -1;
+  isOnBoard = false;
+  self.scale = inHomeScale;
+  inBoardScale = inHomeScale;
+  StartRoutine(
+      MoveDelayed(self.position, initPosition, 0, MoveToStartPositionSpeed, true, inHomeScale));
+}
+
+Routine PawnController::MoveDelayed(Vec2 from, Vec2 to, int step, float seconds, bool last,
+                                    Vec3 restScale) {
+  if (step > 0) co_await engine::WaitSeconds(singlePathSpeed * step);
+  engine::SceneObject& self = sceneObject();
+  auto& tweens = app().tweens();
+  const float half = seconds / 2;
+  tweens.Scale(self, restScale + pawnScaleUp, half).SetEase(engine::Ease::OutSine);
+  tweens.Scale(self, restScale, half).SetDelay(half).SetEase(engine::Ease::InSine);
+  auto& move = tweens.Move(self, to, seconds).SetEase(engine::Ease::InOutSine);
+  if (last) {
+    Ref<PawnController> pawn(this);
+    move.OnComplete([pawn] {
+      if (pawn) pawn->MoveFinished();
+    });
+  }
+  if (prfFootStep && self.parent()) {
+    engine::SceneObject& print = prfFootStep(*self.parent());
+    print.position = from;
+    print.SetAsFirstSibling();
+  }
+  AudioManager::Instance().OnPieceMove();
+}
+
+void PawnController::MoveFinished() {
+  const int length = static_cast<int>(path.size());
+  const int position = currentPosition;
+  if (position < 0 || position >= length) return;
+  MoveController* control = Controller();
+  if (!control) return;
+  auto& manager = GameManager::Instance();
+  auto& audio = AudioManager::Instance();
+
+  if (variant_.leavesWholePathOnLanding) RemovePawnFromOtherPaths();
+  LudoPathObjectController& square = *path[position];
+  square.PawnCount();  // drops pawns destroyed with an earlier board
+  std::vector<int> occupantSeats;
+  std::vector<PawnController*> occupants;
+  for (auto& pawn : square.pawns) {
+    if (pawn.get() == this) continue;
+    occupants.push_back(pawn.get());
+    occupantSeats.push_back(pawn->playerIndex);
+  }
+  square.AddPawn(this);
+
+  const auto& current = manager.currentPlayer;
+  LandingInput landing{occupantSeats,
+                       playerIndex,
+                       square.isProtectedPlace,
+                       position == length - 1,
+                       myTurn || (current && current->isBot),
+                       current ? current->finishedPawns : 0};
+  const LandingOutcome outcome = ResolveLanding(landing);
+
+  if (square.isProtectedPlace) {
+    if (variant_.safeStarSound)
+      audio.PlaySFX(audio.clipPieceSafeStar, 1);
+    else
+      audio.OnPieceHome();
+  }
+  for (int occupant = static_cast<int>(occupants.size()) - 1; occupant >= 0; --occupant) {
+    if (!outcome.captured(occupant)) continue;
+    PawnController* captured = occupants[occupant];
+    control->nextShotPossible = true;
+    if (playerIndex >= 0 && playerIndex < static_cast<int>(manager.playerObjects.size())) {
+      auto& seat = *manager.playerObjects[playerIndex];
+      seat.canEnterHome = true;
+      if (seat.homeLockObjects) seat.homeLockObjects->SetActive(false);
+    }
+    if (auto* observer = CurrentMatchObserver())
+      observer->OnCapture(captured->playerIndex, captured->index, playerIndex);
+    captured->GoToInitPosition(false);
+    square.RemovePawn(captured);
+    audio.OnPieceKill();
+  }
+  RepositionPawns(square.PawnCount(), position);
+
+  if (position == length - 1) audio.OnPieceHome();
+  if (outcome.pawnFinished && current) {
+    app().log().Info("FINISHSSSS");
+    current->finishedPawns = outcome.finishedPawns;
+    if (outcome.seatFinished) {
+      control->OnSeatFinished();
+      if (variant_.winSoundOnSeatFinish) audio.PlaySFX(audio.clipWinFinal, 1);
+      return;
+    }
+    control->nextShotPossible = true;
+  }
+
+  const bool continuesHere = (myTurn && manager.diceShot) || (current && current->isBot);
+  if (!continuesHere) {
+    control->restartTimer();
+    return;
+  }
+  if (control->nextShotPossible) {
+    if (current && current->dice)
+      if (auto* die = current->dice->GetComponent<DiceController>()) die->EnableShot();
+    control->restartTimer();
+  } else {
+    app().log().Info("move finished call finish turn");
+    StartRoutine(CheckTurnDelay());
+  }
+}
+
+Routine PawnController::CheckTurnDelay() {
+  co_await engine::WaitSeconds(1);
+  if (MoveController* control = Controller()) control->SendFinishTurn(PassReason::Landed);
+}
+
+void PawnController::RepositionPawns(int otherCount, int currentPosition) {
+  if (otherCount <= 0 || currentPosition < 0 || currentPosition >= static_cast<int>(path.size()))
+    return;
+  LudoPathObjectController& square = *path[currentPosition];
+  const int count = std::min(otherCount, square.PawnCount());
+  std::vector<int> seats;
+  seats.reserve(count);
+  for (int i = 0; i < count; ++i) seats.push_back(square.pawns[i]->playerIndex);
+  const Vec2 centre = square.sceneObject().position;
+  const auto placements = LayOutSharedSquare(
+      {centre.x, centre.y}, seats, GameManager::Instance().myPlayerIndex, variant_.stackStyle);
+  for (const StackPlacement& placement : placements) {
+    engine::SceneObject& pawn = square.pawns[placement.pawn]->sceneObject();
+    pawn.position = {placement.position.x, placement.position.y};
+    pawn.scale = {inBoardScale.x * placement.scaleFactor, inBoardScale.y * placement.scaleFactor,
+                  pawn.scale.z};
+    pawn.SetAsLastSibling();
+  }
+}
+
+int PawnController::GetMoveScore(int steps) {
+  const int length = static_cast<int>(path.size());
+  MoveScoreInput move{isOnBoard ? currentPosition : kInBase, steps, length};
+  if (isOnBoard) {
+    if (LudoPathObjectController* here = CurrentSquare())
+      move.standsOnSafe = here->isProtectedPlace;
+    const int target = currentPosition + steps;
+    if (target >= 0 && target < length) {
+      LudoPathObjectController& destination = *path[target];
+      move.destinationSafe = destination.isProtectedPlace;
+      for (auto& other : destination.pawns) {
+        if (!other || other.get() == this) continue;
+        if (other->playerIndex == playerIndex)
+          move.destinationHasOwnPawn = true;
+        else
+          move.destinationHasOpponentPawn = true;
+      }
+    }
+  }
+  return MoveScore(move);
+}
+
+void PawnController::RemovePawnFromOtherPaths() {
+  for (auto& square : path)
+    if (square) square->RemovePawn(this);
+}
+
+}  // namespace zelmora

@@ -1,0 +1,30 @@
+#pragma once
+// A minute-and-second countdown (the waiting room's): once a second it hands
+// the reading "m:s" (neither number padded) to a callback, then "End", and
+// then stops for good.
+
+#include <functional>
+#include <string>
+
+#include "engine/component.h"
+
+namespace zelmora {
+
+class CountdownTimer : public engine::Component {
+ public:
+  using Callback = std::function<void(const std::string& reading)>;
+
+  int totalSeconds = 0;
+  Callback onTimerUpdate;
+
+  // Stores both; the countdown starts on the next frame.
+  void init(int totalSeconds, Callback onTimerUpdate);
+  void Start() override;
+  bool finished() const { return finished_; }
+
+ private:
+  engine::Routine Run();
+  bool finished_ = false;
+};
+
+}  // namespace zelmora

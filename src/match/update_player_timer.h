@@ -1,0 +1,58 @@
+#pragma once
+// A seat's turn clock: a ring that empties over GameManager.playerTime
+// seconds (20) and fades from white to red. It runs while its seat has to
+// act, starts the ticking warning when a quarter of the time is left and
+// passes the turn when it runs out. Only the current seat's clock is shown,
+// so only one runs at a time; hiding a clock resets it.
+
+#include "board/match_observer.h"
+#include "engine/component.h"
+#include "engine/ref.h"
+#include "engine/scene_object.h"
+#include "engine/ui.h"
+
+namespace zelmora {
+
+// What an expired clock asks of the match controller carrying it.
+class ITurnClockHost {
+ public:
+  virtual ~ITurnClockHost() = default;
+  // Passes the turn of the seat to move.
+  virtual void SendFinishTurn(PassReason reason) = 0;
+  // Online: the room's master passes another device's expired turn.
+  virtual void SendFinishTurnByMasterClent() {}
+  // Online: this device is the room's master.
+  virtual bool IsMasterClient() const { return false; }
+};
+
+class UpdatePlayerTimer : public engine::Component {
+ public:
+  // Board data.
+  engine::Ref<engine::Image> timer;  // the ring: fill = time left, colour = urgency
+  // Online: the clock of layout seat 0, the local player's.
+  bool myTimer = false;
+  // The object carrying the match controller (an ITurnClockHost).
+  engine::Ref<engine::SceneObject> GUIController;
+
+  float playerTime = 20;
+  bool timeSoundsStarted = false;
+  bool paused = false;
+
+  void Awake() override;
+  // Stops the clock and the ticking warning.
+  void Pause();
+  // Full ring, white, running; the ticking is not stopped here (a Pause
+  // precedes every restart in the turn flow).
+  void restartTimer();
+  // A hidden clock is reset and stops ticking.
+  void OnDisable() override;
+  // One frame of the clock while shown and not paused.
+  void Update() override;
+  void updateClock();
+
+ private:
+  ITurnClockHost* Host() const;
+  void Expire();
+};
+
+}  // namespace zelmora
