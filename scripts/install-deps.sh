@@ -11,7 +11,7 @@ packages=(
   libsqlite3-dev libsqlitecpp-dev
   libboost-dev libboost-system-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-gfx-dev
-  fonts-dejavu-core
+  fonts-dejavu-core sound-theme-freedesktop
 )
 
 missing=()

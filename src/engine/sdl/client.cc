@@ -1,0 +1,360 @@
+#include "engine/sdl/client.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "engine/app_context.h"
+#include "engine/input.h"
+#include "engine/scene_object.h"
+#include "engine/sdl/clip_registry.h"
+#include "engine/sdl/desktop_system.h"
+#include "engine/sdl/frame_stats.h"
+#include "engine/sdl/placement.h"
+#include "engine/sdl/pointer_input.h"
+#include "engine/sdl/scene_renderer.h"
+#include "engine/sdl/script.h"
+#include "engine/sdl/sdl_audio.h"
+#include "engine/sdl/window.h"
+
+namespace zelmora::engine::sdl {
+
+std::filesystem::path DefaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    return std::filesystem::path(xdg) / "zelmora";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home) / ".local" / "share" / "zelmora";
+  return std::filesystem::temp_directory_path() / "zelmora";
+}
+
+namespace {
+
+// SDL and its libraries, started and shut down in order.
+struct SdlSession {
+  bool ok = false;
+  SdlSession() {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Touch is handled as touch; no mouse events made from fingers or back.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_APP_NAME, "Zelmora");
+    ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0 && TTF_Init() == 0;
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+  }
+  ~SdlSession() {
+    IMG_Quit();
+    if (TTF_WasInit()) TTF_Quit();
+    SDL_Quit();
+  }
+};
+
+AppOptions MakeAppOptions(const ClientOptions& options) {
+  AppOptions app;
+  app.name = "zelmora";
+  app.seed =
+      options.seed
+          ? options.seed
+          : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  const auto prefs =
+      options.preferencesPath.empty() ? FilePreferences::DefaultPath() : options.preferencesPath;
+  app.preferences = std::make_unique<FilePreferences>(prefs);
+  app.stderrLevel = options.verbose ? LogLevel::Info : LogLevel::Warning;
+  return app;
+}
+
+class Client {
+ public:
+  explicit Client(const ClientOptions& options) : options_(options) {}
+  int Run(const ClientSetup& setup);
+
+ private:
+  bool unattended() const { return !options_.screenshotPath.empty() || options_.benchFrames > 0; }
+  void HandleEvent(const SDL_Event& e);
+  void HandleKey(SDL_Keycode key, Uint16 mod);
+  bool RunCommand(const ScriptCommand& c);
+  SceneObject* Find(const std::string& path);
+  void SetPaused(bool paused);
+
+  ClientOptions options_;
+  SdlSession sdl_;
+  std::unique_ptr<Window> window_;
+  std::shared_ptr<ClipRegistry> clips_ = std::make_shared<ClipRegistry>();
+  std::unique_ptr<SdlAudio> audio_;
+  std::unique_ptr<DesktopSystem> system_;
+  // Declared after the sound output: the device's sources stop on it as the
+  // device goes down.
+  std::unique_ptr<AppContext> app_;
+  std::unique_ptr<PointerInput> pointer_;
+  std::unique_ptr<SceneRenderer> renderer_;
+  bool running_ = true, minimised_ = false;
+  int failures_ = 0;
+  std::optional<SDL_FingerID> finger_;
+};
+
+int Client::Run(const ClientSetup& setup) {
+  const double started = MonotonicSeconds();
+  app_ = std::make_unique<AppContext>(MakeAppOptions(options_));
+  Logger& log = app_->log();
+  const auto log_path =
+      options_.logPath.empty() ? DefaultDataDir() / "zelmora.log" : options_.logPath;
+  std::error_code ec;
+  std::filesystem::create_directories(log_path.parent_path(), ec);
+  log.AddFileSink(log_path.string());
+  if (!sdl_.ok) {
+    log.Error(std::string("SDL not started: ") + SDL_GetError());
+    return 1;
+  }
+  window_ = Window::Create({options_.title, options_.width, options_.height, options_.fullscreen,
+                            options_.software, false},
+                           log);
+  if (!window_) return 1;
+  SDL_StopTextInput();  // only while a field is focused
+
+  AddDefaultClips(*clips_);
+  app_->Set<ClipRegistry>(clips_);
+  if (options_.audio) {
+    audio_ = std::make_unique<SdlAudio>(*clips_, log);
+    audio_->Preload();  // before set-up, so the clips it makes know their lengths
+    app_->SetAudioOutput(audio_.get());
+  }
+  system_ = std::make_unique<DesktopSystem>(log);
+  app_->SetSystem(system_.get());
+  pointer_ = std::make_unique<PointerInput>(*app_);
+  pointer_->onTextInput = [](bool on) { on ? SDL_StartTextInput() : SDL_StopTextInput(); };
+  renderer_ = std::make_unique<SceneRenderer>(window_->renderer(), log);
+
+  ScriptPlayer script;
+  if (!options_.scriptPath.empty()) {
+    auto loaded = LoadScript(options_.scriptPath, log);
+    if (!loaded) return 1;
+    script = ScriptPlayer(std::move(*loaded));
+  }
+  {
+    AppContext::Scope scope(*app_);
+    if (setup) setup(*app_);
+  }
+  app_->LoadScene();
+
+  FrameStats stats;
+  double game_time = 0, first_frame = -1, last_wall = MonotonicSeconds();
+  bool shot_taken = options_.screenshotPath.empty();
+  long frames = 0;
+  while (running_) {
+    const double frame_seconds = 1.0 / app_->clock().targetFrameRate();
+    const double wall_start = MonotonicSeconds(), cpu_start = ThreadCpuSeconds();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) HandleEvent(e);
+    for (const ScriptCommand& c : script.Due(game_time))
+      if (!RunCommand(c)) ++failures_;
+    const double dt = unattended() ? frame_seconds : std::clamp(wall_start - last_wall, 0.0, 0.25);
+    last_wall = wall_start;
+    app_->Step(dt);
+    game_time += dt;
+    if (!minimised_ || unattended()) renderer_->Draw(*app_, window_->viewport(), pointer_->state());
+    if (!shot_taken && game_time + 1e-9 >= options_.screenshotAfter) {
+      shot_taken = true;
+      if (!window_->SavePng(options_.screenshotPath, log)) ++failures_;
+    }
+    if (!minimised_ || unattended()) window_->Present();
+    if (first_frame < 0) first_frame = MonotonicSeconds() - started;
+    ++frames;
+    if (options_.benchFrames > 0)
+      stats.Add(ThreadCpuSeconds() - cpu_start, MonotonicSeconds() - wall_start);
+    if (frames % 30 == 0) system_->Reap();
+    if (unattended()) {
+      if (shot_taken && frames >= options_.benchFrames) running_ = false;
+      continue;
+    }
+    const double rest = frame_seconds - (MonotonicSeconds() - wall_start);
+    if (rest > 0.001) SDL_Delay(static_cast<Uint32>(rest * 1000));
+  }
+  if (options_.benchFrames > 0) {
+    const Viewport v = window_->viewport();
+    std::printf("%s\n",
+                BenchReport(stats, first_frame, window_->rendererName(),
+                            static_cast<int>(v.logicalSize.x * v.scale),
+                            static_cast<int>(v.logicalSize.y * v.scale), renderer_->objectsDrawn())
+                    .c_str());
+    std::fflush(stdout);
+  }
+  if (!script.finished()) log.Warning("Script not finished when the client stopped");
+  log.Info("Client stopped after " + std::to_string(frames) + " frames");
+  const int code = failures_ > 0 ? 1 : 0;
+  // The device goes first: its components still talk to the sound output
+  // and the system services while they are destroyed.
+  renderer_.reset();
+  pointer_.reset();
+  app_.reset();
+  return code;
+}
+
+void Client::HandleEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      running_ = false;
+      return;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          app_->SendFocus(true);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          pointer_->Cancel();
+          app_->SendFocus(false);
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          SetPaused(true);
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+          if (minimised_) SetPaused(false);
+          break;
+      }
+      return;
+    case SDL_KEYDOWN:
+      if (!e.key.repeat || e.key.keysym.sym == SDLK_BACKSPACE)
+        HandleKey(e.key.keysym.sym, e.key.keysym.mod);
+      return;
+    case SDL_TEXTINPUT:
+      if (pointer_->editing()) pointer_->TypeText(e.text.text);
+      return;
+    default:
+      break;
+  }
+  if (unattended()) return;  // scripted runs ignore the real pointer
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button == SDL_BUTTON_LEFT)
+        pointer_->Down(window_->WindowToLogical(e.button.x, e.button.y));
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button == SDL_BUTTON_LEFT)
+        pointer_->Up(window_->WindowToLogical(e.button.x, e.button.y));
+      break;
+    case SDL_MOUSEMOTION:
+      pointer_->Move(window_->WindowToLogical(e.motion.x, e.motion.y));
+      break;
+    case SDL_MOUSEWHEEL: {
+      int x = 0, y = 0;
+      SDL_GetMouseState(&x, &y);
+      pointer_->Wheel(window_->WindowToLogical(x, y), e.wheel.preciseY);
+      break;
+    }
+    case SDL_FINGERDOWN:
+      if (finger_) break;  // one finger taps; others are ignored
+      finger_ = e.tfinger.fingerId;
+      pointer_->Down(window_->TouchToLogical(e.tfinger.x, e.tfinger.y));
+      break;
+    case SDL_FINGERMOTION:
+      if (finger_ == e.tfinger.fingerId)
+        pointer_->Move(window_->TouchToLogical(e.tfinger.x, e.tfinger.y));
+      break;
+    case SDL_FINGERUP:
+      if (finger_ != e.tfinger.fingerId) break;
+      finger_.reset();
+      pointer_->Up(window_->TouchToLogical(e.tfinger.x, e.tfinger.y));
+      break;
+  }
+}
+
+void Client::HandleKey(SDL_Keycode key, Uint16 mod) {
+  if (key == SDLK_F11) {
+    window_->ToggleFullscreen();
+    return;
+  }
+  if (pointer_->editing()) {
+    // Keys edit the field; none reaches the game while typing.
+    if (key == SDLK_BACKSPACE) pointer_->Backspace();
+    if (key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_ESCAPE) pointer_->EndEdit();
+    if (key == SDLK_v && (mod & KMOD_CTRL)) {
+      if (char* text = SDL_GetClipboardText()) {
+        std::string pasted = text;
+        SDL_free(text);
+        for (char& c : pasted)
+          if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+        pointer_->TypeText(pasted);
+      }
+    }
+    return;
+  }
+  if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) {
+    if (!pointer_->CloseDropdown()) app_->input().PressBack();
+    return;
+  }
+  app_->input().PressKey(key);
+}
+
+void Client::SetPaused(bool paused) {
+  minimised_ = paused;
+  if (paused) pointer_->Cancel();
+  if (audio_) audio_->SetPaused(paused);
+  app_->SendPause(paused);
+}
+
+SceneObject* Client::Find(const std::string& path) {
+  for (SceneObject* root : {&app_->scene(), &app_->persistentRoot()})
+    if (auto* o = root->Find(path)) return o;
+  if (path.find('/') == std::string::npos)
+    for (SceneObject* root : {&app_->scene(), &app_->persistentRoot()})
+      if (auto* o = root->FindDescendant(path)) return o;
+  return nullptr;
+}
+
+bool Client::RunCommand(const ScriptCommand& c) {
+  using Kind = ScriptCommand::Kind;
+  Logger& log = app_->log();
+  const std::string where = "Script line " + std::to_string(c.line) + ": ";
+  switch (c.kind) {
+    case Kind::TapPath: {
+      SceneObject* o = Find(c.text);
+      if (!o || !o->activeInHierarchy()) {
+        log.Warning(where + "tap missed, " + c.text + (o ? " is hidden" : " not found"));
+        return false;
+      }
+      pointer_->Tap(PlacementOf(*o).position);
+      return true;
+    }
+    case Kind::TapPoint:
+      pointer_->Tap(c.point);
+      return true;
+    case Kind::Key:
+      HandleKey(c.key, 0);
+      return true;
+    case Kind::Back:
+      HandleKey(SDLK_ESCAPE, 0);
+      return true;
+    case Kind::Type:
+      if (!pointer_->editing()) {
+        log.Warning(where + "no input field has focus to type into");
+        return false;
+      }
+      pointer_->TypeText(c.text);
+      return true;
+    case Kind::Screenshot:
+      renderer_->Draw(*app_, window_->viewport(), pointer_->state());
+      return window_->SavePng(c.text, log);
+    case Kind::Focus:
+      app_->SendFocus(c.on);
+      return true;
+    case Kind::Pause:
+      SetPaused(c.on);
+      return true;
+    case Kind::Wait:
+      return true;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunClient(const ClientOptions& options, const ClientSetup& setup) {
+  Client client(options);
+  return client.Run(setup);
+}
+
+}  // namespace zelmora::engine::sdl
