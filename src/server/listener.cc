@@ -1,0 +1,68 @@
+#include "server/listener.h"
+
+#include <fmt/format.h>
+
+#include "server/http_session.h"
+
+namespace zelmora::server {
+namespace {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+using services::LogSeverity;
+
+}  // namespace
+
+Listener::Listener(asio::io_context& io, SharedState& state, asio::any_io_executor backend)
+    : io_(io), state_(state), backend_(std::move(backend)), acceptor_(asio::make_strand(io)) {}
+
+void Listener::Bind(const std::string& host, uint16_t port) {
+  const tcp::endpoint endpoint(asio::ip::make_address(host), port);
+  acceptor_.open(endpoint.protocol());
+  acceptor_.set_option(asio::socket_base::reuse_address(true));
+  acceptor_.bind(endpoint);
+  acceptor_.listen(asio::socket_base::max_listen_connections);
+  port_ = acceptor_.local_endpoint().port();
+}
+
+void Listener::Start() {
+  asio::co_spawn(acceptor_.get_executor(), AcceptLoop(), asio::detached);
+}
+
+void Listener::Stop() {
+  asio::post(acceptor_.get_executor(), [this] {
+    boost::system::error_code ignored;
+    acceptor_.close(ignored);
+  });
+}
+
+asio::awaitable<void> Listener::AcceptLoop() {
+  asio::steady_timer pause(acceptor_.get_executor());
+  while (acceptor_.is_open()) {
+    boost::system::error_code ec;
+    tcp::socket socket = co_await acceptor_.async_accept(
+        asio::make_strand(io_), asio::redirect_error(asio::use_awaitable, ec));
+    if (ec == asio::error::operation_aborted || !acceptor_.is_open()) break;
+    if (ec) {
+      // Out of descriptors and the like: wait a little instead of spinning.
+      services::Log(state_.log(), LogSeverity::Error,
+                    fmt::format("event=accept_failed error=\"{}\"", ec.message()));
+      pause.expires_after(std::chrono::milliseconds(100));
+      co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+      continue;
+    }
+    if (state_.stopping() || !state_.TryAcquireConnection()) {
+      state_.metrics().connections_refused.fetch_add(1);
+      services::Log(state_.log(), LogSeverity::Warning,
+                    fmt::format("event=connection_refused reason={} limit={}",
+                                state_.stopping() ? "stopping" : "connection_limit",
+                                state_.config().limits.max_connections));
+      socket.close(ec);
+      continue;
+    }
+    socket.set_option(tcp::no_delay(true), ec);
+    StartHttpSession(std::move(socket), state_, backend_, ConnectionSlot(&state_));
+  }
+}
+
+}  // namespace zelmora::server

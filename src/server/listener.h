@@ -1,0 +1,36 @@
+#pragma once
+// Accepts TCP connections and starts an HTTP session for each, on its own
+// strand. Beyond the connection limit a new connection is closed at once.
+
+#include "services/net/boost_asio.h"
+
+#include <cstdint>
+#include <string>
+
+#include "server/shared_state.h"
+
+namespace zelmora::server {
+
+class Listener {
+ public:
+  Listener(boost::asio::io_context& io, SharedState& state, boost::asio::any_io_executor backend);
+
+  // Binds and listens. Throws boost::system::system_error when the address
+  // cannot be used. Port 0 picks a free port.
+  void Bind(const std::string& host, uint16_t port);
+  uint16_t port() const { return port_; }
+  void Start();
+  // Stops accepting; connections already open are not touched. Thread-safe.
+  void Stop();
+
+ private:
+  boost::asio::awaitable<void> AcceptLoop();
+
+  boost::asio::io_context& io_;
+  SharedState& state_;
+  boost::asio::any_io_executor backend_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+  uint16_t port_ = 0;
+};
+
+}  // namespace zelmora::server

@@ -1,0 +1,70 @@
+#include "server/metrics.h"
+
+#include <fmt/format.h>
+
+namespace zelmora::server {
+
+void LatencyHistogram::Observe(double seconds) {
+  size_t i = 0;
+  while (i < kBounds.size() && seconds > kBounds[i]) ++i;
+  buckets_[i].fetch_add(1, std::memory_order_relaxed);
+  count_.fetch_add(1, std::memory_order_relaxed);
+  sum_micros_.fetch_add(static_cast<uint64_t>(seconds * 1e6), std::memory_order_relaxed);
+}
+
+void LatencyHistogram::Render(std::string& out, const std::string& name,
+                              const std::string& labels) const {
+  uint64_t cumulative = 0;
+  for (size_t i = 0; i < kBounds.size(); ++i) {
+    cumulative += buckets_[i].load(std::memory_order_relaxed);
+    out += fmt::format("{}_bucket{{{},le=\"{}\"}} {}\n", name, labels, kBounds[i], cumulative);
+  }
+  cumulative += buckets_[kBounds.size()].load(std::memory_order_relaxed);
+  out += fmt::format("{}_bucket{{{},le=\"+Inf\"}} {}\n", name, labels, cumulative);
+  out += fmt::format("{}_sum{{{}}} {}\n", name, labels,
+                     static_cast<double>(sum_micros_.load(std::memory_order_relaxed)) / 1e6);
+  out += fmt::format("{}_count{{{}}} {}\n", name, labels, count_.load(std::memory_order_relaxed));
+}
+
+std::string Metrics::Render() const {
+  std::string out;
+  auto one = [&out](const char* name, const char* type, const char* help, const auto& value) {
+    out += fmt::format("# HELP {} {}\n# TYPE {} {}\n{} {}\n", name, help, name, type, name,
+                       value.load(std::memory_order_relaxed));
+  };
+  out +=
+      "# HELP zelmora_connections Open client connections by kind.\n"
+      "# TYPE zelmora_connections gauge\n";
+  out += fmt::format("zelmora_connections{{kind=\"http\"}} {}\n", http_connections.load());
+  out +=
+      fmt::format("zelmora_connections{{kind=\"websocket\"}} {}\n", websocket_connections.load());
+  one("zelmora_players", "gauge", "Authenticated room-service connections.", players);
+  one("zelmora_rooms", "gauge", "Rooms alive.", rooms);
+  one("zelmora_connections_refused_total", "counter",
+      "Connections closed at once because the server held its maximum.", connections_refused);
+  one("zelmora_events_relayed_total", "counter", "Custom events delivered to players.",
+      events_relayed);
+  one("zelmora_notices_sent_total", "counter", "Room-service frames queued for clients.",
+      notices_sent);
+  one("zelmora_room_requests_total", "counter", "Room-service requests handled.", room_requests);
+  one("zelmora_http_requests_total", "counter", "HTTP requests answered.", http_requests);
+  one("zelmora_http_errors_total", "counter", "HTTP requests answered with an error status.",
+      http_errors);
+  one("zelmora_protocol_errors_total", "counter", "Frames or requests that could not be used.",
+      protocol_errors);
+  out +=
+      "# HELP zelmora_rate_limited_total Requests refused by a rate limit.\n"
+      "# TYPE zelmora_rate_limited_total counter\n";
+  out += fmt::format("zelmora_rate_limited_total{{kind=\"room\"}} {}\n", rate_limited_room.load());
+  out += fmt::format("zelmora_rate_limited_total{{kind=\"http\"}} {}\n", rate_limited_http.load());
+  one("zelmora_slow_consumers_closed_total", "counter",
+      "WebSocket connections closed because they read too slowly.", slow_consumers_closed);
+  out +=
+      "# HELP zelmora_request_duration_seconds Time to handle one request.\n"
+      "# TYPE zelmora_request_duration_seconds histogram\n";
+  http_latency.Render(out, "zelmora_request_duration_seconds", "kind=\"http\"");
+  room_latency.Render(out, "zelmora_request_duration_seconds", "kind=\"room\"");
+  return out;
+}
+
+}  // namespace zelmora::server

@@ -1,0 +1,41 @@
+#include "server/rate_limiter.h"
+
+#include <algorithm>
+
+namespace zelmora::server {
+namespace {
+
+// Buckets are pruned at most this often, so pruning costs nothing per call.
+constexpr int64_t kPruneIntervalMs = 10000;
+
+}  // namespace
+
+bool TokenBucket::Allow(int64_t now_ms) {
+  if (last_ms_ >= 0 && now_ms > last_ms_)
+    tokens_ = std::min(limit_.burst, tokens_ + (now_ms - last_ms_) * limit_.per_second / 1000.0);
+  if (now_ms > last_ms_) last_ms_ = now_ms;
+  if (tokens_ < 1.0) return false;
+  tokens_ -= 1.0;
+  return true;
+}
+
+bool TokenBucket::Full(int64_t now_ms) const {
+  return tokens_ + (now_ms - last_ms_) * limit_.per_second / 1000.0 >= limit_.burst;
+}
+
+bool KeyedRateLimiter::Allow(const std::string& key, int64_t now_ms) {
+  std::lock_guard lock(mutex_);
+  if (now_ms - last_prune_ms_ > kPruneIntervalMs) {
+    last_prune_ms_ = now_ms;
+    std::erase_if(buckets_, [now_ms](const auto& entry) { return entry.second.Full(now_ms); });
+  }
+  auto it = buckets_.try_emplace(key, limit_).first;
+  return it->second.Allow(now_ms);
+}
+
+size_t KeyedRateLimiter::Size() const {
+  std::lock_guard lock(mutex_);
+  return buckets_.size();
+}
+
+}  // namespace zelmora::server

@@ -1,0 +1,131 @@
+#include "server/room_hub.h"
+
+#include <fmt/format.h>
+
+#include "services/net/room_protocol.h"
+
+namespace zelmora::server {
+namespace {
+
+namespace rn = services::room_notice;
+
+// Two notices that encode to the same frame (a broadcast), so the frame is
+// encoded once. Only events are compared: they are the bulk of the traffic.
+bool SameEvent(const RoomNotice& a, const RoomNotice& b) {
+  const auto* x = std::get_if<rn::Event>(&a);
+  const auto* y = std::get_if<rn::Event>(&b);
+  return x && y && x->code == y->code && x->sender_actor == y->sender_actor &&
+         x->payload == y->payload;
+}
+
+}  // namespace
+
+int64_t WallClockMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+RoomHub::RoomHub(services::RoomServiceConfig config, const services::TokenIssuer& tokens,
+                 RateLimit per_account, Metrics& metrics, services::LogSink log, Clock clock)
+    : log_(log),
+      clock_(std::move(clock)),
+      metrics_(metrics),
+      account_limits_(per_account),
+      logic_(std::move(config), tokens, *this, std::move(log)) {}
+
+RoomHub::~RoomHub() = default;
+
+ConnectionId RoomHub::Open(std::weak_ptr<NoticeTarget> target) {
+  std::lock_guard lock(logic_mutex_);
+  const ConnectionId id = logic_.Open(clock_());
+  targets_[id] = std::move(target);
+  return id;
+}
+
+RoomHub::Outcome RoomHub::Handle(ConnectionId connection, const RoomRequest& request) {
+  const auto started = std::chrono::steady_clock::now();
+  std::unique_lock lock(logic_mutex_);
+  const int64_t now = clock_();
+  if (auto user = user_.find(connection); user != user_.end()) {
+    if (!account_limits_.Allow(user->second, now)) return Outcome::RateLimited;
+  } else if (const auto* auth = std::get_if<services::room_request::Authenticate>(&request)) {
+    auto name = auth->parameters.find("username");
+    if (name != auth->parameters.end()) claimed_user_[connection] = name->second;
+  }
+  logic_.Handle(connection, request, now);
+  metrics_.room_requests.fetch_add(1, std::memory_order_relaxed);
+  Flush(lock);
+  metrics_.room_latency.Observe(
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  return Outcome::Handled;
+}
+
+void RoomHub::Close(ConnectionId connection, services::DisconnectCause cause) {
+  std::unique_lock lock(logic_mutex_);
+  logic_.Close(connection, cause, clock_());
+  targets_.erase(connection);
+  claimed_user_.erase(connection);
+  if (user_.erase(connection)) metrics_.players.fetch_sub(1, std::memory_order_relaxed);
+  Flush(lock);
+}
+
+void RoomHub::Tick() {
+  std::unique_lock lock(logic_mutex_);
+  logic_.Tick(clock_());
+  metrics_.rooms.store(static_cast<int64_t>(logic_.RoomCount()), std::memory_order_relaxed);
+  Flush(lock);
+}
+
+bool RoomHub::IsAuthenticated(ConnectionId connection) const {
+  std::lock_guard lock(logic_mutex_);
+  return user_.count(connection) > 0;
+}
+
+size_t RoomHub::RoomCount() const {
+  std::lock_guard lock(logic_mutex_);
+  return logic_.RoomCount();
+}
+
+void RoomHub::Deliver(ConnectionId connection, RoomNotice notice) {
+  // Called by the logic, under the logic lock.
+  if (std::holds_alternative<rn::Connected>(notice)) {
+    if (auto claimed = claimed_user_.find(connection); claimed != claimed_user_.end()) {
+      if (user_.emplace(connection, claimed->second).second)
+        metrics_.players.fetch_add(1, std::memory_order_relaxed);
+      claimed_user_.erase(claimed);
+    }
+  }
+  auto it = targets_.find(connection);
+  if (it == targets_.end()) return;
+  std::shared_ptr<NoticeTarget> target = it->second.lock();
+  if (std::holds_alternative<rn::Disconnected>(notice)) {
+    // The logic has forgotten the connection; the session closes after this.
+    targets_.erase(it);
+    claimed_user_.erase(connection);
+    if (user_.erase(connection)) metrics_.players.fetch_sub(1, std::memory_order_relaxed);
+  }
+  if (target) outbox_.push_back({std::move(target), std::move(notice)});
+}
+
+void RoomHub::Flush(std::unique_lock<std::mutex>& logic) {
+  if (outbox_.empty()) return;
+  std::vector<Outgoing> batch;
+  batch.swap(outbox_);
+  std::lock_guard delivery(delivery_mutex_);
+  logic.unlock();
+  std::shared_ptr<const std::string> frame;
+  const RoomNotice* encoded = nullptr;
+  uint64_t events = 0;
+  for (const Outgoing& out : batch) {
+    if (!encoded || !SameEvent(*encoded, out.notice))
+      frame = std::make_shared<const std::string>(services::net::EncodeNotice(out.notice));
+    encoded = &out.notice;
+    if (std::holds_alternative<rn::Event>(out.notice)) ++events;
+    out.target->Send(frame, std::holds_alternative<rn::Disconnected>(out.notice));
+  }
+  metrics_.notices_sent.fetch_add(batch.size(), std::memory_order_relaxed);
+  metrics_.events_relayed.fetch_add(events, std::memory_order_relaxed);
+}
+
+}  // namespace zelmora::server

@@ -1,0 +1,90 @@
+#pragma once
+// The room service's logic shared by every WebSocket session: one
+// RoomServiceLogic under a lock, and the routing of its notices to the
+// sessions. Notices leave in exactly the order the logic produced them: the
+// delivery lock is taken before the logic lock is released, so encoding runs
+// outside the logic lock without ever reordering two batches.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "server/metrics.h"
+#include "server/rate_limiter.h"
+#include "services/rooms/room_service_logic.h"
+
+namespace zelmora::server {
+
+using services::ConnectionId;
+using services::RoomNotice;
+using services::RoomRequest;
+
+// A connection as the hub sees it: somewhere to queue encoded frames.
+class NoticeTarget {
+ public:
+  virtual ~NoticeTarget() = default;
+  // Queues one frame; with `last` the connection closes once it is written.
+  // Called from any thread.
+  virtual void Send(std::shared_ptr<const std::string> frame, bool last) = 0;
+};
+
+using Clock = std::function<int64_t()>;
+
+// Milliseconds of the wall clock: tokens carry absolute expiry times that
+// must stay valid across restarts.
+int64_t WallClockMs();
+
+class RoomHub : private services::RoomNoticeSink {
+ public:
+  enum class Outcome { Handled, RateLimited };
+
+  // `tokens` and `metrics` must outlive the hub.
+  RoomHub(services::RoomServiceConfig config, const services::TokenIssuer& tokens,
+          RateLimit per_account, Metrics& metrics, services::LogSink log, Clock clock);
+  ~RoomHub() override;
+
+  ConnectionId Open(std::weak_ptr<NoticeTarget> target);
+  // Applies one request; refused by the account's rate limit once the
+  // connection is authenticated.
+  Outcome Handle(ConnectionId connection, const RoomRequest& request);
+  // The transport went away.
+  void Close(ConnectionId connection, services::DisconnectCause cause);
+  // Keep-alive expiry and players' time to live.
+  void Tick();
+
+  bool IsAuthenticated(ConnectionId connection) const;
+  size_t RoomCount() const;
+  int64_t NowMs() const { return clock_(); }
+
+ private:
+  struct Outgoing {
+    std::shared_ptr<NoticeTarget> target;
+    RoomNotice notice;
+  };
+
+  void Deliver(ConnectionId connection, RoomNotice notice) override;
+  // Hands the notices collected under `logic` to their sessions in order.
+  void Flush(std::unique_lock<std::mutex>& logic);
+
+  services::LogSink log_;
+  Clock clock_;
+  Metrics& metrics_;
+  KeyedRateLimiter account_limits_;
+
+  mutable std::mutex logic_mutex_;
+  services::RoomServiceLogic logic_;
+  std::unordered_map<ConnectionId, std::weak_ptr<NoticeTarget>> targets_;
+  // User named by a connection's authenticate request, until it is accepted.
+  std::unordered_map<ConnectionId, std::string> claimed_user_;
+  std::unordered_map<ConnectionId, std::string> user_;
+  std::vector<Outgoing> outbox_;
+
+  std::mutex delivery_mutex_;
+};
+
+}  // namespace zelmora::server

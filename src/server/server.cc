@@ -1,0 +1,144 @@
+#include "server/server.h"
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <optional>
+
+#include "server/listener.h"
+#include "server/server_log.h"
+#include "server/shared_state.h"
+#include "services/net/boost_asio.h"
+
+namespace zelmora::server {
+namespace {
+
+namespace asio = boost::asio;
+using services::LogSeverity;
+
+}  // namespace
+
+struct Server::Runtime {
+  Runtime(const ServerConfig& config, const std::string& key, services::LogSink log)
+      : io(config.threads),
+        backend(1),
+        state(config, key, std::move(log)),
+        listener(io, state, backend.get_executor()),
+        tick(asio::make_strand(io)),
+        signals(io) {}
+
+  asio::io_context io;
+  asio::thread_pool backend;
+  SharedState state;
+  Listener listener;
+  asio::steady_timer tick;
+  asio::signal_set signals;
+  std::atomic<bool> stop_requested{false};
+  bool waited = false;
+};
+
+Server::Server(ServerConfig config, services::LogSink log)
+    : config_(std::move(config)), log_(std::move(log)) {
+  std::string source;
+  const std::string key = LoadSigningKey(config_, &source);
+  runtime_ = std::make_unique<Runtime>(config_, key, log_);
+  services::Log(log_, LogSeverity::Info,
+                fmt::format("event=server_configured signing_key_source={} storage={} threads={}",
+                            QuoteLogValue(source),
+                            config_.db_path.empty() ? "memory" : config_.db_path, config_.threads));
+}
+
+Server::~Server() {
+  Stop();
+  Wait();
+}
+
+SharedState& Server::state() {
+  return runtime_->state;
+}
+
+uint16_t Server::port() const {
+  return runtime_->listener.port();
+}
+
+void Server::Start() {
+  Runtime& rt = *runtime_;
+  try {
+    rt.listener.Bind(config_.listen_host, config_.listen_port);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(fmt::format("cannot listen on {}:{}: {}", config_.listen_host,
+                                         config_.listen_port, e.what()));
+  }
+  rt.listener.Start();
+  asio::co_spawn(
+      rt.tick.get_executor(),
+      [&rt, interval = config_.tick_interval_ms]() -> asio::awaitable<void> {
+        while (!rt.stop_requested.load()) {
+          rt.tick.expires_after(std::chrono::milliseconds(interval));
+          boost::system::error_code ec;
+          co_await rt.tick.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+          if (rt.stop_requested.load()) break;
+          rt.state.rooms().Tick();
+        }
+      },
+      asio::detached);
+  for (int i = 0; i < config_.threads; ++i) threads_.emplace_back([&rt] { rt.io.run(); });
+  services::Log(log_, LogSeverity::Info,
+                fmt::format("event=server_listening address={}:{}", config_.listen_host, port()));
+}
+
+void Server::StopOnSignals() {
+  Runtime& rt = *runtime_;
+  rt.signals.add(SIGINT);
+  rt.signals.add(SIGTERM);
+  rt.signals.async_wait([this](const boost::system::error_code& ec, int signal) {
+    if (ec) return;
+    services::Log(log_, LogSeverity::Info, fmt::format("event=signal_received signal={}", signal));
+    Stop();
+  });
+}
+
+void Server::Stop() {
+  Runtime& rt = *runtime_;
+  if (rt.stop_requested.exchange(true)) return;
+  services::Log(log_, LogSeverity::Info, "event=server_stopping");
+  rt.listener.Stop();
+  rt.state.StopAll();
+  asio::post(rt.tick.get_executor(), [&rt] {
+    rt.tick.cancel();
+    boost::system::error_code ignored;
+    rt.signals.cancel(ignored);
+  });
+  // Watches the sessions drain; cuts whatever is left at the deadline.
+  asio::co_spawn(
+      rt.io,
+      [&rt, drain = config_.limits.drain_timeout_ms]() -> asio::awaitable<void> {
+        asio::steady_timer poll(co_await asio::this_coro::executor);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(drain);
+        Metrics& m = rt.state.metrics();
+        while (m.http_connections.load() + m.websocket_connections.load() > 0) {
+          if (std::chrono::steady_clock::now() >= deadline) {
+            rt.io.stop();
+            co_return;
+          }
+          poll.expires_after(std::chrono::milliseconds(20));
+          boost::system::error_code ec;
+          co_await poll.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+        }
+      },
+      asio::detached);
+}
+
+void Server::Wait() {
+  Runtime& rt = *runtime_;
+  for (std::thread& t : threads_)
+    if (t.joinable()) t.join();
+  threads_.clear();
+  if (!rt.waited) {
+    rt.waited = true;
+    rt.backend.join();
+    services::Log(log_, LogSeverity::Info, "event=server_stopped");
+  }
+}
+
+}  // namespace zelmora::server

@@ -1,0 +1,92 @@
+#pragma once
+// Everything an operator can set for zelmora-server: address, storage,
+// service identities, secrets, limits, rate limits and timeouts. Read from a
+// JSON file (--config), then overridden by the command line.
+//
+// Secrets never live in the source: the token signing key comes from the file
+// ("signing_key") or from a key file that the server generates on first start
+// with owner-only permissions. Neither is ever written to the log.
+
+#include <cstdint>
+#include <string>
+
+#include "services/backend/backend_logic.h"
+#include "services/rooms/room_service_logic.h"
+
+namespace zelmora::server {
+
+// A token bucket: `per_second` on average, bursts up to `burst`.
+struct RateLimit {
+  double per_second = 0;
+  double burst = 0;
+};
+
+struct ServerLimits {
+  size_t max_connections = 50000;
+  // One WebSocket message, one HTTP body, the HTTP header block.
+  size_t max_message_bytes = 64 * 1024;
+  size_t max_body_bytes = 64 * 1024;
+  size_t max_header_bytes = 8 * 1024;
+  // Encoded frames waiting for a slow WebSocket reader; beyond it the
+  // connection is closed rather than growing the server's memory.
+  size_t max_queued_bytes = 4 * 1024 * 1024;
+  int64_t http_idle_timeout_ms = 60000;
+  int64_t handshake_timeout_ms = 10000;
+  // Time a new WebSocket connection has to authenticate.
+  int64_t auth_timeout_ms = 10000;
+  // How long a stopping server waits for writes under way.
+  int64_t drain_timeout_ms = 5000;
+};
+
+struct RateLimits {
+  RateLimit room_per_connection{50, 100};
+  RateLimit room_per_account{100, 200};
+  RateLimit http_per_connection{20, 40};
+  RateLimit http_per_account{20, 40};
+};
+
+struct ServerConfig {
+  std::string listen_host = "127.0.0.1";
+  uint16_t listen_port = 7350;
+  // SQLite database; empty keeps everything in memory (tests).
+  std::string db_path;
+  // The signing key itself (configuration), or the file holding it. When
+  // both are empty the key file sits beside the database; without a
+  // database a random key lives only as long as the process.
+  std::string signing_key;
+  std::string signing_key_file;
+  int threads = 2;
+  int64_t tick_interval_ms = 100;
+  // "info", "warning" or "error".
+  std::string log_level = "info";
+
+  services::BackendConfig backend;
+  services::RoomServiceConfig rooms;
+  ServerLimits limits;
+  RateLimits rate_limits;
+};
+
+// The defaults: the game's default title id and application id.
+ServerConfig DefaultServerConfig();
+
+// Applies the JSON file at `path` to `config`. Throws std::runtime_error
+// naming the file and the bad key when the file is unreadable, not a JSON
+// object, or holds a value of the wrong type; unknown keys are refused too,
+// so a typo never silently keeps a default.
+void ApplyConfigFile(const std::string& path, ServerConfig& config);
+
+// Splits "HOST:PORT". Throws std::invalid_argument when malformed.
+void ParseListen(const std::string& text, ServerConfig& config);
+
+// The signing key the configuration names: the configured key, else the key
+// file's content, creating the file with a new random key (mode 0600) when
+// missing. Throws std::runtime_error when the file is readable by others,
+// unreadable or too short. `source` tells where the key came from, for the
+// log (never the key itself).
+std::string LoadSigningKey(const ServerConfig& config, std::string* source);
+
+// A second key derived from `key` for `purpose` (HMAC-SHA256), so one secret
+// can sign several kinds of token without one kind verifying as another.
+std::string DeriveKey(const std::string& key, const std::string& purpose);
+
+}  // namespace zelmora::server

@@ -1,0 +1,80 @@
+#include "server/shared_state.h"
+
+#include <random>
+#include <vector>
+
+#include "server/sqlite_backend_store.h"
+#include "services/backend/memory_backend_store.h"
+
+namespace zelmora::server {
+namespace {
+
+std::unique_ptr<services::BackendStore> OpenStore(const ServerConfig& config,
+                                                  const services::LogSink& log) {
+  if (config.db_path.empty()) return std::make_unique<services::MemoryBackendStore>();
+  return std::make_unique<SqliteBackendStore>(config.db_path, log);
+}
+
+// Seeds for player ids and room names: unpredictable, and different at every
+// start so a restarted server does not walk the same sequence again.
+ServerConfig Seeded(ServerConfig config) {
+  std::random_device random;
+  config.backend.seed = (uint64_t{random()} << 32) | random();
+  config.rooms.seed = (uint64_t{random()} << 32) | random();
+  return config;
+}
+
+}  // namespace
+
+SharedState::SharedState(ServerConfig config, const std::string& signing_key, services::LogSink log,
+                         Clock clock)
+    : config_(Seeded(std::move(config))),
+      log_(std::move(log)),
+      clock_(std::move(clock)),
+      tokens_(signing_key),
+      store_(OpenStore(config_, log_)),
+      social_(DeriveKey(signing_key, "local-social"), config_.backend.seed ^ 0x5eed),
+      backend_(config_.backend, *store_, tokens_, social_, log_),
+      api_(backend_, social_, tokens_, config_.rate_limits.http_per_account, metrics_, log_,
+           clock_),
+      rooms_(config_.rooms, tokens_, config_.rate_limits.room_per_account, metrics_, log_, clock_) {
+}
+
+SharedState::~SharedState() = default;
+
+bool SharedState::TryAcquireConnection() {
+  size_t current = connections_.load();
+  do {
+    if (current >= config_.limits.max_connections) return false;
+  } while (!connections_.compare_exchange_weak(current, current + 1));
+  return true;
+}
+
+void SharedState::ReleaseConnection() {
+  connections_.fetch_sub(1);
+}
+
+uint64_t SharedState::Register(std::weak_ptr<Stoppable> session) {
+  std::lock_guard lock(sessions_mutex_);
+  const uint64_t id = next_session_++;
+  sessions_[id] = std::move(session);
+  return id;
+}
+
+void SharedState::Unregister(uint64_t id) {
+  std::lock_guard lock(sessions_mutex_);
+  sessions_.erase(id);
+}
+
+void SharedState::StopAll() {
+  stopping_.store(true);
+  std::vector<std::shared_ptr<Stoppable>> live;
+  {
+    std::lock_guard lock(sessions_mutex_);
+    for (auto& [id, weak] : sessions_)
+      if (auto session = weak.lock()) live.push_back(std::move(session));
+  }
+  for (auto& session : live) session->Stop();
+}
+
+}  // namespace zelmora::server

@@ -1,0 +1,76 @@
+#pragma once
+// What every connection of one server shares: the configuration, the token
+// issuer, the storage, the backend and room-service logic, the metrics and
+// the registry of open sessions (so a stopping server can close them all).
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "server/backend_api.h"
+#include "server/metrics.h"
+#include "server/room_hub.h"
+#include "server/server_config.h"
+#include "services/backend/backend_logic.h"
+#include "services/backend/backend_store.h"
+#include "services/backend/local_social_identity_provider.h"
+#include "services/backend/token_issuer.h"
+
+namespace zelmora::server {
+
+// A session the server can ask to finish: it completes what it is writing,
+// then closes. Called from any thread.
+class Stoppable {
+ public:
+  virtual ~Stoppable() = default;
+  virtual void Stop() = 0;
+};
+
+class SharedState {
+ public:
+  // Opens the storage named by the configuration. Throws std::runtime_error
+  // when it cannot (the message says why); `signing_key` is the loaded key.
+  SharedState(ServerConfig config, const std::string& signing_key, services::LogSink log,
+              Clock clock = WallClockMs);
+  ~SharedState();
+
+  const ServerConfig& config() const { return config_; }
+  const services::LogSink& log() const { return log_; }
+  Metrics& metrics() { return metrics_; }
+  RoomHub& rooms() { return rooms_; }
+  // Only on the backend thread.
+  BackendApi& api() { return api_; }
+  int64_t NowMs() const { return clock_(); }
+
+  // Connection slots: false when the server holds its maximum.
+  bool TryAcquireConnection();
+  void ReleaseConnection();
+
+  uint64_t Register(std::weak_ptr<Stoppable> session);
+  void Unregister(uint64_t id);
+  // Asks every registered session to finish; later sessions are refused.
+  void StopAll();
+  bool stopping() const { return stopping_.load(); }
+
+ private:
+  ServerConfig config_;
+  services::LogSink log_;
+  Clock clock_;
+  Metrics metrics_;
+  services::TokenIssuer tokens_;
+  std::unique_ptr<services::BackendStore> store_;
+  services::LocalSocialIdentityProvider social_;
+  services::BackendLogic backend_;
+  BackendApi api_;
+  RoomHub rooms_;
+
+  std::atomic<size_t> connections_{0};
+  std::atomic<bool> stopping_{false};
+  std::mutex sessions_mutex_;
+  std::unordered_map<uint64_t, std::weak_ptr<Stoppable>> sessions_;
+  uint64_t next_session_ = 1;
+};
+
+}  // namespace zelmora::server

@@ -1,0 +1,234 @@
+#include "server/sqlite_backend_store.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <fmt/format.h>
+
+#include <array>
+#include <stdexcept>
+
+namespace zelmora::server {
+namespace {
+
+using services::LogSeverity;
+
+// Each entry moves the schema from version i to i + 1. Never edit an entry
+// that has shipped; append a new one.
+constexpr std::array<const char*, SqliteBackendStore::kSchemaVersion> kMigrations = {
+    R"sql(
+      CREATE TABLE accounts (
+        player_id TEXT PRIMARY KEY NOT NULL,
+        display_name TEXT NOT NULL DEFAULT '',
+        created_ms INTEGER NOT NULL
+      );
+      CREATE TABLE identities (
+        kind TEXT NOT NULL,
+        external_id TEXT NOT NULL,
+        player_id TEXT NOT NULL REFERENCES accounts(player_id),
+        PRIMARY KEY (kind, external_id),
+        UNIQUE (player_id, kind)
+      );
+      CREATE TABLE user_data (
+        player_id TEXT NOT NULL REFERENCES accounts(player_id),
+        key TEXT NOT NULL,
+        value TEXT NOT NULL,
+        last_updated_ms INTEGER NOT NULL,
+        public INTEGER NOT NULL,
+        PRIMARY KEY (player_id, key)
+      );
+    )sql",
+};
+
+const char* KindName(IdentityKind kind) {
+  return kind == IdentityKind::CustomId ? "custom" : "social";
+}
+
+}  // namespace
+
+SqliteBackendStore::SqliteBackendStore(const std::string& path, services::LogSink log)
+    : log_(std::move(log)) {
+  try {
+    db_ = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db_->setBusyTimeout(5000);
+    // Reading the schema first makes a file that is not a database fail here.
+    const int version = db_->execAndGet("PRAGMA user_version").getInt();
+    if (version > kSchemaVersion)
+      throw std::runtime_error(
+          fmt::format("schema version {} is newer than this server's {}", version, kSchemaVersion));
+    const std::string mode = db_->execAndGet("PRAGMA journal_mode=WAL").getString();
+    if (mode != "wal") throw std::runtime_error("the database refused WAL mode");
+    // FULL: the WAL is synced at every commit, so an acknowledged write is on disk.
+    db_->exec("PRAGMA synchronous=FULL");
+    db_->exec("PRAGMA foreign_keys=ON");
+    for (int v = version; v < kSchemaVersion; ++v) {
+      SQLite::Transaction migration(*db_);
+      db_->exec(kMigrations[v]);
+      db_->exec(fmt::format("PRAGMA user_version={}", v + 1));
+      migration.commit();
+      services::Log(log_, LogSeverity::Info,
+                    fmt::format("storage: schema migrated to version {}", v + 1));
+    }
+  } catch (const std::exception& e) {
+    throw std::runtime_error(fmt::format("cannot open the database \"{}\": {}", path, e.what()));
+  }
+}
+
+SqliteBackendStore::~SqliteBackendStore() = default;
+
+int SqliteBackendStore::SchemaVersion() const {
+  std::lock_guard lock(mutex_);
+  return db_->execAndGet("PRAGMA user_version").getInt();
+}
+
+template <class F>
+bool SqliteBackendStore::Guard(const char* what, F&& work) const {
+  std::lock_guard lock(mutex_);
+  try {
+    work();
+    return true;
+  } catch (const std::exception& e) {
+    services::Log(log_, LogSeverity::Error, fmt::format("storage: {} failed: {}", what, e.what()));
+    return false;
+  }
+}
+
+StoreRead<AccountRow> SqliteBackendStore::FindAccount(const std::string& player_id) const {
+  StoreRead<AccountRow> read;
+  read.failed = !Guard("reading an account", [&] {
+    SQLite::Statement q(*db_, "SELECT display_name, created_ms FROM accounts WHERE player_id = ?");
+    q.bind(1, player_id);
+    if (q.executeStep())
+      read.value = AccountRow{player_id, q.getColumn(0).getString(), q.getColumn(1).getInt64()};
+  });
+  return read;
+}
+
+bool SqliteBackendStore::InsertAccount(const AccountRow& account, IdentityKind kind,
+                                       const std::string& external_id) {
+  bool inserted = false;
+  const bool ok = Guard("creating an account", [&] {
+    SQLite::Transaction t(*db_);
+    SQLite::Statement exists(*db_,
+                             "SELECT 1 FROM accounts WHERE player_id = ? UNION ALL "
+                             "SELECT 1 FROM identities WHERE kind = ? AND external_id = ?");
+    exists.bind(1, account.player_id);
+    exists.bind(2, KindName(kind));
+    exists.bind(3, external_id);
+    if (exists.executeStep()) return;  // taken: nothing written
+    SQLite::Statement a(
+        *db_, "INSERT INTO accounts (player_id, display_name, created_ms) VALUES (?, ?, ?)");
+    a.bind(1, account.player_id);
+    a.bind(2, account.display_name);
+    a.bind(3, account.created_ms);
+    a.exec();
+    SQLite::Statement i(*db_,
+                        "INSERT INTO identities (kind, external_id, player_id) VALUES (?, ?, ?)");
+    i.bind(1, KindName(kind));
+    i.bind(2, external_id);
+    i.bind(3, account.player_id);
+    i.exec();
+    t.commit();
+    inserted = true;
+  });
+  return ok && inserted;
+}
+
+bool SqliteBackendStore::SetDisplayName(const std::string& player_id, const std::string& name) {
+  int changed = 0;
+  const bool ok = Guard("setting a display name", [&] {
+    SQLite::Statement q(*db_, "UPDATE accounts SET display_name = ? WHERE player_id = ?");
+    q.bind(1, name);
+    q.bind(2, player_id);
+    changed = q.exec();
+  });
+  return ok && changed == 1;
+}
+
+StoreRead<std::string> SqliteBackendStore::FindIdentityOwner(IdentityKind kind,
+                                                             const std::string& external_id) const {
+  StoreRead<std::string> read;
+  read.failed = !Guard("reading an identity", [&] {
+    SQLite::Statement q(*db_,
+                        "SELECT player_id FROM identities WHERE kind = ? AND external_id = ?");
+    q.bind(1, KindName(kind));
+    q.bind(2, external_id);
+    if (q.executeStep()) read.value = q.getColumn(0).getString();
+  });
+  return read;
+}
+
+StoreRead<std::string> SqliteBackendStore::FindIdentityOf(const std::string& player_id,
+                                                          IdentityKind kind) const {
+  StoreRead<std::string> read;
+  read.failed = !Guard("reading an account's identity", [&] {
+    SQLite::Statement q(*db_,
+                        "SELECT external_id FROM identities WHERE player_id = ? AND kind = ?");
+    q.bind(1, player_id);
+    q.bind(2, KindName(kind));
+    if (q.executeStep()) read.value = q.getColumn(0).getString();
+  });
+  return read;
+}
+
+bool SqliteBackendStore::LinkIdentity(IdentityKind kind, const std::string& external_id,
+                                      const std::string& player_id) {
+  return Guard("linking an identity", [&] {
+    SQLite::Transaction t(*db_);
+    SQLite::Statement drop(*db_,
+                           "DELETE FROM identities WHERE (kind = ? AND external_id = ?) OR "
+                           "(kind = ? AND player_id = ?)");
+    drop.bind(1, KindName(kind));
+    drop.bind(2, external_id);
+    drop.bind(3, KindName(kind));
+    drop.bind(4, player_id);
+    drop.exec();
+    SQLite::Statement add(*db_,
+                          "INSERT INTO identities (kind, external_id, player_id) VALUES (?, ?, ?)");
+    add.bind(1, KindName(kind));
+    add.bind(2, external_id);
+    add.bind(3, player_id);
+    add.exec();
+    t.commit();
+  });
+}
+
+StoreRead<services::UserData> SqliteBackendStore::ReadUserData(const std::string& player_id) const {
+  StoreRead<services::UserData> read;
+  read.failed = !Guard("reading user data", [&] {
+    SQLite::Statement q(*db_,
+                        "SELECT key, value, last_updated_ms, public FROM user_data "
+                        "WHERE player_id = ?");
+    q.bind(1, player_id);
+    services::UserData data;
+    while (q.executeStep())
+      data[q.getColumn(0).getString()] =
+          services::UserDataRecord{q.getColumn(1).getString(), q.getColumn(2).getInt64(),
+                                   q.getColumn(3).getInt() ? services::UserDataPermission::Public
+                                                           : services::UserDataPermission::Private};
+    read.value = std::move(data);
+  });
+  return read;
+}
+
+bool SqliteBackendStore::WriteUserData(const std::string& player_id,
+                                       const services::UserData& rows) {
+  return Guard("writing user data", [&] {
+    SQLite::Transaction t(*db_);
+    SQLite::Statement q(*db_,
+                        "INSERT INTO user_data (player_id, key, value, last_updated_ms, public) "
+                        "VALUES (?, ?, ?, ?, ?) ON CONFLICT (player_id, key) DO UPDATE SET "
+                        "value = excluded.value, last_updated_ms = excluded.last_updated_ms, "
+                        "public = excluded.public");
+    for (const auto& [key, record] : rows) {
+      q.bind(1, player_id);
+      q.bind(2, key);
+      q.bind(3, record.value);
+      q.bind(4, record.last_updated_ms);
+      q.bind(5, record.permission == services::UserDataPermission::Public ? 1 : 0);
+      q.exec();
+      q.reset();
+    }
+    t.commit();
+  });
+}
+
+}  // namespace zelmora::server

@@ -1,0 +1,248 @@
+#include "server/websocket_session.h"
+
+#include <fmt/format.h>
+
+#include <boost/beast/websocket.hpp>
+#include <deque>
+
+#include "services/net/room_protocol.h"
+
+namespace zelmora::server {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace net = services::net;
+using services::LogSeverity;
+
+class WebSocketSession : public NoticeTarget,
+                         public Stoppable,
+                         public std::enable_shared_from_this<WebSocketSession> {
+ public:
+  WebSocketSession(beast::tcp_stream stream, SharedState& state, ConnectionSlot slot)
+      : ws_(std::move(stream)),
+        state_(state),
+        slot_(std::move(slot)),
+        rate_(state.config().rate_limits.room_per_connection),
+        wake_(ws_.get_executor()),
+        auth_deadline_(ws_.get_executor()) {
+    state_.metrics().websocket_connections.fetch_add(1);
+    boost::system::error_code ec;
+    const auto peer = beast::get_lowest_layer(ws_).socket().remote_endpoint(ec);
+    if (!ec) peer_ = fmt::format("{}:{}", peer.address().to_string(), peer.port());
+  }
+
+  ~WebSocketSession() override { state_.metrics().websocket_connections.fetch_sub(1); }
+
+  void Begin(http::request<http::string_body> upgrade) {
+    asio::co_spawn(ws_.get_executor(), Run(shared_from_this(), std::move(upgrade)), asio::detached);
+  }
+
+  void Send(std::shared_ptr<const std::string> frame, bool last) override {
+    asio::post(ws_.get_executor(), [self = shared_from_this(), frame = std::move(frame), last] {
+      self->Enqueue(frame, last);
+    });
+  }
+
+  void Stop() override {
+    asio::post(ws_.get_executor(), [self = shared_from_this()] {
+      self->BeginClose(websocket::close_code::going_away, "the server is shutting down");
+    });
+  }
+
+ private:
+  void Log(LogSeverity severity, const std::string& text) const {
+    services::Log(state_.log(), severity,
+                  fmt::format("{} connection={} peer={}", text, connection_, peer_));
+  }
+
+  asio::awaitable<void> Run(std::shared_ptr<WebSocketSession> self,
+                            http::request<http::string_body> upgrade) {
+    const ServerLimits& limits = state_.config().limits;
+    // The WebSocket layer keeps its own timeouts; the TCP stream's are off.
+    beast::get_lowest_layer(ws_).expires_never();
+    websocket::stream_base::timeout timeouts{};
+    timeouts.handshake_timeout = std::chrono::milliseconds(limits.handshake_timeout_ms);
+    // Silence is the room service's keep-alive rule, checked at every tick.
+    timeouts.idle_timeout = websocket::stream_base::none();
+    timeouts.keep_alive_pings = false;
+    ws_.set_option(timeouts);
+    ws_.read_message_max(limits.max_message_bytes);
+    ws_.text(true);
+
+    boost::system::error_code ec;
+    co_await ws_.async_accept(upgrade, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) {
+      Log(LogSeverity::Warning,
+          fmt::format("event=websocket_handshake_failed error=\"{}\"", ec.message()));
+      co_return;
+    }
+    connection_ = state_.rooms().Open(std::weak_ptr<NoticeTarget>(self));
+    registration_ = state_.Register(std::weak_ptr<Stoppable>(self));
+    Log(LogSeverity::Info, "event=websocket_open");
+    if (state_.stopping()) BeginClose(websocket::close_code::going_away, "the server is stopping");
+
+    asio::co_spawn(ws_.get_executor(), WriteLoop(self), asio::detached);
+    asio::co_spawn(ws_.get_executor(), AuthDeadline(self), asio::detached);
+    co_await ReadLoop();
+
+    read_done_ = true;
+    wake_.cancel();
+    auth_deadline_.cancel();
+    state_.rooms().Close(connection_, services::DisconnectCause::ConnectionLost);
+    state_.Unregister(registration_);
+    Log(LogSeverity::Info, "event=websocket_closed");
+  }
+
+  asio::awaitable<void> ReadLoop() {
+    for (;;) {
+      beast::flat_buffer buffer;
+      boost::system::error_code ec;
+      co_await ws_.async_read(buffer, asio::redirect_error(asio::use_awaitable, ec));
+      if (ec) {
+        if (ec == websocket::error::message_too_big) {
+          state_.metrics().protocol_errors.fetch_add(1);
+          Log(LogSeverity::Warning, fmt::format("event=protocol_error code=MessageTooBig limit={}",
+                                                state_.config().limits.max_message_bytes));
+        } else if (ec != websocket::error::closed && ec != asio::error::eof &&
+                   ec != asio::error::operation_aborted) {
+          Log(LogSeverity::Info,
+              fmt::format("event=websocket_read_ended error=\"{}\"", ec.message()));
+        }
+        co_return;
+      }
+      if (close_after_drain_) continue;  // closing: nothing more is handled
+      if (!ws_.got_text()) {
+        Refuse({"BadFrame", "binary frames are not part of the protocol; send JSON text frames",
+                std::nullopt});
+        continue;
+      }
+      const std::string_view text(static_cast<const char*>(buffer.data().data()), buffer.size());
+      net::Decoded<services::RoomRequest> decoded = net::DecodeRequest(text);
+      if (!decoded.value) {
+        Refuse(decoded.error);
+        continue;
+      }
+      const bool allowed =
+          rate_.Allow(state_.NowMs()) &&
+          state_.rooms().Handle(connection_, *decoded.value) == RoomHub::Outcome::Handled;
+      if (!allowed) {
+        state_.metrics().rate_limited_room.fetch_add(1);
+        if (!limited_) Log(LogSeverity::Warning, "event=rate_limited kind=room");
+        limited_ = true;
+        Enqueue(std::make_shared<const std::string>(
+                    net::EncodeProtocolError({"RateLimited", "too many requests; slow down",
+                                              net::RequestKindOf(*decoded.value)})),
+                false);
+        continue;
+      }
+      limited_ = false;
+      if (std::holds_alternative<services::room_request::Disconnect>(*decoded.value))
+        BeginClose(websocket::close_code::normal, "disconnected");
+    }
+  }
+
+  // Answers a frame that could not be used; the connection stays open.
+  void Refuse(const net::ProtocolError& error) {
+    state_.metrics().protocol_errors.fetch_add(1);
+    Log(LogSeverity::Warning,
+        fmt::format("event=protocol_error code={} message=\"{}\"", error.code, error.message));
+    Enqueue(std::make_shared<const std::string>(net::EncodeProtocolError(error)), false);
+  }
+
+  void Enqueue(std::shared_ptr<const std::string> frame, bool last) {
+    if (read_done_ || close_after_drain_) return;
+    if (queued_bytes_ + frame->size() > state_.config().limits.max_queued_bytes) {
+      state_.metrics().slow_consumers_closed.fetch_add(1);
+      Log(LogSeverity::Warning, fmt::format("event=slow_consumer queued_bytes={} frames={}",
+                                            queued_bytes_, queue_.size()));
+      // Keep only the frame being written; the rest is dropped with the connection.
+      while (queue_.size() > (writing_ ? 1u : 0u)) {
+        queued_bytes_ -= queue_.back()->size();
+        queue_.pop_back();
+      }
+      BeginClose(websocket::close_code::policy_error, "reading too slowly");
+      return;
+    }
+    queued_bytes_ += frame->size();
+    queue_.push_back(std::move(frame));
+    if (last) BeginClose(websocket::close_code::normal, "");
+    wake_.cancel();
+  }
+
+  void BeginClose(websocket::close_code code, const char* reason) {
+    if (close_after_drain_ || read_done_) return;
+    close_after_drain_ = true;
+    close_reason_ = websocket::close_reason(code, reason);
+    wake_.cancel();
+  }
+
+  asio::awaitable<void> WriteLoop(std::shared_ptr<WebSocketSession> self) {
+    for (;;) {
+      while (!queue_.empty()) {
+        std::shared_ptr<const std::string> frame = queue_.front();
+        boost::system::error_code ec;
+        writing_ = true;
+        co_await ws_.async_write(asio::buffer(*frame),
+                                 asio::redirect_error(asio::use_awaitable, ec));
+        writing_ = false;
+        queued_bytes_ -= frame->size();
+        queue_.pop_front();
+        if (ec) co_return;  // the read loop sees the broken connection too
+      }
+      if (read_done_) co_return;
+      if (close_after_drain_) {
+        boost::system::error_code ec;
+        co_await ws_.async_close(close_reason_, asio::redirect_error(asio::use_awaitable, ec));
+        co_return;
+      }
+      wake_.expires_at(asio::steady_timer::time_point::max());
+      boost::system::error_code ec;
+      co_await wake_.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    }
+    (void)self;
+  }
+
+  asio::awaitable<void> AuthDeadline(std::shared_ptr<WebSocketSession> self) {
+    auth_deadline_.expires_after(std::chrono::milliseconds(state_.config().limits.auth_timeout_ms));
+    boost::system::error_code ec;
+    co_await auth_deadline_.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    if (ec || read_done_ || close_after_drain_) co_return;
+    if (state_.rooms().IsAuthenticated(connection_)) co_return;
+    Refuse({"AuthenticationTimeout",
+            fmt::format("authenticate within {} ms of connecting",
+                        state_.config().limits.auth_timeout_ms),
+            std::nullopt});
+    BeginClose(websocket::close_code::policy_error, "authentication timeout");
+    (void)self;
+  }
+
+  websocket::stream<beast::tcp_stream> ws_;
+  SharedState& state_;
+  ConnectionSlot slot_;
+  TokenBucket rate_;
+  asio::steady_timer wake_;
+  asio::steady_timer auth_deadline_;
+  std::string peer_;
+  services::ConnectionId connection_ = 0;
+  uint64_t registration_ = 0;
+  std::deque<std::shared_ptr<const std::string>> queue_;
+  size_t queued_bytes_ = 0;
+  bool writing_ = false;
+  bool close_after_drain_ = false;
+  bool read_done_ = false;
+  bool limited_ = false;
+  websocket::close_reason close_reason_;
+};
+
+}  // namespace
+
+void StartWebSocketSession(beast::tcp_stream stream, http::request<http::string_body> upgrade,
+                           SharedState& state, ConnectionSlot slot) {
+  std::make_shared<WebSocketSession>(std::move(stream), state, std::move(slot))
+      ->Begin(std::move(upgrade));
+}
+
+}  // namespace zelmora::server

@@ -1,0 +1,354 @@
+#include "services/net/backend_protocol.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <limits>
+
+#include "services/net/json_fields.h"
+
+namespace zelmora::services::net {
+namespace {
+
+using platform::BackendError;
+using platform::BackendErrorCode;
+
+constexpr int64_t kInt64Max = std::numeric_limits<int64_t>::max();
+
+struct OpPath {
+  BackendOp op;
+  const char* path;
+};
+constexpr std::array<OpPath, 7> kPaths{{
+    {BackendOp::LoginWithCustomId, "/v1/backend/login/custom-id"},
+    {BackendOp::LoginWithSocial, "/v1/backend/login/social"},
+    {BackendOp::LinkSocial, "/v1/backend/link/social"},
+    {BackendOp::GetUserData, "/v1/backend/user-data/get"},
+    {BackendOp::UpdateUserData, "/v1/backend/user-data/update"},
+    {BackendOp::UpdateDisplayName, "/v1/backend/display-name"},
+    {BackendOp::GetRoomServiceToken, "/v1/backend/room-token"},
+}};
+
+const char* PermissionName(platform::UserDataPermission p) {
+  return p == platform::UserDataPermission::Public ? "public" : "private";
+}
+
+std::optional<platform::UserDataPermission> PermissionFrom(const std::string& name) {
+  if (name == "public") return platform::UserDataPermission::Public;
+  if (name == "private") return platform::UserDataPermission::Private;
+  return std::nullopt;
+}
+
+// Reads a T from the fields of `f`.
+template <class T>
+struct Reader;
+
+template <>
+struct Reader<platform::CustomIdLoginRequest> {
+  static platform::CustomIdLoginRequest Read(FieldReader& f) {
+    return {f.Text("title_id"), f.Text("custom_id"), f.Bool("create_account", false)};
+  }
+};
+template <>
+struct Reader<platform::SocialLoginRequest> {
+  static platform::SocialLoginRequest Read(FieldReader& f) {
+    return {f.Text("title_id"), f.Text("access_token"), f.Bool("create_account", false)};
+  }
+};
+template <>
+struct Reader<platform::LinkSocialRequest> {
+  static platform::LinkSocialRequest Read(FieldReader& f) {
+    return {f.Text("access_token"), f.Bool("force_link", false)};
+  }
+};
+template <>
+struct Reader<platform::GetUserDataRequest> {
+  static platform::GetUserDataRequest Read(FieldReader& f) {
+    return {f.Text("player_id", false), f.TextList("keys")};
+  }
+};
+template <>
+struct Reader<platform::UpdateUserDataRequest> {
+  static platform::UpdateUserDataRequest Read(FieldReader& f) {
+    platform::UpdateUserDataRequest r;
+    r.player_id = f.Text("player_id", false);
+    r.data = f.TextMap("data");
+    const std::string permission = f.Text("permission", false);
+    if (!permission.empty()) {
+      if (auto p = PermissionFrom(permission))
+        r.permission = *p;
+      else
+        f.Fail("field \"permission\" must be \"public\" or \"private\"");
+    }
+    return r;
+  }
+};
+template <>
+struct Reader<DisplayNameRequest> {
+  static DisplayNameRequest Read(FieldReader& f) { return {f.Text("display_name")}; }
+};
+template <>
+struct Reader<RoomTokenRequest> {
+  static RoomTokenRequest Read(FieldReader& f) { return {f.Text("app_id")}; }
+};
+template <>
+struct Reader<SocialProviderLoginRequest> {
+  static SocialProviderLoginRequest Read(FieldReader& f) {
+    return {f.Text("account"), f.Text("display_name", false), f.TextList("permissions")};
+  }
+};
+template <>
+struct Reader<SocialGraphRequest> {
+  static SocialGraphRequest Read(FieldReader& f) { return {f.Text("query")}; }
+};
+
+template <>
+struct Reader<platform::LoginResult> {
+  static platform::LoginResult Read(FieldReader& f) {
+    return {f.Text("player_id"), f.Bool("newly_created", false), f.Text("session_ticket")};
+  }
+};
+template <>
+struct Reader<platform::EmptyResult> {
+  static platform::EmptyResult Read(FieldReader&) { return {}; }
+};
+template <>
+struct Reader<std::string> {
+  static std::string Read(FieldReader& f) { return f.Text("value"); }
+};
+template <>
+struct Reader<platform::SocialAccessToken> {
+  static platform::SocialAccessToken Read(FieldReader& f) {
+    return {f.Text("user_id"), f.Text("token"), f.TextList("permissions"), f.Text("json", false)};
+  }
+};
+template <>
+struct Reader<platform::GraphResult> {
+  static platform::GraphResult Read(FieldReader& f) {
+    return {f.Text("error", false), f.Text("raw_json", false), f.TextMap("result")};
+  }
+};
+template <>
+struct Reader<platform::UserData> {
+  static platform::UserData Read(FieldReader& f) {
+    platform::UserData data;
+    const Json& rows = f.Object("data", true);
+    for (const auto& [key, row] : rows.items()) {
+      if (!row.is_object()) {
+        f.Fail(fmt::format("data row \"{}\" must be an object", key));
+        return {};
+      }
+      FieldReader r(row);
+      platform::UserDataRecord record;
+      record.value = r.Text("value");
+      record.last_updated_ms = r.Int("last_updated_ms", 0, kInt64Max, false);
+      const auto permission = PermissionFrom(r.Text("permission"));
+      if (!permission) r.Fail("field \"permission\" must be \"public\" or \"private\"");
+      record.permission = permission.value_or(platform::UserDataPermission::Private);
+      if (!r.ok()) {
+        f.Fail(fmt::format("data row \"{}\": {}", key, r.error()));
+        return {};
+      }
+      data[key] = std::move(record);
+    }
+    return data;
+  }
+};
+
+template <class T>
+Decoded<T> DecodeObject(std::string_view text, const char* wrapper) {
+  std::optional<Json> json = ParseObject(text);
+  if (!json) return {std::nullopt, {"BadRequest", "the body must be one JSON object"}};
+  if (wrapper) {
+    auto it = json->find(wrapper);
+    if (it == json->end() || !it->is_object())
+      return {std::nullopt, {"BadRequest", fmt::format("field \"{}\" is missing", wrapper)}};
+    Json inner = *it;
+    json = std::move(inner);
+  }
+  FieldReader f(*json);
+  T value = Reader<T>::Read(f);
+  if (!f.ok()) return {std::nullopt, {"BadRequest", f.error()}};
+  return {std::move(value), {}};
+}
+
+std::string Result(Json result) {
+  return Dump(Json{{"result", std::move(result)}});
+}
+
+constexpr std::array<BackendErrorCode, 16> kAllCodes = {
+    BackendErrorCode::NotLoggedIn,
+    BackendErrorCode::InvalidSessionTicket,
+    BackendErrorCode::InvalidTitleId,
+    BackendErrorCode::InvalidRequest,
+    BackendErrorCode::AccountNotFound,
+    BackendErrorCode::InvalidSocialToken,
+    BackendErrorCode::LinkedAccountAlreadyClaimed,
+    BackendErrorCode::AccountAlreadyLinked,
+    BackendErrorCode::NotAuthorized,
+    BackendErrorCode::InvalidKey,
+    BackendErrorCode::ValueTooLarge,
+    BackendErrorCode::TooManyKeys,
+    BackendErrorCode::InvalidDisplayName,
+    BackendErrorCode::InvalidAppId,
+    BackendErrorCode::StorageFailure,
+    BackendErrorCode::ServiceUnavailable};
+static_assert(kAllCodes.size() == static_cast<size_t>(BackendErrorCode::ServiceUnavailable) + 1);
+
+}  // namespace
+
+const char* BackendPath(BackendOp op) {
+  return kPaths[static_cast<size_t>(op)].path;
+}
+
+std::optional<BackendOp> BackendOpFromPath(std::string_view path) {
+  for (const OpPath& p : kPaths)
+    if (path == p.path) return p.op;
+  return std::nullopt;
+}
+
+bool NeedsSession(BackendOp op) {
+  return op != BackendOp::LoginWithCustomId && op != BackendOp::LoginWithSocial;
+}
+
+std::string EncodeBody(const platform::CustomIdLoginRequest& r) {
+  return Dump(
+      {{"title_id", r.title_id}, {"custom_id", r.custom_id}, {"create_account", r.create_account}});
+}
+std::string EncodeBody(const platform::SocialLoginRequest& r) {
+  return Dump({{"title_id", r.title_id},
+               {"access_token", r.access_token},
+               {"create_account", r.create_account}});
+}
+std::string EncodeBody(const platform::LinkSocialRequest& r) {
+  return Dump({{"access_token", r.access_token}, {"force_link", r.force_link}});
+}
+std::string EncodeBody(const platform::GetUserDataRequest& r) {
+  return Dump({{"player_id", r.player_id}, {"keys", r.keys}});
+}
+std::string EncodeBody(const platform::UpdateUserDataRequest& r) {
+  return Dump(
+      {{"player_id", r.player_id}, {"data", r.data}, {"permission", PermissionName(r.permission)}});
+}
+std::string EncodeBody(const DisplayNameRequest& r) {
+  return Dump({{"display_name", r.display_name}});
+}
+std::string EncodeBody(const RoomTokenRequest& r) {
+  return Dump({{"app_id", r.app_id}});
+}
+std::string EncodeBody(const SocialProviderLoginRequest& r) {
+  return Dump(
+      {{"account", r.account}, {"display_name", r.display_name}, {"permissions", r.permissions}});
+}
+std::string EncodeBody(const SocialGraphRequest& r) {
+  return Dump({{"query", r.query}});
+}
+
+template <class T>
+Decoded<T> DecodeBody(std::string_view text) {
+  return DecodeObject<T>(text, nullptr);
+}
+template Decoded<platform::CustomIdLoginRequest> DecodeBody(std::string_view);
+template Decoded<platform::SocialLoginRequest> DecodeBody(std::string_view);
+template Decoded<platform::LinkSocialRequest> DecodeBody(std::string_view);
+template Decoded<platform::GetUserDataRequest> DecodeBody(std::string_view);
+template Decoded<platform::UpdateUserDataRequest> DecodeBody(std::string_view);
+template Decoded<DisplayNameRequest> DecodeBody(std::string_view);
+template Decoded<RoomTokenRequest> DecodeBody(std::string_view);
+template Decoded<SocialProviderLoginRequest> DecodeBody(std::string_view);
+template Decoded<SocialGraphRequest> DecodeBody(std::string_view);
+
+std::string EncodeResult(const platform::LoginResult& r) {
+  return Result({{"player_id", r.player_id},
+                 {"newly_created", r.newly_created},
+                 {"session_ticket", r.session_ticket}});
+}
+std::string EncodeResult(const platform::UserData& r) {
+  Json rows = Json::object();
+  for (const auto& [key, record] : r)
+    rows[key] = {{"value", record.value},
+                 {"last_updated_ms", record.last_updated_ms},
+                 {"permission", PermissionName(record.permission)}};
+  return Result({{"data", std::move(rows)}});
+}
+std::string EncodeResult(const platform::EmptyResult&) {
+  return Result(Json::object());
+}
+std::string EncodeResult(const std::string& r) {
+  return Result({{"value", r}});
+}
+std::string EncodeResult(const platform::SocialAccessToken& r) {
+  return Result({{"user_id", r.user_id},
+                 {"token", r.token},
+                 {"permissions", r.permissions},
+                 {"json", r.json}});
+}
+std::string EncodeResult(const platform::GraphResult& r) {
+  return Result({{"error", r.error}, {"raw_json", r.raw_json}, {"result", r.result}});
+}
+
+template <class T>
+Decoded<T> DecodeResult(std::string_view text) {
+  return DecodeObject<T>(text, "result");
+}
+template Decoded<platform::LoginResult> DecodeResult(std::string_view);
+template Decoded<platform::UserData> DecodeResult(std::string_view);
+template Decoded<platform::EmptyResult> DecodeResult(std::string_view);
+template Decoded<std::string> DecodeResult(std::string_view);
+template Decoded<platform::SocialAccessToken> DecodeResult(std::string_view);
+template Decoded<platform::GraphResult> DecodeResult(std::string_view);
+
+std::string EncodeError(const BackendError& error) {
+  return Dump({{"error",
+                {{"code", platform::ToString(error.code)},
+                 {"message", error.message},
+                 {"details", error.details}}}});
+}
+
+BackendError DecodeError(std::string_view text) {
+  std::optional<Json> json = ParseObject(text);
+  const Json* error = nullptr;
+  if (json) {
+    auto it = json->find("error");
+    if (it != json->end() && it->is_object()) error = &*it;
+  }
+  if (!error)
+    return {BackendErrorCode::ServiceUnavailable, "the server sent no readable answer", ""};
+  FieldReader f(*error);
+  const std::string code = f.Text("code");
+  BackendError out{BackendErrorCode::ServiceUnavailable, f.Text("message", false),
+                   f.Text("details", false)};
+  for (BackendErrorCode c : kAllCodes)
+    if (code == platform::ToString(c)) out.code = c;
+  if (code == "RateLimited" || code == "BadRequest") {
+    // Protocol-level refusals have no code of their own in the interface.
+    out.code = code == "BadRequest" ? BackendErrorCode::InvalidRequest
+                                    : BackendErrorCode::ServiceUnavailable;
+    if (out.details.empty()) out.details = code;
+  }
+  return out;
+}
+
+int HttpStatusFor(BackendErrorCode code) {
+  switch (code) {
+    case BackendErrorCode::NotLoggedIn:
+    case BackendErrorCode::InvalidSessionTicket:
+    case BackendErrorCode::InvalidSocialToken:
+      return 401;
+    case BackendErrorCode::NotAuthorized:
+      return 403;
+    case BackendErrorCode::AccountNotFound:
+      return 404;
+    case BackendErrorCode::LinkedAccountAlreadyClaimed:
+    case BackendErrorCode::AccountAlreadyLinked:
+      return 409;
+    case BackendErrorCode::StorageFailure:
+      return 500;
+    case BackendErrorCode::ServiceUnavailable:
+      return 503;
+    default:
+      return 400;
+  }
+}
+
+}  // namespace zelmora::services::net
