@@ -5,6 +5,7 @@
 #include "core/game_manager.h"
 #include "core/persistent_singleton.h"
 #include "engine/headless/headless_device.h"
+#include "support/fake_backend.h"
 
 namespace zelmora {
 namespace {
@@ -72,51 +73,6 @@ TEST(GameManager, DevicesInOneProcessKeepTheirOwnState) {
   EXPECT_EQ(first.app().Get<GameManager>()->payoutCoins, 500);
 }
 
-// Answers data requests on the next frame, as a real backend would.
-class FakeBackend : public platform::Backend {
- public:
-  explicit FakeBackend(AppContext& app) : app_(app) {}
-  int requests = 0;
-  bool fail = false;
-  void GetUserData(const platform::GetUserDataRequest& request,
-                   platform::BackendCallback<platform::UserData> ok,
-                   platform::BackendErrorCallback error) override {
-    ++requests;
-    if (fail) {
-      app_.Post([error] {
-        error({platform::BackendErrorCode::AccountNotFound, "no such player", ""});
-      });
-      return;
-    }
-    platform::UserData data;
-    data["Coins"] = {"4200", 0, platform::UserDataPermission::Public};
-    data["PlayerName"] = {request.player_id + " name", 0, platform::UserDataPermission::Public};
-    app_.Post([ok, data] { ok(data); });
-  }
-  void LoginWithCustomId(const platform::CustomIdLoginRequest&,
-                         platform::BackendCallback<platform::LoginResult>,
-                         platform::BackendErrorCallback) override {}
-  void LoginWithSocial(const platform::SocialLoginRequest&,
-                       platform::BackendCallback<platform::LoginResult>,
-                       platform::BackendErrorCallback) override {}
-  void LinkSocial(const platform::LinkSocialRequest&,
-                  platform::BackendCallback<platform::EmptyResult>,
-                  platform::BackendErrorCallback) override {}
-  void UpdateUserData(const platform::UpdateUserDataRequest&,
-                      platform::BackendCallback<platform::EmptyResult>,
-                      platform::BackendErrorCallback) override {}
-  void UpdateDisplayName(const std::string&, platform::BackendCallback<std::string>,
-                         platform::BackendErrorCallback) override {}
-  void GetRoomServiceToken(const std::string&, platform::BackendCallback<std::string>,
-                           platform::BackendErrorCallback) override {}
-  const std::string& PlayerId() const override { return id_; }
-  bool IsLoggedIn() const override { return true; }
-
- private:
-  AppContext& app_;
-  std::string id_ = "ME";
-};
-
 int Stat(const PlayerObject& seat, const char* key) {
   return std::stoi(*seat.data->Value(key));
 }
@@ -124,7 +80,8 @@ int Stat(const PlayerObject& seat, const char* key) {
 TEST(PlayerObject, SeatKindFollowsTheIdAndInventedStatisticsStayInRange) {
   HeadlessDevice device("seats", 11);
   AppContext::Scope scope(device.app());
-  auto backend = std::make_shared<FakeBackend>(device.app());
+  auto backend = std::make_shared<testing::FakeBackend>(device.app());
+  backend->players["7F3A2C"]["Coins"] = {"4200", 0, platform::UserDataPermission::Public};
   device.app().Set<platform::Backend>(backend);
   for (int i = 0; i < 200; ++i) {
     PlayerObject bot("Computer", "_BOT" + std::to_string(i % 3), nullptr, 1000);
@@ -146,10 +103,10 @@ TEST(PlayerObject, SeatKindFollowsTheIdAndInventedStatisticsStayInRange) {
       EXPECT_LT(earnings, 50000 * 100);
     }
   }
-  EXPECT_EQ(backend->requests, 0);
+  EXPECT_EQ(backend->reads, 0);
 
   PlayerObject real("Asha", "7F3A2C", nullptr, 900);
-  EXPECT_EQ(backend->requests, 1);
+  EXPECT_EQ(backend->reads, 1);
   EXPECT_EQ(real.data, nullptr);  // until the backend answers
   EXPECT_TRUE(device.app().log().capture().Contains("Get player data request: 7F3A2C"));
   device.Step(1.0 / 30);
@@ -157,7 +114,6 @@ TEST(PlayerObject, SeatKindFollowsTheIdAndInventedStatisticsStayInRange) {
   EXPECT_FALSE(real.data->isMine);
   EXPECT_EQ(*real.data->Value("Coins"), "4200");
 
-  backend->fail = true;
   PlayerObject missing("Ghost", "0000", nullptr, 0);
   device.Step(1.0 / 30);
   EXPECT_EQ(missing.data, nullptr);

@@ -3,7 +3,7 @@
 #include "core/game_manager.h"
 #include "engine/headless/headless_device.h"
 #include "engine/message_bus.h"
-#include "fake_backend.h"
+#include "support/fake_backend.h"
 #include "progress/avatar_db.h"
 #include "progress/my_player_data.h"
 #include "progress/ticks.h"

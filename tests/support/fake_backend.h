@@ -1,7 +1,8 @@
 #pragma once
-// A backend that records data updates and answers each one on the next
-// frame, with success or with the configured failure.
+// A backend for tests: records data updates and reads, and answers each on
+// the next frame, with success or with the configured failure.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ class FakeBackend : public platform::Backend {
   std::vector<platform::UpdateUserDataRequest> updates;
   // Set: every update fails with this message.
   std::optional<std::string> failWith;
+  // What a data read returns, by player id; a missing id fails the read.
+  std::map<std::string, platform::UserData> players;
+  int reads = 0;
 
   // Values pushed under `key`, in request order.
   std::vector<std::string> Pushed(const std::string& key) const {
@@ -49,9 +53,19 @@ class FakeBackend : public platform::Backend {
   void LinkSocial(const platform::LinkSocialRequest&,
                   platform::BackendCallback<platform::EmptyResult>,
                   platform::BackendErrorCallback) override {}
-  void GetUserData(const platform::GetUserDataRequest&,
-                   platform::BackendCallback<platform::UserData>,
-                   platform::BackendErrorCallback) override {}
+  void GetUserData(const platform::GetUserDataRequest& request,
+                   platform::BackendCallback<platform::UserData> ok,
+                   platform::BackendErrorCallback error) override {
+    ++reads;
+    auto it = players.find(request.player_id);
+    if (it == players.end()) {
+      app_.Post([error] {
+        error({platform::BackendErrorCode::AccountNotFound, "no such player", ""});
+      });
+    } else {
+      app_.Post([ok, data = it->second] { ok(data); });
+    }
+  }
   void UpdateDisplayName(const std::string&, platform::BackendCallback<std::string>,
                          platform::BackendErrorCallback) override {}
   void GetRoomServiceToken(const std::string&, platform::BackendCallback<std::string>,
