@@ -40,6 +40,10 @@ TEST(Clips, DefaultsCoverTheAudioManagersClips) {
   EXPECT_LT(clips.Length("clipDiceRoll"), 1.f);
   EXPECT_GT(clips.Length("clipGameBG"), 5.f);
   EXPECT_EQ(clips.Clip("clipUnknown")->length, 0);
+  // A game clip of a known name takes the registered length; others stay.
+  EXPECT_FLOAT_EQ(clips.Resolve(MakeClip("clipDiceRoll", 9))->length, clips.Length("clipDiceRoll"));
+  EXPECT_FLOAT_EQ(clips.Resolve(MakeClip("clipOwn", 2))->length, 2);
+  EXPECT_EQ(clips.Resolve(nullptr), nullptr);
 }
 
 class AudioTest : public ::testing::Test {

@@ -25,6 +25,11 @@ SoundClip ClipRegistry::Clip(const std::string& name) const {
   return MakeClip(name, Length(name));
 }
 
+SoundClip ClipRegistry::Resolve(const SoundClip& clip) const {
+  if (!clip || !Has(clip->name)) return clip;
+  return Clip(clip->name);
+}
+
 float ClipRegistry::Length(const std::string& name) const {
   const Entry* entry = Find(name);
   return entry ? entry->length : 0;
@@ -55,6 +60,7 @@ void AddDefaultClips(ClipRegistry& registry, const std::filesystem::path& sound_
   registry.AddSamples("clipSpinWheelRotSlow", synth::WheelTicks(6, 1.0f));
   registry.AddSamples("clipSpinWheelRotMid", synth::WheelTicks(10, 0.8f));
   registry.AddSamples("clipSpinWheelRotFast", synth::WheelTicks(16, 0.5f));
+  registry.AddSamples("clipPieceSafeStar", synth::Ting());
   registry.AddSamples("clipGameBG", synth::MusicLoop());
 
   // Theme sounds that fit a game event; a missing theme falls back to a chime.
@@ -63,8 +69,7 @@ void AddDefaultClips(ClipRegistry& registry, const std::filesystem::path& sound_
       {"clipGameOver", "complete.oga"},
       {"clipWinFinal", "complete.oga"},
       {"clipSpinWheelWin", "complete.oga"},
-      {"clipPieceHome", "bell.oga"},
-      {"clipPieceSafeStar", "dialog-information.oga"},
+      {"clipPieceHome", "message-new-instant.oga"},
       {"clipTimeOver", "dialog-warning.oga"},
       {"clipEmoji01", "message.oga"},
       {"clipCoinDeduct", "device-removed.oga"},

@@ -38,6 +38,10 @@ class ClipRegistry {
   const Entry* Find(const std::string& name) const;
   // A clip for sources to play: the name with its length (0 when unknown).
   SoundClip Clip(const std::string& name) const;
+  // `clip` with the length of the sound registered under its name, so a
+  // source's idea of when it has finished matches what is heard; clips the
+  // registry does not know come back unchanged.
+  SoundClip Resolve(const SoundClip& clip) const;
   float Length(const std::string& name) const;
   void SetLength(const std::string& name, float seconds);
   std::vector<std::string> Names() const;

@@ -132,7 +132,7 @@ void BuildBoard(SceneObject& scene, DemoMotion& motion) {
   Box(board, "HomeDot", {0, 0}, {36, 36}, kWhite, Shape::Circle);
   // A red pawn out on its start square, highlighted as movable.
   SceneObject& ring =
-      Box(board, "Highlight", CellAt(1, 6), {44, 44}, Color{1, 1, 1, 0.9f}, Shape::Circle);
+      Box(board, "Highlight", CellAt(1, 6), {46, 46}, Color::FromRgb(0xFFC107), Shape::Circle);
   Pawn(board, "RedPawn", CellAt(1, 6), kDemoRed);
   motion.ring = &ring;
 }

@@ -164,13 +164,22 @@ ClipSamples Whoosh() {
 }
 
 ClipSamples WheelTicks(float per_second, float seconds) {
-  ClipSamples s = Silence(seconds + 0.03f);
+  ClipSamples s = Silence(seconds);
   Noise noise(17);
-  for (float t = 0; t < seconds; t += 1 / per_second) {
+  // The last tick rings out within the clip's length.
+  for (float t = 0; t < seconds - 0.03f; t += 1 / per_second) {
     Tone(s, t, 0.03f, 1800, 1700, 0.006f, 1);
     Burst(s, noise, t, 0.004f, 7000, 0.3f);
   }
   Normalize(s, 0.45f);
+  return s;
+}
+
+ClipSamples Ting() {
+  ClipSamples s = Silence(0.45f);
+  Tone(s, 0, 0.45f, 1568, 1568, 0.11f, 1);
+  Tone(s, 0, 0.3f, 1568 * 2.7f, 1568 * 2.7f, 0.03f, 0.3f);
+  Normalize(s, 0.5f);
   return s;
 }
 

@@ -22,6 +22,8 @@ ClipSamples CoinChime(bool bonus);
 ClipSamples Whoosh();
 // A fortune wheel's pointer ticking `per_second` times for `seconds`.
 ClipSamples WheelTicks(float per_second, float seconds);
+// A short high bell: a pawn safe on a star.
+ClipSamples Ting();
 // A gentle bell, the stand-in when a theme sound is missing.
 ClipSamples Chime();
 // Quiet background music that loops seamlessly (16 beats, about 11 s).

@@ -26,26 +26,58 @@ void DefaultSize(int& w, int& h) {
     w = h * 9 / 16;
   }
 }
+
+// Whether an accelerated renderer is really a CPU rasteriser behind GL (as on
+// machines without a GPU); SDL's own software renderer is faster there.
+bool RasterisesOnCpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
+  if (std::string(info.name).rfind("opengl", 0) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = get_string ? get_string(0x1F01 /* GL_RENDERER */) : nullptr;
+  if (!name) return false;
+  const std::string gl = reinterpret_cast<const char*>(name);
+  return gl.find("llvmpipe") != std::string::npos || gl.find("softpipe") != std::string::npos ||
+         gl.find("swrast") != std::string::npos;
+}
+
+SDL_Window* OpenWindow(const WindowOptions& options, int w, int h) {
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                        SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (window) SDL_SetWindowMinimumSize(window, 180, 320);
+  return window;
+}
 }  // namespace
 
 std::unique_ptr<Window> Window::Create(const WindowOptions& options, Logger& log) {
   int w = options.width, h = options.height;
   if (w <= 0 || h <= 0) DefaultSize(w, h);
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                        SDL_WINDOWPOS_CENTERED, w, h, flags);
+  SDL_Window* window = OpenWindow(options, w, h);
   if (!window) {
     log.Error(std::string("Window not created: ") + SDL_GetError());
     return nullptr;
   }
-  SDL_SetWindowMinimumSize(window, 180, 320);
   SDL_Renderer* renderer = nullptr;
   bool software = options.software;
   if (!software) {
     Uint32 rflags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     renderer = SDL_CreateRenderer(window, -1, rflags);
     if (!renderer) log.Info(std::string("No accelerated renderer: ") + SDL_GetError());
+    if (renderer && RasterisesOnCpu(renderer)) {
+      log.Info("The GL renderer draws on the CPU; using the software renderer");
+      // A window that had a GL context is opened anew for the plain one.
+      SDL_DestroyRenderer(renderer);
+      SDL_DestroyWindow(window);
+      renderer = nullptr;
+      window = OpenWindow(options, w, h);
+      if (!window) {
+        log.Error(std::string("Window not created: ") + SDL_GetError());
+        return nullptr;
+      }
+    }
   }
   if (!renderer) {
     software = true;
