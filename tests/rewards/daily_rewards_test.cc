@@ -216,6 +216,11 @@ TEST(DailyRewardCalendarSetUp, AnEmptyCalendarReportsAnError) {
   device.Step(1.0 / 30);
   EXPECT_EQ(errors.size(), 1u);
   EXPECT_EQ(calendar.AvailableReward(), 0);
+  // The screens find it in the device's timing slot, until it goes away.
+  EXPECT_EQ(device.app().Get<platform::IDailyRewardTiming>(), &calendar);
+  calendar.sceneObject().Destroy();
+  device.Step(1.0 / 30);
+  EXPECT_EQ(device.app().Get<platform::IDailyRewardTiming>(), nullptr);
 }
 
 }  // namespace

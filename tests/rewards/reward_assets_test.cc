@@ -4,7 +4,11 @@
 #include <fstream>
 
 #include "engine/headless/headless_device.h"
+#include "progress/rewards/daily_reward_calendar.h"
+#include "progress/rewards/iap_manager.h"
+#include "progress/rewards/player_xp_manager.h"
 #include "progress/rewards/reward_assets.h"
+#include "progress/rewards/reward_setup.h"
 
 namespace zelmora {
 namespace {
@@ -23,6 +27,12 @@ TEST(RewardAssets, TheShippedFilesLoad) {
   ASSERT_FALSE(assets.coinPacks.empty());
   EXPECT_EQ(assets.coinPacks[0].coins, 5000);
   EXPECT_EQ(assets.coinPacks[0].price, 100);
+
+  InstallRewardAssets(assets);
+  ASSERT_TRUE(PlayerXPManager::Instance().xpData);
+  EXPECT_FLOAT_EQ(PlayerXPManager::Instance().xpData->GetXPValue("XP", 1), 10);
+  EXPECT_EQ(DailyRewardCalendar::Instance().rewards.size(), 7u);
+  EXPECT_EQ(IAPManager::Instance().products.size(), assets.coinPacks.size());
 }
 
 TEST(RewardAssets, MalformedTextsAreRefusedWithAReason) {

@@ -13,6 +13,17 @@ constexpr hours kWait{24};
 constexpr hours kMissed{48};
 }  // namespace
 
+void DailyRewardCalendar::AwakeSingleton() {
+  // The slot does not own the component: the scene does.
+  app().Set<platform::IDailyRewardTiming>(
+      std::shared_ptr<platform::IDailyRewardTiming>(this, [](platform::IDailyRewardTiming*) {}));
+}
+
+void DailyRewardCalendar::OnDestroy() {
+  if (app().Get<platform::IDailyRewardTiming>() == this)
+    app().Reset<platform::IDailyRewardTiming>();
+}
+
 void DailyRewardCalendar::Start() {
   RefreshRewardsState();
   const bool error = rewards.empty();

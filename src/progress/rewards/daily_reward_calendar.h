@@ -37,6 +37,8 @@ class DailyRewardCalendar : public PersistentSingleton<DailyRewardCalendar>,
   // Reads the stored claims and tells the initialise listeners; an empty
   // calendar is reported as an error.
   void Start() override;
+  // Leaves the device's timing slot (see AwakeSingleton).
+  void OnDestroy() override;
 
   const std::vector<platform::DailyReward>& Rewards() const override { return rewards; }
   const platform::DailyReward* GetReward(int day) const override;
@@ -57,6 +59,11 @@ class DailyRewardCalendar : public PersistentSingleton<DailyRewardCalendar>,
 
   // The component's now: the UTC clock plus the debug offset.
   zelmora::TickTime Now() const;
+
+ protected:
+  // Puts itself in the device's platform::IDailyRewardTiming slot, where the
+  // screens find the timing component.
+  void AwakeSingleton() override;
 
  private:
   std::optional<zelmora::TickTime> StoredClaim() const;
