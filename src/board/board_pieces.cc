@@ -10,12 +10,12 @@ engine::Vec2 BoardToLocal(BoardPoint point, float squareSize) {
   return {point.x * squareSize, point.y * squareSize};
 }
 
-BoardSquares BuildSquares(engine::SceneObject& pieces, const Board& board, float squareSize) {
+BoardSquares BuildSquares(engine::SceneObject& layer, const Board& board, float squareSize) {
   BoardSquares squares;
   squares.byId.reserve(board.squareCount());
   for (SquareId id = 0; id < board.squareCount(); ++id) {
     const Square& data = board.square(id);
-    engine::SceneObject& marker = pieces.CreateChild("Square" + std::to_string(id));
+    engine::SceneObject& marker = layer.CreateChild("Square" + std::to_string(id));
     marker.position = BoardToLocal(board.CellCentre(data.cell), squareSize);
     marker.size = {squareSize, squareSize};
     marker.AddComponent<engine::Image>();  // the marker picture, hidden in play

@@ -20,12 +20,12 @@ struct BoardSquares {
   std::vector<engine::Ref<LudoPathObjectController>> PathOf(const Board& board, int seat) const;
 };
 
-// Creates the square markers of `board` under `pieces` (the object that will
-// also hold the pawns), `squareSize` logical pixels a square, centred on the
-// object's anchor.
-BoardSquares BuildSquares(engine::SceneObject& pieces, const Board& board, float squareSize);
+// Creates the square markers of `board` under `layer`, `squareSize` logical
+// pixels a square, centred on the layer's anchor. The pawns' layer must have
+// the same place and size (or be the same object).
+BoardSquares BuildSquares(engine::SceneObject& layer, const Board& board, float squareSize);
 
-// Where `point` (square units from the board's centre) lies under `pieces`.
+// Where `point` (square units from the board's centre) lies in such a layer.
 engine::Vec2 BoardToLocal(BoardPoint point, float squareSize);
 
 }  // namespace zelmora

@@ -98,7 +98,7 @@ void DiceController::SetDiceValue() {
     return;
   }
   control->restartTimer();
-  if (OffersMoves()) control->HighlightPawnsToMove(control->currentPlayerIndex(), steps);
+  if (OffersMoves()) control->HighlightPawnsToMove(control->CurrentSeatIndex(), steps);
 }
 
 void PassPlayDiceController::Awake() {
@@ -111,7 +111,7 @@ void PassPlayDiceController::RollDice() {
   BeginRoll();
   const int result = die_.Roll(app().random());
   if (auto* observer = CurrentMatchObserver())
-    observer->OnRoll(passController ? passController->currentPlayerIndex() : -1, result);
+    observer->OnRoll(passController ? passController->CurrentSeatIndex() : -1, result);
   RollDiceStart(result);
   app().log().Info("PassPlay - Value: " + std::to_string(result));
 }
@@ -142,7 +142,7 @@ void GameDiceController::RollDice() {
   app().log().Info("Roll Dice");
   const int value = NextRandomStep();
   steps = value;
-  const int seat = control ? control->currentPlayerIndex() : -1;
+  const int seat = control ? control->CurrentSeatIndex() : -1;
   if (auto* observer = CurrentMatchObserver()) observer->OnRoll(seat, value);
   RollDiceStart(value);
   if (control) control->RaiseDiceRoll(std::to_string(value) + ";" + std::to_string(seat));
@@ -158,7 +158,7 @@ void GameDiceController::RollDiceBot(int value) {
   app().log().Info("Roll Dice bot");
   steps = value;
   if (auto* observer = CurrentMatchObserver())
-    observer->OnRoll(controller ? controller->currentPlayerIndex() : -1, value);
+    observer->OnRoll(controller ? controller->CurrentSeatIndex() : -1, value);
   RollDiceStart(value);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // A square of the board: a marker object at the square's place that knows
-// which pawns stand on it and whether it is safe. Squares and pawns are
-// children of the same object (the board's pieces layer), so a square's
-// position is directly where a pawn standing on it goes.
+// which pawns stand on it and whether it is safe. Squares and pawns lie in
+// the same frame (layers of equal place and size, or one object), so a
+// square's position is directly where a pawn standing on it goes.
 
 #include <vector>
 

@@ -60,7 +60,7 @@ class MoveController : public engine::Component {
   // The current seat's fourth pawn reached its final square.
   virtual void OnSeatFinished() = 0;
   // The seat whose turn it is (the number sent with rolls and moves).
-  virtual int currentPlayerIndex() const = 0;
+  virtual int CurrentSeatIndex() const = 0;
 
   // Online seams: the texts of a local roll ("value;seat") and a local pawn
   // move ("pawn;seat;steps") for the other devices of the room. Pass-and-play

@@ -173,7 +173,7 @@ void PawnController::MakeMove() {
   app().log().Info("Make move button");
   if (variant_.raisesMoveEvent)
     control->RaisePawnMove(std::to_string(index) + ";" +
-                           std::to_string(control->currentPlayerIndex()) + ";" +
+                           std::to_string(control->CurrentSeatIndex()) + ";" +
                            std::to_string(control->steps));
   GameManager::Instance().diceShot = true;
   myTurn = true;
@@ -258,9 +258,10 @@ Routine PawnController::MoveDelayed(Vec2 from, Vec2 to, int step, float seconds,
   if (step > 0) co_await engine::WaitSeconds(singlePathSpeed * step);
   engine::SceneObject& self = sceneObject();
   auto& tweens = app().tweens();
-  const float half = seconds / 2;
-  tweens.Scale(self, restScale + pawnScaleUp, half).SetEase(engine::Ease::OutSine);
-  tweens.Scale(self, restScale, half).SetDelay(half).SetEase(engine::Ease::InSine);
+  // The hop: up by pawnScaleUp over the first half, back over the second;
+  // one flash-eased tween draws both halves.
+  self.scale = restScale;
+  tweens.Scale(self, restScale + pawnScaleUp, seconds).SetEase(engine::Ease::InOutFlash);
   auto& move = tweens.Move(self, to, seconds).SetEase(engine::Ease::InOutSine);
   if (last) {
     Ref<PawnController> pawn(this);

@@ -72,7 +72,7 @@ class RecordingController : public MoveController {
         if (pawn) pawn->GetComponent<PawnController>()->Highlight(false);
   }
   void OnSeatFinished() override { journal_.Add("seat finished"); }
-  int currentPlayerIndex() const override { return seat; }
+  int CurrentSeatIndex() const override { return seat; }
   void RaiseDiceRoll(const std::string& text) override { journal_.Add("event 50 " + text); }
   void RaisePawnMove(const std::string& text) override { journal_.Add("event 51 " + text); }
 

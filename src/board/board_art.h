@@ -1,0 +1,30 @@
+#pragma once
+// The look of a board, drawn from its geometry with plain shapes: the four
+// coloured bases with their pawn spots, the track, each seat's coloured
+// entry and home column, stars on the safe squares and the coloured centre.
+// Also the seat colours and the dice faces every board layout uses.
+
+#include <array>
+
+#include "board/board.h"
+#include "core/config/game_enums.h"
+#include "engine/app_context.h"
+#include "engine/math.h"
+#include "engine/picture.h"
+#include "engine/scene_object.h"
+
+namespace zelmora {
+
+// The colour in which a seat of that colour is drawn.
+engine::Color SeatColor(MyGameColor color);
+
+// Draws `board` under `parent` (which must be drawn beneath the pieces),
+// `squareSize` logical pixels a square and centred on the parent's anchor;
+// `seatColors[k]` colours board seat k.
+void BuildBoardArt(engine::SceneObject& parent, const Board& board, float squareSize,
+                   const std::array<MyGameColor, Board::kSeats>& seatColors);
+
+// The six faces of a die (white with black pips), made once per device.
+const std::array<engine::Picture, 6>& DiceFacePictures(engine::AppContext& app);
+
+}  // namespace zelmora

@@ -1,0 +1,322 @@
+#include "match/pass_play_gui_controller.h"
+
+#include <algorithm>
+#include <string>
+
+#include "board/dice_controller.h"
+#include "board/ludo_path_object_controller.h"
+#include "board/match_observer.h"
+#include "core/config/game_enums.h"
+#include "core/game_manager.h"
+#include "engine/app_context.h"
+#include "match/player_avatar_controller.h"
+#include "screens/game_finish_window_controller.h"
+#include "screens/ui_manager.h"
+
+namespace zelmora {
+
+using engine::Ref;
+using engine::SceneObject;
+
+namespace {
+
+constexpr double kFirstTurnDelay = 0.1;
+constexpr const char* kGamesPlayedKey = "GamesPlayed";
+
+PlayerAvatarController* PanelOf(const PlayerObject& seat) {
+  return seat.AvatarObject ? seat.AvatarObject->GetComponent<PlayerAvatarController>() : nullptr;
+}
+
+DiceController* DieOf(const PlayerObject& seat) {
+  return seat.dice ? seat.dice->GetComponent<DiceController>() : nullptr;
+}
+
+void SetShown(const Ref<SceneObject>& object, bool shown) {
+  if (object) object->SetActive(shown);
+}
+
+void ShowView(const Ref<engine::View>& view, bool shown) {
+  if (!view) {
+    engine::LogError("A view of the match flow is missing from the scene");
+    return;
+  }
+  shown ? view->Show() : view->Hide();
+}
+
+}  // namespace
+
+int PassPlayGUIController::LayoutSeatOf(int seat, int players) const {
+  if (players == 2 && seat == 1 && SecondPlayerOnDiagonal) return 2;
+  return seat;
+}
+
+void PassPlayGUIController::Start() {
+  auto& manager = GameManager::Instance();
+  if (manager.type == MyGameType::PassNPlay && lblTitle) lblTitle->text = "Pass & Play";
+  currentPlayerIndex = 0;
+
+  // One seat per entry of the seat lists; an entry without an id is not a
+  // seat (the lists were not filled by the set-up screen).
+  playerObjects.clear();
+  for (size_t i = 0; i < manager.opponentsIDs.size(); ++i) {
+    if (!manager.opponentsIDs[i]) {
+      app().log().Error("Pass and play seat " + std::to_string(i) + " has no id");
+      continue;
+    }
+    if (static_cast<int>(playerObjects.size()) == kLayoutSeats) {
+      app().log().Error("Pass and play has four seats at most");
+      break;
+    }
+    const std::string name =
+        i < manager.opponentsNames.size() ? manager.opponentsNames[i].value_or("") : "";
+    const engine::Picture avatar =
+        i < manager.opponentsAvatars.size() ? manager.opponentsAvatars[i] : nullptr;
+    playerObjects.push_back(
+        std::make_shared<PlayerObject>(name, *manager.opponentsIDs[i], avatar, 0));
+  }
+  const int seats = static_cast<int>(playerObjects.size());
+  ActivePlayersInRoom = seats;
+
+  std::array<bool, kLayoutSeats> used{};
+  for (int seat = 0; seat < seats; ++seat) used[LayoutSeatOf(seat, seats)] = true;
+  for (int layout = 0; layout < kLayoutSeats; ++layout) {
+    if (used[layout]) continue;
+    SetShown(Players[layout], false);
+    for (auto& pawn : PlayersPawns[layout])
+      if (pawn) pawn->sceneObject().SetActive(false);
+  }
+  ActivePlayers.clear();
+  for (int seat = 0; seat < seats; ++seat)
+    ActivePlayers.push_back(Players[LayoutSeatOf(seat, seats)]);
+
+  manager.myPlayerIndex = 0;
+  for (int seat = 0; seat < seats; ++seat) {
+    const int layout = LayoutSeatOf(seat, seats);
+    PlayerObject& player = *playerObjects[seat];
+    player.timer = PlayersTimers[layout];
+    player.dice = PlayersDices[layout];
+    player.homeLockObjects = HomeLockObjects[layout];
+    SetShown(player.dice, true);
+    for (auto& pawn : PlayersPawns[layout]) {
+      if (!pawn) continue;
+      pawn->setPlayerIndex(seat);
+      player.pawns.emplace_back(&pawn->sceneObject());
+    }
+    player.AvatarObject = Players[layout];
+    if (PlayerAvatarController* panel = PanelOf(player)) {
+      if (panel->Name) panel->Name->text = player.name;
+      if (player.avatar && panel->Avatar) panel->Avatar->picture = player.avatar;
+    }
+  }
+
+  if (seats > 0) {
+    currentPlayerIndex = std::clamp(manager.firstPlayerInGame, 0, seats - 1);
+    manager.currentPlayer = playerObjects[currentPlayerIndex];
+  }
+  manager.playerObjects = playerObjects;
+
+  manager.needToKillOpponentToEnterHome =
+      manager.mode == MyGameMode::Quick || manager.mode == MyGameMode::Master;
+  for (auto& lock : HomeLockObjects) SetShown(lock, manager.needToKillOpponentToEnterHome);
+
+  manager.readyPlayers = manager.requiredPlayers;
+  manager.readyPlayersCount = manager.requiredPlayers;
+
+  ReportMatchStart();
+  if (seats < 2) {
+    app().log().Error("Pass and play needs two seats or more, got " + std::to_string(seats));
+    return;
+  }
+  CheckPlayersIfShouldFinishGame();
+  StartRoutine(StartFirstTurn());
+}
+
+engine::Routine PassPlayGUIController::StartFirstTurn() {
+  co_await engine::WaitSeconds(kFirstTurnDelay);
+  SetTurn();
+}
+
+void PassPlayGUIController::ReportMatchStart() {
+  MatchObserver* observer = CurrentMatchObserver();
+  if (!observer) return;
+  const auto& manager = GameManager::Instance();
+  MatchStartInfo info;
+  info.type = ToString(manager.type);
+  info.mode = ToString(manager.mode);
+  info.first = currentPlayerIndex;
+  std::vector<int> safe;
+  for (auto& seat : playerObjects) {
+    info.seats.push_back({seat->id, seat->name});
+    std::vector<int> path;
+    PawnController* pawn = seat->pawns.empty() || !seat->pawns[0]
+                               ? nullptr
+                               : seat->pawns[0]->GetComponent<PawnController>();
+    if (pawn) {
+      for (auto& square : pawn->path) {
+        path.push_back(square ? square->squareId : -1);
+        if (square && square->isProtectedPlace) safe.push_back(square->squareId);
+      }
+    }
+    info.paths.push_back(std::move(path));
+  }
+  std::sort(safe.begin(), safe.end());
+  safe.erase(std::unique(safe.begin(), safe.end()), safe.end());
+  info.safe = std::move(safe);
+  observer->OnMatchStart(info);
+}
+
+void PassPlayGUIController::SetTurn() {
+  app().log().Info("SET TURN CALLED");
+  auto& manager = GameManager::Instance();
+  for (auto& seat : playerObjects) {
+    if (DiceController* die = DieOf(*seat)) {
+      die->EnableDiceShadow();
+      die->DisableShot();
+    }
+  }
+  SixStepsCount = 0;
+  manager.diceShot = false;
+  if (playerObjects.empty()) return;
+  manager.currentPlayer = playerObjects[currentPlayerIndex];
+  if (auto* observer = CurrentMatchObserver()) observer->OnTurn(currentPlayerIndex);
+  if (DiceController* die = DieOf(*manager.currentPlayer)) {
+    die->DisableDiceShadow();
+    die->EnableShot();
+  }
+  StartTimer();
+}
+
+void PassPlayGUIController::setCurrentPlayerIndex(int current) {
+  const int seats = static_cast<int>(playerObjects.size());
+  auto& manager = GameManager::Instance();
+  // At most one round: a match with no active seat left stays where it is.
+  for (int step = 1; step <= seats; ++step) {
+    currentPlayerIndex = (current + step) % seats;
+    manager.currentPlayer = playerObjects[currentPlayerIndex];
+    PlayerAvatarController* panel = PanelOf(*manager.currentPlayer);
+    if (!panel || panel->Active) return;
+  }
+}
+
+void PassPlayGUIController::SendFinishTurn(PassReason reason) {
+  if (FinishWindowActive || ActivePlayersInRoom < 2) return;
+  app().log().Info("PLAYER BEFORE: " + std::to_string(currentPlayerIndex));
+  if (auto* observer = CurrentMatchObserver()) observer->OnPass(currentPlayerIndex, reason);
+  setCurrentPlayerIndex(currentPlayerIndex);
+  const bool bot = GameManager::Instance().currentPlayer->isBot;
+  app().log().Info("PLAYER AFTER: " + std::to_string(currentPlayerIndex) +
+                   " isbot: " + (bot ? "True" : "False"));
+  SetTurn();
+}
+
+void PassPlayGUIController::Unhighlight() {
+  for (auto& seat : PlayersPawns)
+    for (auto& pawn : seat)
+      if (pawn) pawn->Highlight(false);
+}
+
+UpdatePlayerTimer* PassPlayGUIController::CurrentTimer() const {
+  const auto& current = GameManager::Instance().currentPlayer;
+  if (!current || !current->timer) return nullptr;
+  return current->timer->GetComponent<UpdatePlayerTimer>();
+}
+
+void PassPlayGUIController::StartTimer() {
+  const auto& current = GameManager::Instance().currentPlayer;
+  for (auto& timer : PlayersTimers) SetShown(timer, false);
+  if (current) SetShown(current->timer, true);
+}
+
+void PassPlayGUIController::PauseTimers() {
+  if (UpdatePlayerTimer* timer = CurrentTimer()) timer->Pause();
+}
+
+void PassPlayGUIController::restartTimer() {
+  if (UpdatePlayerTimer* timer = CurrentTimer()) timer->restartTimer();
+}
+
+void PassPlayGUIController::StopTimers() {
+  for (auto& timer : PlayersTimers) SetShown(timer, false);
+}
+
+void PassPlayGUIController::SetFinishGame(int playerIndex) {
+  if (!iFinished && playerIndex >= 0 && playerIndex < static_cast<int>(playerObjects.size())) {
+    const auto& seat = playerObjects[playerIndex];
+    app().log().Info("SET FINISH " + seat->name);
+    --ActivePlayersInRoom;
+    playersFinished.push_back(seat);
+    if (PlayerAvatarController* panel = PanelOf(*seat)) {
+      if (panel->Name) panel->Name->text.clear();
+      panel->Active = false;
+      panel->finished = true;
+    }
+    SetShown(seat->dice, false);
+    if (auto* observer = CurrentMatchObserver())
+      observer->OnFinish(playerIndex, static_cast<int>(playersFinished.size()));
+    app().log().Info("set finish call finish turn");
+    SendFinishTurn(PassReason::Landed);
+  }
+  CheckPlayersIfShouldFinishGame();
+}
+
+void PassPlayGUIController::CheckPlayersIfShouldFinishGame() {
+  if (FinishWindowActive || iFinished) return;
+  if (ActivePlayersInRoom > 1) return;
+  iFinished = true;
+  StopAndFinishGame();
+}
+
+void PassPlayGUIController::StopAndFinishGame() {
+  StopTimers();
+  SetFinishGame(currentPlayerIndex);
+  ShowGameFinishWindow();
+}
+
+void PassPlayGUIController::ShowGameFinishWindow() {
+  if (FinishWindowActive) return;
+  FinishWindowActive = true;
+  std::vector<std::shared_ptr<PlayerObject>> remaining;
+  for (auto& seat : playerObjects) {
+    PlayerAvatarController* panel = PanelOf(*seat);
+    if (panel && panel->Active && !panel->finished) remaining.push_back(seat);
+  }
+  for (auto& seat : remaining) app().log().Info("Players Finished Games List Name " + seat->name);
+  if (auto* observer = CurrentMatchObserver()) {
+    std::vector<int> order;
+    for (const auto& list : {playersFinished, remaining})
+      for (auto& seat : list)
+        order.push_back(static_cast<int>(
+            std::find(playerObjects.begin(), playerObjects.end(), seat) - playerObjects.begin()));
+    observer->OnEnd(order);
+  }
+  auto& ui = UIManager::Instance();
+  auto* window = ui.viewGameOver
+                     ? ui.viewGameOver->sceneObject().GetComponent<GameFinishWindowController>()
+                     : nullptr;
+  if (!window) {
+    app().log().Error("No finish window in the scene");
+    return;
+  }
+  window->showWindow(playersFinished, remaining, 0, 0);
+}
+
+void PassPlayGUIController::LeaveGame(bool finishWindow) {
+  auto& ui = UIManager::Instance();
+  if (iFinished && !finishWindow) {
+    if (FinishWindowActive)
+      ShowView(ui.viewGameOver, true);
+    else
+      ShowGameFinishWindow();
+    return;
+  }
+  auto& prefs = app().prefs();
+  prefs.SetInt(kGamesPlayedKey, prefs.GetInt(kGamesPlayedKey, 1) + 1);
+  auto& manager = GameManager::Instance();
+  manager.roomOwner = false;
+  manager.resetAllData();
+  ShowView(ui.viewMainMenu, true);
+  ShowView(ui.viewGameOver, false);
+  ShowView(ui.viewGame, false);
+}
+
+}  // namespace zelmora

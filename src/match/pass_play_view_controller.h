@@ -1,0 +1,46 @@
+#pragma once
+// The pass-and-play set-up screen (the view "viewPassPlay"): the number of
+// players (2 to 4), their names and the mode. Starting fills GameManager's
+// seat lists and opens the match view, which builds the board.
+
+#include <array>
+
+#include "engine/component.h"
+#include "engine/ref.h"
+#include "engine/scene_object.h"
+#include "engine/ui.h"
+#include "platform/view_manager.h"
+
+namespace zelmora {
+
+class PassPlayViewController : public engine::Component, public platform::IViewEvents {
+ public:
+  // Scene data.
+  std::array<engine::Ref<engine::InputField>, 4> inputFieldPlayersName;
+  engine::Ref<engine::SceneObject> gameModeClassicSelected;
+  engine::Ref<engine::SceneObject> gameModeMiniSelected;
+
+  int playerNoSelected = 2;
+  bool isInitDone = false;
+
+  // Transition sound, default names "Player 1" … "Player 4", 2 players and
+  // Classic.
+  void OnViewEnable() override;
+  // Shows the first `playerNo` name inputs; a click sound once set up.
+  void BtnUpdateUIForPlayers(int playerNo);
+  void SetGameModeToClassic();
+  void SetGameModeToMini();
+  // Fills the seat lists from the chosen count and the names as typed, then
+  // shows the match view and hides this one.
+  void StartGame();
+
+ private:
+  void SelectMode(bool mini);
+};
+
+// Builds the set-up view under `parent` (hidden) and registers it as
+// UIManager.viewPassPlay. Buttons: "Players2" … "Players4", "BtnClassic",
+// "BtnMini", "BtnStart"; inputs "PlayerName0" … "PlayerName3".
+PassPlayViewController& BuildPassPlaySetupView(engine::SceneObject& parent);
+
+}  // namespace zelmora

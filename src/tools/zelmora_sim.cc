@@ -1,0 +1,66 @@
+// zelmora-sim: plays whole pass-and-play matches on the headless engine and
+// prints what happened. The summary on stdout (and the trace file) depend
+// only on the options, never on --jobs; the rate goes to stderr.
+
+#include <fmt/format.h>
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+#include "tools/simulator.h"
+
+int main(int argc, char** argv) {
+  using zelmora::PlayPolicy;
+  zelmora::SimOptions options;
+  std::string mode = "classic", policy = "smart", tracePath;
+  CLI::App cli{"Plays pass-and-play matches of Zelmora headless and summarises them."};
+  cli.add_option("--games", options.games, "Matches to play")->check(CLI::Range(1, 100000000));
+  cli.add_option("--players", options.players, "Players per match")->check(CLI::Range(2, 4));
+  cli.add_option("--mode", mode, "Board")->check(CLI::IsMember({"classic", "mini"}));
+  cli.add_option("--seed", options.seed, "Seed of the first match; match i uses seed + i");
+  cli.add_option("--trace", tracePath, "Write every match's trace as JSON Lines to this file");
+  cli.add_option("--jobs", options.jobs, "Threads playing matches")->check(CLI::Range(1, 256));
+  cli.add_option("--policy", policy, "How the players choose a pawn")
+      ->check(CLI::IsMember({"first", "random", "smart"}));
+  cli.add_option("--frame", options.frameSeconds, "Seconds of a frame")
+      ->check(CLI::Range(0.001, 1.0));
+  CLI11_PARSE(cli, argc, argv);
+
+  options.mode = mode == "mini" ? zelmora::MyGameMode::Mini : zelmora::MyGameMode::Classic;
+  options.policy = *zelmora::ParsePlayPolicy(policy);
+  options.trace = !tracePath.empty();
+  std::ofstream trace;
+  if (options.trace) {
+    trace.open(tracePath, std::ios::binary | std::ios::trunc);
+    if (!trace) {
+      std::fprintf(stderr, "zelmora-sim: cannot write %s\n", tracePath.c_str());
+      return 1;
+    }
+  }
+
+  zelmora::SimSummary summary;
+  const auto started = std::chrono::steady_clock::now();
+  zelmora::RunSimulation(options, [&](zelmora::MatchResult& result) {
+    summary.Add(result, options.players);
+    if (options.trace) trace << result.trace;
+  });
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (options.trace) {
+    trace.close();
+    if (!trace) {
+      std::fprintf(stderr, "zelmora-sim: writing %s failed\n", tracePath.c_str());
+      return 1;
+    }
+  }
+  std::fputs(summary.Format(options).c_str(), stdout);
+  std::fputs(fmt::format("matches per second: {:.1f} ({} in {:.2f} s wall, {} job{})\n",
+                         wall > 0 ? summary.games / wall : 0.0, summary.games, wall, options.jobs,
+                         options.jobs == 1 ? "" : "s")
+                 .c_str(),
+             stderr);
+  return summary.unfinished > 0 ? 2 : 0;
+}
