@@ -18,6 +18,7 @@ constexpr float kHoverBrightness = 1.07f;
 constexpr float kDisabledAlpha = 0.6f;
 const Color kFieldText = Color::FromRgb(0x1F2430);
 const Color kFieldBorder = Color::FromRgb(0xB4BAC6);
+const Color kFieldFocus = Color::FromRgb(0x3D8BFD);
 const Color kSwitchOn = Color::FromRgb(0x34C759);
 const Color kSwitchOff = Color::FromRgb(0xC3C6CE);
 const Color kListHighlight = Color::FromRgb(0xDCE8FF);
@@ -147,16 +148,16 @@ void SceneRenderer::DrawTree(SceneObject& object, Placement p, const Bounds& cli
   }
   if (parts.toggle && !parts.image) DrawToggle(*parts.toggle, p, own, look.saturation);
   if (parts.input) {
-    const bool caret = parts.input == widgets_.focused && std::fmod(time_, 1.0) < 0.55;
-    DrawField(object, parts.image != nullptr, parts.input->text(), parts.input->placeholder, caret,
-              p, look);
+    const bool focused = parts.input == widgets_.focused;
+    DrawField(object, parts.image != nullptr, parts.input->text(), parts.input->placeholder,
+              focused, focused && std::fmod(time_, 1.0) < 0.55, p, look);
   }
   if (parts.dropdown) {
     const auto& options = parts.dropdown->options;
     const int value = parts.dropdown->value();
     const std::string text =
         value >= 0 && value < static_cast<int>(options.size()) ? options[value] : "";
-    DrawField(object, parts.image != nullptr, text, "", false, p, look);
+    DrawField(object, parts.image != nullptr, text, "", false, false, p, look);
     const Vec2 h{p.size.x * 0.5f, p.size.y * 0.5f};
     const float fs = FieldFontSize(p.size.y) * 0.8f;
     const Color ink = parts.image && Luminance(own) < 0.5f ? Color{1, 1, 1, 1} : kFieldText;
@@ -223,15 +224,15 @@ void SceneRenderer::DrawToggle(const Toggle& toggle, const Placement& p, Color c
 }
 
 void SceneRenderer::DrawField(const SceneObject& object, bool has_image, const std::string& text,
-                              const std::string& placeholder, bool caret, const Placement& p,
-                              Look look) {
+                              const std::string& placeholder, bool focused, bool caret,
+                              const Placement& p, Look look) {
   const float alpha = p.alpha * look.alpha;
   const Vec2 h{p.size.x * 0.5f, p.size.y * 0.5f};
   const float radius = std::min(16.f, h.y);
   Color ink = kFieldText;
   if (!has_image) {
     canvas_.FillShapeAt(p, {-h.x, -h.y}, h, Shape::RoundedRectangle, radius,
-                        WithAlpha(kFieldBorder, alpha));
+                        WithAlpha(focused ? kFieldFocus : kFieldBorder, alpha));
     canvas_.FillShapeAt(p, {-h.x + 2, -h.y + 2}, {h.x - 2, h.y - 2}, Shape::RoundedRectangle,
                         radius - 2, WithAlpha(Grey({1, 1, 1, 1}, look.saturation), alpha));
   } else if (Luminance(object.color) < 0.5f) {

@@ -55,7 +55,8 @@ class SceneRenderer {
                  Color color);
   void DrawToggle(const class Toggle& toggle, const Placement& p, Color color, float saturation);
   void DrawField(const SceneObject& object, bool has_image, const std::string& text,
-                 const std::string& placeholder, bool caret, const Placement& p, Look look);
+                 const std::string& placeholder, bool focused, bool caret, const Placement& p,
+                 Look look);
   void DrawDropdownList(const Dropdown& dropdown, int first_row);
 
   TextureCache textures_;
