@@ -1,0 +1,45 @@
+#include "online/login_view_controller.h"
+
+#include "audio/audio_manager.h"
+#include "core/game_manager.h"
+#include "engine/app_context.h"
+#include "online/facebook_manager.h"
+#include "progress/my_player_data.h"
+
+namespace zelmora {
+
+void LoginViewController::OnViewEnable() {
+  const bool chosen = app().prefs().HasKey(MyPlayerData::LoggedTypePrefKey);
+  if (contentLogin) contentLogin->SetActive(!chosen);
+}
+
+void LoginViewController::BtnLoginGuestPressed() {
+  AudioManager::Instance().OnButtonClick();
+  HideLoginPanel();
+  if (auto& facebook = GameManager::Instance().facebookManager) facebook->GuestLogin();
+}
+
+void LoginViewController::BtnLoginFacebookPressed() {
+  AudioManager::Instance().OnButtonClick();
+  HideLoginPanel();
+  if (auto& facebook = GameManager::Instance().facebookManager) facebook->FBLoginWithoutLink();
+}
+
+void LoginViewController::BtnLoginGooglePressed() {
+  AudioManager::Instance().OnButtonClick();
+  HideLoginPanel();
+}
+
+void LoginViewController::BtnLoginApplePressed() {
+  AudioManager::Instance().OnButtonClick();
+}
+
+void LoginViewController::ShowLoginPanel() {
+  if (contentLogin) contentLogin->SetActive(true);
+}
+
+void LoginViewController::HideLoginPanel() {
+  if (contentLogin) contentLogin->SetActive(false);
+}
+
+}  // namespace zelmora

@@ -1,0 +1,414 @@
+// OnlineManager, login half: from the backend login to the main menu.
+
+#include "core/config/static_strings.h"
+#include "core/game_manager.h"
+#include "engine/app_context.h"
+#include "engine/log.h"
+#include "engine/message_bus.h"
+#include "engine/scene_object.h"
+#include "online/facebook_manager.h"
+#include "online/online_manager.h"
+#include "online/online_texts.h"
+#include "online/screen_views.h"
+#include "platform/social_login.h"
+#include "screens/no_internet_view_controller.h"
+#include "screens/ui_manager.h"
+
+namespace zelmora {
+
+namespace {
+
+using Changes = MyPlayerData::Changes;
+using Self = engine::Ref<OnlineManager>;
+
+constexpr double kLobbyPollSeconds = 0.1;
+
+std::string Trim(const std::string& text) {
+  const char* space = " \t\r\n\f\v";
+  const size_t first = text.find_first_not_of(space);
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+const std::string& TitleId() {
+  return Zelmora::StaticStrings::Instance().BackendTitleID();
+}
+
+}  // namespace
+
+void OnlineManager::Start() {
+  if (auto* rooms = Rooms())
+    rooms->SetKeepAliveInBackground(Zelmora::StaticStrings::roomDisconnectTimeoutLong);
+  GameManager::Instance().onlineManager = Self(this);
+  fbManager = engine::Ref<FacebookManager>(app().scene().GetComponentInChildren<FacebookManager>());
+}
+
+void OnlineManager::OnEnable() {
+  listeningTo_ = Rooms();
+  if (listeningTo_) listeningTo_->AddListener(this);
+}
+
+void OnlineManager::OnDisable() {
+  // The client in the slot may have been replaced; only the one listened to
+  // is told, and only while it is still the device's.
+  if (listeningTo_ && listeningTo_ == app().Get<platform::RoomService>())
+    listeningTo_->RemoveListener(this);
+  listeningTo_ = nullptr;
+}
+
+platform::Backend* OnlineManager::Backend() {
+  auto* backend = app().Get<platform::Backend>();
+  if (!backend) engine::LogError("No backend on this device");
+  return backend;
+}
+
+platform::RoomService* OnlineManager::Rooms() {
+  auto* rooms = app().Get<platform::RoomService>();
+  if (!rooms) engine::LogError("No room service on this device");
+  return rooms;
+}
+
+void OnlineManager::ShowNoInternet() {
+  if (auto& view = GameManager::Instance().connectionLost) view->ShowView();
+}
+
+void OnlineManager::Push(Changes changes, std::function<void(bool)> done) {
+  GameManager::Instance().myPlayerData->UpdateUserData(changes, std::move(done));
+}
+
+void OnlineManager::OnBackendError(const platform::BackendError& error) {
+  engine::LogError(error.message);
+}
+
+void OnlineManager::Login() {
+  auto& prefs = app().prefs();
+  std::string deviceId = prefs.GetString(MyPlayerData::UniqueIdentifierPrefKey);
+  if (deviceId.empty()) {
+    deviceId = MakeDeviceId(app().random());
+    prefs.SetString(MyPlayerData::UniqueIdentifierPrefKey, deviceId);
+  }
+  auto* backend = Backend();
+  if (!backend) return;
+  Self self(this);
+  backend->LoginWithCustomId(
+      {TitleId(), deviceId, true},
+      [self](const platform::LoginResult& result) {
+        if (self) self->OnLoginRequestCompleted(result);
+      },
+      [self](const platform::BackendError& error) {
+        if (self) self->OnBackendError(error);
+      });
+}
+
+void OnlineManager::OnLoginRequestCompleted(const platform::LoginResult& result) {
+  BackendPlayerId = result.player_id;
+  app().prefs().SetString(MyPlayerData::LoggedTypePrefKey, "Guest");
+  if (result.newly_created)
+    UpdateNewAccountData(result.player_id);
+  else
+    CheckIfFirstTitleLogin(result.player_id, false);
+}
+
+void OnlineManager::UpdateNewAccountData(const std::string& /*playerId*/) {
+  Self self(this);
+  setInitNewAccountData(false, [self] {
+    if (!self) return;
+    const std::string name = MakeGuestName(self->app().random());
+    GameManager::Instance().nameMy = name;
+    self->Push({{MyPlayerData::PlayerNameKey, name}, {MyPlayerData::LoggedTypeKey, "Guest"}},
+               [self](bool) {
+                 if (self) self->SyncUserTitleDisplayName();
+               });
+  });
+}
+
+void OnlineManager::setInitNewAccountData(bool facebook, std::function<void()> then) {
+  Self self(this);
+  Push(MyPlayerData::InitialUserDataPart1(facebook), [self, facebook, then](bool) {
+    if (!self) return;
+    self->Push(MyPlayerData::InitialUserDataPart2(facebook), [self, then](bool) {
+      if (self && then) then();
+    });
+  });
+}
+
+void OnlineManager::CheckIfFirstTitleLogin(const std::string& playerId, bool facebook) {
+  auto* backend = Backend();
+  if (!backend) return;
+  Self self(this);
+  backend->GetUserData(
+      {playerId, {}},
+      [self, facebook](const platform::UserData& data) {
+        if (!self) return;
+        if (data.count(MyPlayerData::TitleFirstLoginKey)) return self->GetRoomServiceToken();
+        engine::LogInfo("First login for this title. Set initial data");
+        self->setInitNewAccountData(facebook, [self] {
+          if (self) self->GetRoomServiceToken();
+        });
+      },
+      [](const platform::BackendError& error) {
+        engine::LogError("Data updated error " + error.message);
+      });
+}
+
+void OnlineManager::SyncUserTitleDisplayName() {
+  Self self(this);
+  UpdateDisplayName([self] {
+    if (self) self->GetRoomServiceToken();
+  });
+}
+
+void OnlineManager::UpdateDisplayName(std::function<void()> then) {
+  auto* backend = Backend();
+  if (!backend) return;
+  backend->UpdateDisplayName(
+      BackendPlayerId,
+      [then](const std::string&) {
+        engine::LogInfo("Title Display name updated successfully");
+        if (then) then();
+      },
+      [](const platform::BackendError& error) {
+        engine::LogError(std::string("Title Display name updated error: ") +
+                         platform::ToString(error.code));
+      });
+}
+
+void OnlineManager::LoginWithFacebook() {
+  auto* social = app().Get<platform::SocialLogin>();
+  const auto token = social ? social->CurrentAccessToken() : std::nullopt;
+  if (!token) {
+    engine::LogError("Error logging in player with custom ID: no Facebook access token\n");
+    return ShowNoInternet();
+  }
+  auto* backend = Backend();
+  if (!backend) return;
+  Self self(this);
+  backend->LoginWithSocial(
+      {TitleId(), token->token, true},
+      [self, facebookId = token->user_id](const platform::LoginResult& result) {
+        if (!self) return;
+        self->BackendPlayerId = result.player_id;
+        if (result.newly_created) {
+          self->setInitNewAccountData(true);
+          self->Push({{MyPlayerData::AvatarIndexKey, MyPlayerData::FacebookAvatarIndex}});
+        } else {
+          self->CheckIfFirstTitleLogin(result.player_id, true);
+        }
+        // The display name does not hold up the Facebook login.
+        self->UpdateDisplayName({});
+        GameManager& gm = GameManager::Instance();
+        Changes push = {{MyPlayerData::LoggedTypeKey, "Facebook"},
+                        {MyPlayerData::FacebookIDKey, facebookId}};
+        if (result.newly_created) {
+          push.emplace_back(MyPlayerData::PlayerNameKey, gm.nameMy);
+          push.emplace_back(MyPlayerData::PlayerAvatarUrlKey, gm.avatarMyUrl);
+          self->Push(push);
+        } else {
+          push.emplace_back(MyPlayerData::PlayerAvatarUrlKey, gm.avatarMyUrl);
+          self->PushExistingFacebookProfile(push);
+        }
+        self->GetRoomServiceToken();
+      },
+      [self](const platform::BackendError& error) {
+        engine::LogError("Error logging in player with custom ID: " + error.message + "\n" +
+                         error.details);
+        if (self) self->ShowNoInternet();
+      });
+}
+
+void OnlineManager::PushExistingFacebookProfile(Changes push) {
+  auto* backend = Backend();
+  if (!backend) return;
+  // The push waits for the read: it carries the name only when the account
+  // has none yet.
+  Self self(this);
+  backend->GetUserData(
+      {BackendPlayerId, {}},
+      [self, push](const platform::UserData& data) mutable {
+        if (!self) return;
+        GameManager& gm = GameManager::Instance();
+        auto stored = data.find(MyPlayerData::PlayerNameKey);
+        if (stored == data.end()) {
+          push.emplace_back(MyPlayerData::PlayerNameKey, gm.nameMy);
+          push.emplace_back(MyPlayerData::AvatarIndexKey, MyPlayerData::FacebookAvatarIndex);
+        } else {
+          gm.nameMy = stored->second.value;
+        }
+        self->Push(push);
+      },
+      [self, push](const platform::BackendError& error) {
+        engine::LogError("Data updated error " + error.message);
+        if (self) self->Push(push);
+      });
+}
+
+void OnlineManager::LinkFacebookAccount() {
+  auto* social = app().Get<platform::SocialLogin>();
+  const auto token = social ? social->CurrentAccessToken() : std::nullopt;
+  if (!token) {
+    engine::LogError("Error linking facebook account: no Facebook access token\n");
+    return ShowNoInternet();
+  }
+  auto* backend = Backend();
+  if (!backend) return;
+  Self self(this);
+  backend->LinkSocial(
+      {token->token, true},
+      [self, facebookId = token->user_id](const platform::EmptyResult&) {
+        if (!self) return;
+        GameManager& gm = GameManager::Instance();
+        const int coins =
+            gm.myPlayerData->GetCoins() + Zelmora::StaticStrings::CoinsForLinkToFacebook;
+        self->Push({{MyPlayerData::LoggedTypeKey, "Facebook"},
+                    {MyPlayerData::FacebookIDKey, facebookId},
+                    {MyPlayerData::PlayerAvatarUrlKey, gm.avatarMyUrl},
+                    {MyPlayerData::PlayerNameKey, gm.nameMy},
+                    {MyPlayerData::AvatarIndexKey, MyPlayerData::FacebookAvatarIndex},
+                    {MyPlayerData::CoinsKey, std::to_string(coins)}});
+        // The screens that show the player's own picture and name refresh on
+        // this message; the coin label is left as it was.
+        if (gm.facebookAvatar) gm.avatarMy = gm.facebookAvatar;
+        self->app().bus().Send("OnPlayerProfileUpdated");
+        if (self->fbManager) self->fbManager->HideLinkButton();
+      },
+      [self](const platform::BackendError& error) {
+        engine::LogError("Error linking facebook account: " + error.message + "\n" + error.details);
+        if (self) self->ShowNoInternet();
+      });
+}
+
+void OnlineManager::LoginGooglePlay() {
+  auto* backend = Backend();
+  if (!backend) return;
+  Self self(this);
+  backend->LoginWithCustomId(
+      {TitleId(), "", true},
+      [self](const platform::LoginResult& result) {
+        if (!self) return;
+        self->BackendPlayerId = result.player_id;
+        if (result.newly_created) {
+          Changes part1 = MyPlayerData::InitialUserDataPart1(false);
+          for (auto& [key, value] : part1) {
+            if (key == MyPlayerData::CoinsKey)
+              value = std::to_string(Zelmora::StaticStrings::initCoinsCountGoogle);
+            if (key == MyPlayerData::AvatarIndexKey) value = MyPlayerData::GoogleAvatarIndex;
+          }
+          self->Push(part1);
+          self->Push(MyPlayerData::InitialUserDataPart2(false));
+        } else {
+          self->CheckIfFirstTitleLogin(result.player_id, false);
+        }
+        self->UpdateDisplayName({});
+        self->app().prefs().SetString(MyPlayerData::LoggedTypePrefKey, "Google");
+        self->app().prefs().Save();
+        self->GetRoomServiceToken();
+      },
+      [self](const platform::BackendError& error) {
+        engine::LogError("Error logging in player with custom ID:" + error.message);
+        if (self) self->ShowNoInternet();
+      });
+}
+
+void OnlineManager::GetRoomServiceToken() {
+  auto* backend = Backend();
+  if (!backend) return;
+  Self self(this);
+  backend->GetRoomServiceToken(
+      Trim(Zelmora::StaticStrings::Instance().RoomServiceAppID()),
+      [self](const std::string& token) {
+        if (self) self->OnRoomServiceTokenReceived(token);
+      },
+      [self](const platform::BackendError& error) {
+        if (self) self->OnBackendError(error);
+      });
+}
+
+void OnlineManager::OnRoomServiceTokenReceived(const std::string& token) {
+  if (auto* rooms = Rooms()) {
+    rooms->SetAuthValues({BackendPlayerId, {{"username", BackendPlayerId}, {"Token", token}}});
+    if (!rooms->Connect())
+      engine::LogInfo("Room service connection already up or under way; not connecting again");
+    rooms->SetNickname(BackendPlayerId);
+  }
+  authToken = token;
+  getPlayerDataRequest();
+}
+
+void OnlineManager::getPlayerDataRequest() {
+  auto* backend = Backend();
+  if (!backend) return;
+  Self self(this);
+  backend->GetUserData(
+      {BackendPlayerId, {}},
+      [self](const platform::UserData& data) {
+        if (!self) return;
+        GameManager::Instance().myPlayerData = std::make_shared<MyPlayerData>(data, true);
+        self->StartRoutine(self->loadSceneMenu());
+      },
+      [](const platform::BackendError& error) {
+        engine::LogError("Data updated error " + error.message);
+      });
+}
+
+engine::Routine OnlineManager::loadSceneMenu() {
+  while (true) {
+    co_await engine::WaitSeconds{kLobbyPollSeconds};
+    if (isInMaster && isInLobby) break;
+  }
+  UIManager& ui = UIManager::Instance();
+  HideViewIfAny(ui.viewLogin);
+  ShowViewOnce(ui.viewMainMenu, "viewMainMenu");
+}
+
+void OnlineManager::OnConnectedToMaster() {
+  isInMaster = true;
+  if (auto* rooms = Rooms()) rooms->JoinLobby();
+}
+
+void OnlineManager::OnJoinedLobby() {
+  isInLobby = true;
+}
+
+void OnlineManager::OnLeftLobby() {
+  isInMaster = false;
+  isInLobby = false;
+}
+
+void OnlineManager::OnDisconnected(platform::DisconnectCause cause) {
+  isInMaster = false;
+  isInLobby = false;
+  switch (cause) {
+    case platform::DisconnectCause::ClientRequest:
+      // Asked for (log-out); reconnecting would undo it.
+      engine::LogInfo("Disconnected from the room service");
+      return;
+    case platform::DisconnectCause::AuthenticationFailed:
+      // The same credentials would be refused again, at once and forever.
+      engine::LogError("Room service refused the token; not reconnecting");
+      return;
+    default:
+      engine::LogWarning(std::string("Room service connection lost (") + platform::ToString(cause) +
+                         "); reconnecting");
+      if (auto* rooms = Rooms()) rooms->Connect();
+  }
+}
+
+void OnlineManager::destroy() {
+  sceneObject().Destroy();
+}
+
+void OnlineManager::DisconnectFromRoomService() {
+  if (auto* rooms = Rooms()) rooms->Disconnect();
+}
+
+void OnlineManager::switchUser() {
+  GameManager& gm = GameManager::Instance();
+  if (fbManager) fbManager->destroy();
+  destroy();
+  if (gm.connectionLost) gm.connectionLost->HideView();
+  gm.avatarMy = nullptr;
+  gm.resetAllData();
+  gm.logged = false;
+}
+
+}  // namespace zelmora

@@ -1,0 +1,393 @@
+// OnlineManager, room half: matchmaking, rooms, opponents and the match start.
+
+#include <algorithm>
+
+#include "core/config/static_strings.h"
+#include "core/game_manager.h"
+#include "engine/app_context.h"
+#include "engine/image_codec.h"
+#include "engine/log.h"
+#include "engine/scene_object.h"
+#include "match/match_events.h"
+#include "online/facebook_manager.h"
+#include "online/online_manager.h"
+#include "online/online_texts.h"
+#include "online/screen_views.h"
+#include "platform/picture_downloader.h"
+#include "progress/avatar_db.h"
+#include "screens/player_search_view_controller.h"
+#include "screens/ui_manager.h"
+
+namespace zelmora {
+
+namespace {
+
+using Self = engine::Ref<OnlineManager>;
+
+constexpr double kLobbyWaitSeconds = 0.05;
+constexpr int kPlayerTtlMs = 15000;
+constexpr double kStartDelaySeconds = 3;
+// A record with a social picture but no name shows this one.
+constexpr const char* kNamelessSocialPlayer = "Guest857643";
+
+PlayerSearchViewController* WaitingRoom() {
+  return GameManager::Instance().controlAvatars.get();
+}
+
+platform::RoomProperties RandomRoomFilterProperty() {
+  const GameManager& gm = GameManager::Instance();
+  return {{"m", RandomRoomFilter(gm.mode, gm.type, gm.payoutCoins)}};
+}
+
+}  // namespace
+
+engine::Routine OnlineManager::WhenInLobby(std::function<void()> action) {
+  while (!(isInLobby && isInMaster)) co_await engine::WaitSeconds{kLobbyWaitSeconds};
+  action();
+}
+
+void OnlineManager::StartSearchRoutine(std::function<void()> action) {
+  searchRoutines_.push_back(StartRoutine(WhenInLobby(std::move(action))));
+}
+
+void OnlineManager::WithdrawPendingSearch() {
+  for (auto& routine : searchRoutines_) StopRoutine(routine);
+  for (auto& routine : botRoutines_) StopRoutine(routine);
+  searchRoutines_.clear();
+  CancelInvoke("StartGameWithBots");
+  CancelInvoke("AddBots");
+  CancelInvoke("startGameScene");
+}
+
+void OnlineManager::CloseRoom() {
+  if (auto* rooms = Rooms()) {
+    rooms->SetRoomOpen(false);
+    rooms->SetRoomVisible(false);
+  }
+}
+
+void OnlineManager::JoinRoomAndStartGame() {
+  const platform::RoomProperties expected = RandomRoomFilterProperty();
+  Self self(this);
+  StartSearchRoutine([self, expected] {
+    if (auto* rooms = self ? self->Rooms() : nullptr) rooms->JoinRandomRoom(expected, 0);
+  });
+}
+
+platform::RoomOptions OnlineManager::MatchRoomOptions(bool withDelays, bool visible) {
+  const GameManager& gm = GameManager::Instance();
+  platform::RoomOptions options;
+  options.max_players = gm.requiredPlayers;
+  options.is_visible = visible;
+  options.custom_properties = RandomRoomFilterProperty();
+  options.custom_properties["bt"] = generateBotMoves(withDelays);
+  options.custom_properties["fp"] = app().random().Range(0, gm.requiredPlayers);
+  options.lobby_property_keys = {"m", "v"};
+  return options;
+}
+
+void OnlineManager::HandleRandomJoinFailed() {
+  platform::RoomOptions options = MatchRoomOptions(true, true);
+  Self self(this);
+  StartSearchRoutine([self, options]() mutable {
+    if (!self) return;
+    options.player_ttl_ms = kPlayerTtlMs;
+    if (auto* rooms = self->Rooms()) rooms->CreateRoom("", options);
+  });
+}
+
+void OnlineManager::CreatePrivateRoom() {
+  GameManager& gm = GameManager::Instance();
+  gm.JoinedByID = false;
+  const std::string code = MakePrivateRoomCode(app().random());
+  platform::RoomOptions options;
+  options.max_players = gm.requiredPlayers;
+  options.is_visible = true;
+  options.player_ttl_ms = kPlayerTtlMs;
+  options.custom_properties = {{"pc", gm.payoutCoins},
+                               {"gameMode", std::string(ToString(gm.mode))}};
+  options.lobby_property_keys = {"pc", "gameMode"};
+  if (auto* rooms = Rooms(); rooms && !rooms->CreateRoom(code, options))
+    engine::LogError("Private room not created: not connected to the room service");
+}
+
+void OnlineManager::CreateGameRoomWithBot() {
+  const platform::RoomOptions options = MatchRoomOptions(false, false);
+  if (auto* rooms = Rooms(); rooms && !rooms->CreateRoom("", options))
+    engine::LogError("Computer room not created: not connected to the room service");
+}
+
+bool OnlineManager::JoinRoomByCode(const std::string& code) {
+  GameManager& gm = GameManager::Instance();
+  gm.JoinedByID = true;
+  gm.payoutCoins = 0;
+  engine::LogInfo("Rooms count: " + std::to_string(rooms.size()));
+  if (rooms.empty()) {
+    engine::LogInfo("no rooms!");
+    return false;
+  }
+  bool found = false;
+  for (const platform::RoomInfo& room : rooms) {
+    if (room.name != code) continue;
+    found = true;
+    auto stake = room.properties.find("pc");
+    // A stake that is not an integer counts as none: nothing to check it by.
+    if (stake == room.properties.end() || !stake->second.IsInt()) {
+      gm.payoutCoins = 0;
+      continue;
+    }
+    gm.payoutCoins = stake->second.AsInt();
+    if (gm.myPlayerData->GetCoins() >= gm.payoutCoins)
+      if (auto* service = Rooms()) service->JoinRoom(room.name);
+  }
+  return found;
+}
+
+int OnlineManager::GetFirstFreeSlot() const {
+  const auto& ids = GameManager::Instance().opponentsIDs;
+  for (size_t slot = 0; slot < ids.size(); ++slot)
+    if (!ids[slot]) return static_cast<int>(slot);
+  return 0;
+}
+
+void OnlineManager::WaitForNewPlayer() {
+  const GameManager& gm = GameManager::Instance();
+  auto* rooms = Rooms();
+  if (!rooms || !rooms->IsMasterClient() || gm.type == MyGameType::Private) return;
+  CancelInvoke("StartGameWithBots");
+  if (gm.type == MyGameType::VsComputer) return StartGameWithBots();
+  Invoke("StartGameWithBots", Zelmora::StaticStrings::WaitTimeUntilStartWithBots,
+         [this] { StartGameWithBots(); });
+}
+
+void OnlineManager::StartGame() {
+  CloseRoom();
+  CancelInvoke("StartGameWithBots");
+  Invoke("startGameScene", kStartDelaySeconds, [this] { startGameScene(); });
+}
+
+void OnlineManager::startGameScene() {
+  const GameManager& gm = GameManager::Instance();
+  auto* rooms = Rooms();
+  if (gm.currentPlayersCount >= gm.requiredPlayers || gm.type == MyGameType::Private) {
+    HideViewIfAny(UIManager::Instance().viewPlayerSearch);
+    LoadGameScene();
+    const EnumRoomEvent event =
+        gm.type == MyGameType::Private ? EnumRoomEvent::BeginPrivateGame : EnumRoomEvent::StartGame;
+    if (rooms) rooms->RaiseEvent(Code(event), {}, OptionsFor(Code(event)));
+  } else if (rooms && rooms->IsMasterClient()) {
+    WaitForNewPlayer();
+  }
+}
+
+void OnlineManager::LoadGameScene() {
+  GameManager& gm = GameManager::Instance();
+  if (gm.gameSceneStarted) return;
+  gm.gameSceneStarted = true;
+  UIManager& ui = UIManager::Instance();
+  HideViewIfAny(ui.viewMainMenu);
+  HideViewIfAny(ui.viewPlayerSearch);
+  ShowViewOnce(ui.viewGame, "viewGame");
+}
+
+void OnlineManager::OnRoomListUpdate(const std::vector<platform::RoomInfo>& list) {
+  rooms = list;
+}
+
+void OnlineManager::OnCreatedRoom() {
+  failedCreations_ = 0;
+  roomOwner = true;
+  GameManager& gm = GameManager::Instance();
+  gm.roomOwner = true;
+  gm.currentPlayersCount = 1;
+  auto* service = Rooms();
+  const platform::RoomSnapshot* room = service ? service->CurrentRoom() : nullptr;
+  if (room && WaitingRoom()) WaitingRoom()->updateRoomID(room->name);
+}
+
+void OnlineManager::OnCreateRoomFailed(const platform::RoomError& error) {
+  engine::LogError("Room creation failed: " + error.message);
+  // A new code helps against a taken one; a service that keeps refusing is
+  // not asked for ever.
+  if (++failedCreations_ > kMaxCreateRetries) {
+    engine::LogError("Room creation failed " + std::to_string(failedCreations_) +
+                     " times in a row; giving up");
+    failedCreations_ = 0;
+    return;
+  }
+  CreatePrivateRoom();
+}
+
+void OnlineManager::OnJoinedRoom() {
+  auto* service = Rooms();
+  const platform::RoomSnapshot* room = service ? service->CurrentRoom() : nullptr;
+  if (!room) return;
+  GameManager& gm = GameManager::Instance();
+  PlayerSearchViewController* waitingRoom = WaitingRoom();
+  gm.requiredPlayers = room->max_players;
+  if (waitingRoom) waitingRoom->updateRoomID(room->name);
+
+  const auto& props = room->properties;
+  if (auto bt = props.find("bt"); bt != props.end()) extractBotMoves(bt->second.AsText());
+  if (auto mode = props.find("gameMode"); mode != props.end())
+    gm.mode = PlayedModeFromRoomModeText(mode->second.AsText());
+  auto first = props.find("fp");
+  gm.firstPlayerInGame = first != props.end() ? first->second.AsInt() : 0;
+
+  gm.avatarOpponent = nullptr;
+  gm.currentPlayersCount = 1;
+  if (waitingRoom) waitingRoom->setCancelButton();
+
+  if (room->PlayerCount() == 1) {
+    gm.roomOwner = true;
+    WaitForNewPlayer();
+  } else if (room->PlayerCount() >= gm.requiredPlayers) {
+    CloseRoom();
+  }
+  if (roomOwner) return;
+  const int me = service->LocalActorNumber();
+  for (const platform::RoomPlayer& player : room->players) {
+    if (player.actor_number == me) continue;
+    const int slot = GetFirstFreeSlot();
+    gm.opponentsIDs[slot] = player.nickname;
+    RequestOpponentData(slot, player.nickname, true);
+  }
+}
+
+void OnlineManager::OnJoinRoomFailed(const platform::RoomError& error) {
+  if (GameManager::Instance().type == MyGameType::Private) {
+    if (auto* waitingRoom = WaitingRoom()) waitingRoom->ShowJoinFailed(error.message);
+  } else if (fbManager) {
+    fbManager->startRandomGame();
+  }
+}
+
+void OnlineManager::OnJoinRandomFailed(const platform::RoomError& /*error*/) {
+  HandleRandomJoinFailed();
+}
+
+void OnlineManager::OnLeftRoom() {
+  roomOwner = false;
+  GameManager& gm = GameManager::Instance();
+  gm.roomOwner = false;
+  gm.resetAllData();
+}
+
+void OnlineManager::OnPlayerEnteredRoom(const platform::RoomPlayer& player) {
+  CancelInvoke("StartGameWithBots");
+  GameManager& gm = GameManager::Instance();
+  auto* service = Rooms();
+  const platform::RoomSnapshot* room = service ? service->CurrentRoom() : nullptr;
+  if (room && room->PlayerCount() >= gm.requiredPlayers) CloseRoom();
+  if (auto* waitingRoom = WaitingRoom(); waitingRoom && waitingRoom->startButtonPrivate)
+    waitingRoom->startButtonPrivate->interactable = true;
+  const int slot = GetFirstFreeSlot();
+  gm.opponentsIDs[slot] = player.nickname;
+  RequestOpponentData(slot, player.nickname, false);
+}
+
+void OnlineManager::OnPlayerLeftRoom(const platform::RoomPlayer& player) {
+  PlayerSearchViewController* waitingRoom = WaitingRoom();
+  if (!waitingRoom) return;
+  auto* service = Rooms();
+  const platform::RoomSnapshot* room = service ? service->CurrentRoom() : nullptr;
+  if (waitingRoom->startButtonPrivate)
+    waitingRoom->startButtonPrivate->interactable = room && room->PlayerCount() > 1;
+  const auto& ids = GameManager::Instance().opponentsIDs;
+  auto slot = std::find(ids.begin(), ids.end(), player.nickname);
+  if (slot != ids.end()) waitingRoom->PlayerDisconnected(static_cast<int>(slot - ids.begin()));
+}
+
+void OnlineManager::OnMasterClientSwitched(const platform::RoomPlayer& newMaster) {
+  auto* service = Rooms();
+  if (service && newMaster.actor_number == service->LocalActorNumber()) WaitForNewPlayer();
+}
+
+void OnlineManager::OnEvent(uint8_t code, const platform::EventPayload& payload, int sender) {
+  switch (code) {
+    case Code(EnumRoomEvent::BeginPrivateGame):
+    case Code(EnumRoomEvent::StartGame):
+      return LoadGameScene();
+    case Code(EnumRoomEvent::AddBotWithData):
+      return ReceiveAddBot(payload, sender);
+    case Code(EnumRoomEvent::ReadyToPlay):
+      GameManager::Instance().readyPlayersCount += 1;
+      return;
+    default:
+      return;  // the match's own events
+  }
+}
+
+void OnlineManager::OnRoomOperationFailed(platform::RoomOperation /*operation*/,
+                                          const platform::RoomError& error) {
+  engine::LogWarning("Room request refused: " + error.message);
+}
+
+void OnlineManager::RequestOpponentData(int slot, const std::string& id, bool logErrors) {
+  auto* backend = Backend();
+  if (!backend) return;
+  Self self(this);
+  backend->GetUserData(
+      {id, {}},
+      [self, slot, id](const platform::UserData& data) {
+        if (self) self->OnOpponentData(slot, id, data);
+      },
+      [logErrors](const platform::BackendError& error) {
+        if (logErrors) engine::LogError("Get user data error: " + error.message);
+      });
+}
+
+void OnlineManager::OnOpponentData(int slot, const std::string& id,
+                                   const platform::UserData& data) {
+  auto loggedType = data.find(MyPlayerData::LoggedTypeKey);
+  if (loggedType == data.end()) return engine::LogError("ERROR");
+  if (loggedType->second.value != "Facebook" && !data.count(MyPlayerData::PlayerNameKey))
+    return engine::LogError("ERROR");
+  const MyPlayerData record(data, false);
+  const std::string avatar = record.GetAvatarIndex();
+  const bool social = avatar == MyPlayerData::FacebookAvatarIndex;
+  const auto index = social ? std::optional<int>(0) : ParseDecimal(avatar);
+  if (!index) engine::LogWarning("Opponent avatar index is not a number: " + avatar);
+  getOpponentData(data, slot, social, index.value_or(0), id);
+}
+
+void OnlineManager::getOpponentData(const platform::UserData& data, int slot, bool socialPicture,
+                                    int avatarIndex, const std::string& id) {
+  GameManager& gm = GameManager::Instance();
+  const MyPlayerData record(data, false);
+  gm.opponentsNames[slot] =
+      record.Value(MyPlayerData::PlayerNameKey).value_or(kNamelessSocialPlayer);
+  gm.opponentsCoins[slot] = record.GetCoins();
+  const auto url = record.Value(MyPlayerData::PlayerAvatarUrlKey);
+  if (socialPicture && url) return DownloadOpponentPicture(slot, id, *url);
+  gm.opponentsAvatars[slot] = AvatarDB::Instance().GetAvatarAt(socialPicture ? 0 : avatarIndex);
+  if (auto* waitingRoom = WaitingRoom()) waitingRoom->PlayerJoined(slot, id);
+}
+
+void OnlineManager::DownloadOpponentPicture(int slot, const std::string& id,
+                                            const std::string& url) {
+  Self self(this);
+  auto arrived = [self, slot, id](engine::Picture picture) {
+    if (!self) return;
+    GameManager& gm = GameManager::Instance();
+    // Without the picture the player still takes his seat, with the
+    // catalogue's first avatar; a lost download must not stall the room.
+    gm.opponentsAvatars[slot] = picture ? picture : AvatarDB::Instance().GetAvatarAt(0);
+    if (auto* waitingRoom = WaitingRoom()) waitingRoom->PlayerJoined(slot, id);
+  };
+  auto* downloader = app().Get<platform::PictureDownloader>();
+  if (!downloader) {
+    engine::LogError("No picture download on this device");
+    return arrived(nullptr);
+  }
+  downloader->Download(url, [arrived, url](const platform::DownloadResult& result) {
+    engine::Picture picture;
+    if (result.error.empty()) picture = engine::DecodeImage(result.bytes, url);
+    if (!picture)
+      engine::LogError("Opponent picture not loaded from " + url + ": " +
+                       (result.error.empty() ? "not an image" : result.error));
+    arrived(picture);
+  });
+}
+
+}  // namespace zelmora

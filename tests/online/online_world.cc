@@ -1,0 +1,269 @@
+#include "online_world.h"
+
+#include <cmath>
+
+#include "audio/audio_manager.h"
+#include "audio/default_clips.h"
+#include "core/config/settings.h"
+#include "engine/headless/recording_analytics.h"
+#include "engine/image_codec.h"
+#include "engine/scene_object.h"
+#include "engine/ui.h"
+#include "engine/views.h"
+#include "online/login_view_controller.h"
+#include "progress/avatar_db.h"
+#include "progress/random_name_generator.h"
+#include "screens/no_internet_view_controller.h"
+#include "screens/ui_manager.h"
+#include "services/backend/local_social_identity_provider.h"
+#include "services/inproc/inproc_backend_client.h"
+#include "services/inproc/inproc_room_client.h"
+
+namespace zelmora::testing {
+
+namespace {
+
+services::ServiceHostConfig HostConfig() {
+  const Settings defaults;
+  services::ServiceHostConfig config;
+  config.signing_key = "online-test-signing-key-0123456789";
+  config.social_signing_key = "online-test-social-key-0123456789";
+  config.backend.title_id = defaults.backendTitleId;
+  config.backend.room_service_app_ids = {defaults.roomServiceAppId};
+  config.rooms.app_id = defaults.roomServiceAppId;
+  return config;
+}
+
+// Counts the match view's openings in the device's slot.
+class MatchViewProbe : public engine::Component, public platform::IViewEvents {
+ public:
+  void OnViewEnable() override { app().GetOrCreate<MatchViewOpenings>().count += 1; }
+};
+
+engine::View& AddView(engine::SceneObject& parent, const std::string& name) {
+  return parent.CreateChild(name).AddComponent<engine::View>(name);
+}
+
+engine::Button& AddButton(engine::SceneObject& parent, const std::string& name,
+                          std::function<void()> onClick) {
+  engine::Button& button = parent.CreateChild(name).AddComponent<engine::Button>();
+  button.onClick.AddListener(std::move(onClick));
+  return button;
+}
+
+engine::Label& AddLabel(engine::SceneObject& parent, const std::string& name) {
+  return parent.CreateChild(name).AddComponent<engine::Label>();
+}
+
+void BuildWaitingRoom(engine::SceneObject& parent, UIManager& ui) {
+  engine::SceneObject& object = parent.CreateChild("viewPlayerSearch");
+  // Before the View: it registers while the object is still active.
+  auto& room = object.AddComponent<PlayerSearchViewController>();
+  ui.viewPlayerSearch = &object.AddComponent<engine::View>("viewPlayerSearch");
+  room.thisView = ui.viewPlayerSearch;
+  engine::Ref<PlayerSearchViewController> self(&room);
+  room.playerAvatar = &object.CreateChild("playerAvatar").AddComponent<engine::Image>();
+  room.lblPlayerName = &AddLabel(object, "lblPlayerName");
+  room.lblTitle = &AddLabel(object, "lblTitle");
+  room.lblBetCoin = &AddLabel(object, "lblBetCoin");
+  room.lblTimer = &AddLabel(object, "lblTimer");
+  room.objRandomRoom = &object.CreateChild("objRandomRoom");
+  room.objPrivateRoom = &object.CreateChild("objPrivateRoom");
+  room.objVSComputer = &object.CreateChild("objVSComputer");
+  room.CancelButton = &AddButton(object, "CancelButton", [self] { self->cancelMatching(); });
+  room.startButtonPrivate =
+      &AddButton(object, "startButtonPrivate", [self] { self->StartGamePrivate(); });
+  room.RoomIDObject = &object.CreateChild("RoomIDObject");
+  room.RoomIDText = &AddLabel(*room.RoomIDObject, "RoomIDText");
+  room.btnShareRoomCode = &AddButton(*room.RoomIDObject, "btnShareRoomCode",
+                                     [self] { self->BtnShareRoomCodePressed(); });
+  for (int slot = 0; slot < PlayerSearchViewController::kSlots; ++slot) {
+    engine::SceneObject& frame = object.CreateChild("OppoObject" + std::to_string(slot));
+    room.OppoObject[slot] = &frame;
+    room.OppoProgressBar[slot] = &frame.CreateChild("OppoProgressBar");
+    room.OppoAvatar[slot] = &frame.CreateChild("OppoAvatar");
+    room.OppoAvatarImage[slot] = &room.OppoAvatar[slot]->AddComponent<engine::Image>();
+  }
+}
+
+}  // namespace
+
+double AppLink::NowSeconds() const {
+  return now;
+}
+
+void AppLink::Post(std::function<void()> task) {
+  if (app) app->Post(std::move(task));
+}
+
+void LocalPictureDownloader::Download(const std::string& url,
+                                      std::function<void(const platform::DownloadResult&)> done) {
+  requested.push_back(url);
+  app_.Post([url, done = std::move(done)] {
+    platform::DownloadResult result;
+    if (auto picture = services::LocalSocialIdentityProvider::RenderPicture(url))
+      result.bytes = engine::EncodePng(
+          engine::MakePicture(url, picture->width, picture->height, picture->rgba));
+    else
+      result.error = "404 not found";
+    done(result);
+  });
+}
+
+GameManager& OnlineDevice::gm() {
+  engine::AppContext::Scope scope(app());
+  return GameManager::Instance();
+}
+
+OnlineManager* OnlineDevice::online() {
+  return app().scene().GetComponentInChildren<OnlineManager>();
+}
+
+FacebookManager* OnlineDevice::facebook() {
+  return app().scene().GetComponentInChildren<FacebookManager>();
+}
+
+PlayerSearchViewController* OnlineDevice::waitingRoom() {
+  return gm().controlAvatars.get();
+}
+
+platform::RoomService& OnlineDevice::rooms() {
+  return *app().Get<platform::RoomService>();
+}
+
+OnlineWorld::OnlineWorld() : host(HostConfig(), services::LogSink{}) {}
+
+OnlineWorld::~OnlineWorld() {
+  // Apps (and the clients in their slots) go before the host they talk to.
+  for (auto& device : devices) {
+    device->link->app = nullptr;
+    device->headless.reset();
+    device->social.reset();
+  }
+}
+
+OnlineDevice& OnlineWorld::AddDevice(const std::string& name, uint64_t seed,
+                                     const std::string& socialName) {
+  auto device = std::make_unique<OnlineDevice>();
+  device->name = name;
+  device->seed = seed;
+  device->link = std::make_unique<AppLink>();
+  device->link->now = now_;
+  device->id = host.AddDevice(name, *device->link);
+  device->social = std::make_shared<services::InProcSocialLogin>(
+      host, device->id, services::LocalSocialProfile{"account-" + name, socialName});
+  devices.push_back(std::move(device));
+  Install(*devices.back(), nullptr);
+  return *devices.back();
+}
+
+void OnlineWorld::Restart(OnlineDevice& device) {
+  auto prefs = std::make_unique<engine::MemoryPreferences>();
+  for (const auto& [key, value] : device.app().prefs().values()) {
+    if (const int* number = std::get_if<int>(&value))
+      prefs->SetInt(key, *number);
+    else
+      prefs->SetString(key, std::get<std::string>(value));
+  }
+  device.link->app = nullptr;
+  device.headless.reset();
+  device.seed += 1000;
+  Install(device, std::move(prefs));
+}
+
+void OnlineWorld::Install(OnlineDevice& device, std::unique_ptr<engine::Preferences> prefs) {
+  device.headless = std::make_unique<engine::headless::HeadlessDevice>(device.name, device.seed,
+                                                                       std::move(prefs));
+  engine::AppContext& app = device.app();
+  device.link->app = &app;
+  app.Set<platform::RoomService>(std::make_shared<services::InProcRoomClient>(host, device.id));
+  app.Set<platform::Backend>(std::make_shared<services::InProcBackendClient>(host, device.id));
+  app.Set<platform::SocialLogin>(device.social);
+  device.pictures = std::make_shared<LocalPictureDownloader>(app);
+  app.Set<platform::PictureDownloader>(device.pictures);
+  app.Set<platform::IAnalytics>(std::make_shared<engine::headless::RecordingAnalytics>());
+  app.SetSceneBuilder(BuildLoginScene);
+  app.LoadScene();
+}
+
+void OnlineWorld::Step() {
+  now_ += kFrame;
+  for (auto& device : devices) device->link->now = now_;
+  host.Tick(std::llround(now_ * 1000));
+  for (auto& device : devices) device->headless->Step(kFrame);
+}
+
+void OnlineWorld::Advance(double seconds) {
+  const double end = now_ + seconds - 1e-9;
+  while (now_ < end) Step();
+}
+
+bool OnlineWorld::RunUntil(const std::function<bool()>& done, double limit) {
+  const double end = now_ + limit;
+  while (now_ < end) {
+    if (done()) return true;
+    Step();
+  }
+  return done();
+}
+
+std::map<std::string, std::string> OnlineWorld::BackendData(const std::string& playerId) {
+  std::map<std::string, std::string> values;
+  const auto stored = host.store().ReadUserData(playerId);
+  if (stored.value)
+    for (const auto& [key, record] : *stored.value) values[key] = record.value;
+  return values;
+}
+
+void BuildLoginScene(engine::SceneObject& scene) {
+  engine::AppContext& app = scene.app();
+  SetDefaultClips(AudioManager::Instance());
+
+  auto& avatars = scene.CreateChild("AvatarDB").AddComponent<AvatarDB>();
+  for (int i = 0; i < 8; ++i)
+    avatars.avatars.push_back(engine::MakePicture("avatar" + std::to_string(i), 64, 64));
+  auto& names = scene.CreateChild("RandomNameGenerator").AddComponent<RandomNameGenerator>();
+  names.csvIndianMale = "name,gender,race\nAarav Kumar,m,indian\nVivaan,m,indian\n";
+  names.csvIndianFemale = "name,gender,race\n  Diya Shah ,f,indian\nAnaya,f,indian\n";
+
+  engine::SceneObject& canvas = scene.CreateChild("Canvas");
+  UIManager& ui = canvas.AddComponent<UIManager>();
+
+  // The managers: the OnlineManager first, the FacebookManager finds it.
+  scene.CreateChild("OnlineManager").AddComponent<OnlineManager>();
+  auto& facebook = scene.CreateChild("FacebookManager").AddComponent<FacebookManager>();
+
+  engine::SceneObject& loginObject = canvas.CreateChild("viewLogin");
+  auto& login = loginObject.AddComponent<LoginViewController>();
+  ui.viewLogin = &loginObject.AddComponent<engine::View>("viewLogin");
+  engine::SceneObject& content = loginObject.CreateChild("contentLogin");
+  login.contentLogin = &content;
+  engine::Ref<LoginViewController> loginRef(&login);
+  facebook.guestLoginButton =
+      &AddButton(content, "btnGuest", [loginRef] { loginRef->BtnLoginGuestPressed(); });
+  facebook.facebookLoginButton =
+      &AddButton(content, "btnFacebook", [loginRef] { loginRef->BtnLoginFacebookPressed(); });
+  AddButton(content, "btnGoogle", [loginRef] { loginRef->BtnLoginGooglePressed(); });
+  AddButton(content, "btnApple", [loginRef] { loginRef->BtnLoginApplePressed(); });
+
+  ui.viewMainMenu = &AddView(canvas, "viewMainMenu");
+  BuildWaitingRoom(canvas, ui);
+  engine::SceneObject& game = canvas.CreateChild("viewGame");
+  game.AddComponent<MatchViewProbe>();
+  ui.viewGame = &game.AddComponent<engine::View>("viewGame");
+
+  engine::SceneObject& noInternet = canvas.CreateChild("NoInternet");
+  auto& noInternetController = noInternet.AddComponent<NoInternetViewController>();
+  noInternetController.thisView = &AddView(noInternet, "viewNoInternet");
+
+  (void)app;
+  ui.viewLogin->Show();
+}
+
+bool LogInAsGuest(OnlineWorld& world, OnlineDevice& device, double limit) {
+  if (!world.RunUntil([&] { return device.IsShown("btnGuest"); }, 2)) return false;
+  device.Tap("btnGuest");
+  return world.RunUntil([&] { return device.InMenu(); }, limit);
+}
+
+}  // namespace zelmora::testing
