@@ -128,8 +128,9 @@ void FullScreenAdPresenter::Present(HouseAdKind kind, std::function<void(HouseAd
   backdrop.AddComponent<engine::Image>();
   AddText(root, "Tag", {0, -root.size.y / 2 + 40}, {400, 40},
           kind == HouseAdKind::Interstitial ? "Advertisement" : "Rewarded video", 24, false);
-  AddText(root, "Headline", {0, -120}, {800, 100}, promotion.headline, 64, true);
-  AddText(root, "Message", {0, 0}, {760, 120}, promotion.message, 32, false);
+  const float width = std::max(200.0f, root.size.x - 80);
+  AddText(root, "Headline", {0, -120}, {width, 100}, promotion.headline, 64, true);
+  AddText(root, "Message", {0, 0}, {width, 120}, promotion.message, 32, false);
   AddText(root, "Countdown", {0, 120}, {500, 50}, "", 28, false);
 
   SceneObject& track = AddBox(root, "Progress", {0, 180}, {520, 18}, Color{1, 1, 1, 0.25f});
@@ -139,9 +140,10 @@ void FullScreenAdPresenter::Present(HouseAdKind kind, std::function<void(HouseAd
   fill_image.fillMethod = engine::FillMethod::Horizontal;
   fill_image.fillAmount = 0;
 
-  SceneObject& close = AddBox(root, "Close", {0, 280}, {320, 80}, Color{0, 0, 0, 0.45f});
-  auto& close_image = close.AddComponent<engine::Image>();
-  close_image.shape = engine::Shape::RoundedRectangle;
+  // The backing is a child: the label must not take its transparency.
+  SceneObject& close = AddBox(root, "Close", {0, 280}, {340, 80}, Color{1, 1, 1, 1});
+  SceneObject& backing = AddBox(close, "Backing", {}, close.size, Color{0, 0, 0, 0.45f});
+  backing.AddComponent<engine::Image>().shape = engine::Shape::RoundedRectangle;
   close.AddComponent<engine::Button>();
   AddText(close, "Label", {}, close.size, "Close", 30, true);
 

@@ -92,7 +92,7 @@ DailyRewardsInterface& BuildDailyRewardsView(SceneObject& parent, int days, bool
   dim.size = object.size;
   dim.color = Color{0, 0, 0, 0.6f};
   dim.AddComponent<engine::Image>();
-  SceneObject& panel = Panel(object, "Panel", {}, {760, 700}, 0x3A2A5C);
+  SceneObject& panel = Panel(object, "Panel", {}, {700, 700}, 0x3A2A5C);
   Caption(panel, "Title", {0, -310}, {600, 60}, "Daily Rewards", 44);
   for (int i = 0; i < days; ++i) daily.dailyRewardCells.push_back(&Cell(panel, i, days));
 
@@ -101,7 +101,7 @@ DailyRewardsInterface& BuildDailyRewardsView(SceneObject& parent, int days, bool
   daily.buttonDoubleReward =
       &Action(panel, "DoubleReward", {150, 260}, 260, "x2 Video", kPopupOrange);
   daily.buttonClose = &Action(panel, "Close", {0, 260}, 260, "Close", 0x9E9E9E);
-  daily.buttonCloseWindow = &Action(panel, "CloseWindow", {340, -310}, 60, "X", 0xE8542F);
+  daily.buttonCloseWindow = &Action(panel, "CloseWindow", {300, -310}, 60, "X", 0xE8542F);
 
   SceneObject& reward = Panel(object, "RewardPanel", {}, {520, 380}, 0x2B1A4A);
   daily.panelReward = &reward;
@@ -113,12 +113,12 @@ DailyRewardsInterface& BuildDailyRewardsView(SceneObject& parent, int days, bool
   daily.buttonCloseReward = &Action(reward, "Collect", {0, 135}, 240, "Collect", kPopupGreen);
   reward.SetActive(false);
 
-  SceneObject& tools = Panel(object, "Debug", {0, 420}, {760, 90}, 0x000000, 0.5f);
+  SceneObject& tools = Panel(object, "Debug", {0, 420}, {700, 90}, 0x000000, 0.5f);
   daily.panelDebug = &tools;
-  daily.buttonAdvanceDay = &Action(tools, "AdvanceDay", {-285, 0}, 170, "+1 day", 0x607D8B);
-  daily.buttonAdvanceHour = &Action(tools, "AdvanceHour", {-95, 0}, 170, "+1 hour", 0x607D8B);
-  daily.buttonReset = &Action(tools, "Reset", {95, 0}, 170, "Reset", 0x607D8B);
-  daily.buttonReloadScene = &Action(tools, "Reload", {285, 0}, 170, "Reload", 0x607D8B);
+  daily.buttonAdvanceDay = &Action(tools, "AdvanceDay", {-255, 0}, 155, "+1 day", 0x607D8B);
+  daily.buttonAdvanceHour = &Action(tools, "AdvanceHour", {-85, 0}, 155, "+1 hour", 0x607D8B);
+  daily.buttonReset = &Action(tools, "Reset", {85, 0}, 155, "Reset", 0x607D8B);
+  daily.buttonReloadScene = &Action(tools, "Reload", {255, 0}, 155, "Reload", 0x607D8B);
   return daily;
 }
 

@@ -162,18 +162,28 @@ FortuneWheelManager& BuildFortuneWheelView(SceneObject& parent,
   wheel.view = &view;
 
   Box(object, "Backdrop", {}, object.size, Color::FromRgb(0x2B1A4A));
-  Text(object, "Title", {0, -object.size.y / 2 + 60}, {600, 70}, "Fortune Wheel", 48);
-  wheel.lblCoin = &Text(object, "lblCoin", {object.size.x / 2 - 150, -object.size.y / 2 + 60},
-                        {240, 50}, "", 32, Color::FromRgb(0xFFD54A));
+  const float top = -object.size.y / 2;
+  Text(object, "Title", {0, top + 60}, {600, 70}, "Fortune Wheel", 48);
+  // The coin bar in the corner, and the wheel's own balance under the title.
+  SceneObject& bar = object.CreateChild("CoinBar");
+  bar.position = {object.size.x / 2 - 130, top + 140};
+  bar.size = {220, 56};
+  Box(bar, "Back", {}, bar.size, Color{0, 0, 0, 0.35f}, engine::Shape::RoundedRectangle);
+  SceneObject& icon = bar.CreateChild("Coin");
+  icon.position = {-80, 0};
+  icon.size = {44, 44};
+  icon.AddComponent<engine::Image>().picture = DrawCoinPicture(64);
+  wheel.lblCoin = &Text(bar, "lblCoin", {20, 0}, {160, 50}, "", 30, Color::FromRgb(0xFFD54A));
+  Text(object, "BalanceCaption", {-140, top + 140}, {200, 40}, "Balance", 26);
   wheel.CurrentCoinsText =
-      &Text(object, "CurrentCoins", {-object.size.x / 2 + 150, -object.size.y / 2 + 60}, {240, 50},
-            "", 32, Color::FromRgb(0xFFD54A));
+      &Text(object, "CurrentCoins", {20, top + 140}, {200, 50}, "", 34, Color::FromRgb(0xFFD54A));
   BuildWheel(object, wheel);
 
   const float below = kWheelSize / 2 + 40;
+  // Side by side: a free spin being ready leaves the paid button as it is.
   engine::Button& free =
-      PillButton(object, "FreeTurnButton", {0, below}, 320, "Free Spin", kPopupGreen);
-  engine::Button& paid = PillButton(object, "PaidTurnButton", {0, below}, 320,
+      PillButton(object, "FreeTurnButton", {-170, below}, 310, "Free Spin", kPopupGreen);
+  engine::Button& paid = PillButton(object, "PaidTurnButton", {170, below}, 310,
                                     "Spin for " + std::to_string(settings.turnCost), kPopupOrange);
   for (engine::Button* button : {&free, &paid})
     button->onClick.AddListener([self] {

@@ -17,7 +17,7 @@ void BuildDialog(engine::SceneObject& root, engine::Popup& popup) {
   engine::Label& banner = AddPopupMessage(panel, popup, -110, 60);
   banner.bold = true;
   AddPopupMessage(panel, popup, 10, 150);
-  AddPopupButton(panel, popup, "Confirm (free)", kPopupGreen, {-135, kHeight / 2 - 85}, 240);
+  AddPopupButton(panel, popup, "Confirm", kPopupGreen, {-135, kHeight / 2 - 85}, 240);
   AddPopupButton(panel, popup, "Cancel", kPopupOrange, {135, kHeight / 2 - 85}, 240);
 }
 
