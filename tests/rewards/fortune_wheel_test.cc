@@ -162,6 +162,18 @@ TEST_F(WheelTest, ASpinTakesSixSecondsAndPaysTheDrawnSector) {
   }
 }
 
+TEST_F(WheelTest, TheDrawNeverReachesTheTotalWeight) {
+  // r is drawn from [1, 2): the second of two equal sectors never wins.
+  Build(Settings({1, 1}));
+  device.app().prefs().SetString("LastFreeTurnTimeTicks", std::to_string(ToTicks(At(9, 0, 0))));
+  SetRecord({{"Coins", "100000"}});
+  Open();
+  for (int spin = 0; spin < 12; ++spin) {
+    Spin();
+    EXPECT_EQ(wheel->finalSector(), 0);
+  }
+}
+
 TEST_F(WheelTest, EachSectorIsDrawnUnderThePointerAtItsStopAngle) {
   for (int n : {4, 7, 8}) {
     SCOPED_TRACE(n);

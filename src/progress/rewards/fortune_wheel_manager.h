@@ -47,6 +47,7 @@ class FortuneWheelManager : public engine::Component {
 
   void Awake() override;
   void Update() override;
+  void OnDestroy() override { OnViewDisable(); }
 
   // The view starts to show: sound, balance, sector texts, free-spin clock
   // (a month-old last spin stored when none is), prize view hidden.
