@@ -59,7 +59,7 @@ class InProcHarness : public Harness {
   platform::RoomService& Rooms(size_t i) override { return *world_[i].rooms; }
   platform::Backend& Backend(size_t i) override { return *world_[i].backend; }
   RecordingListener& Heard(size_t i) override { return world_[i].heard; }
-  bool RunUntil(const std::function<bool()>& done, int64_t limit_ms) override {
+  bool RunUntil(const std::function<bool()>& done, int64_t limit_ms = 5000) override {
     for (int64_t passed = 0; passed < limit_ms; passed += 10) {
       if (done()) return true;
       world_.Advance(10);
@@ -151,7 +151,7 @@ class NetHarness : public Harness {
   platform::RoomService& Rooms(size_t i) override { return *devices_[i]->rooms; }
   platform::Backend& Backend(size_t i) override { return *devices_[i]->backend; }
   RecordingListener& Heard(size_t i) override { return devices_[i]->heard; }
-  bool RunUntil(const std::function<bool()>& done, int64_t limit_ms) override {
+  bool RunUntil(const std::function<bool()>& done, int64_t limit_ms = 5000) override {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
     while (std::chrono::steady_clock::now() < deadline) {
       for (auto& d : devices_) d->queue.Drain();

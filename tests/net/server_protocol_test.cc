@@ -1,0 +1,345 @@
+// zelmora-server against hostile and broken clients: every bad frame,
+// oversized message, unknown operation, early request, forged or expired
+// token and foreign write gets a clear error, and the server stays healthy.
+// Also the rate limits, the authentication deadline and a graceful stop.
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "raw_client.h"
+#include "server/room_hub.h"
+#include "services/backend/token_issuer.h"
+
+namespace zelmora::net_testing {
+namespace {
+
+struct Running {
+  explicit Running(server::ServerConfig config = LoopbackConfig())
+      : server(std::move(config), services::LogSink{}) {
+    server.Start();
+  }
+  ~Running() {
+    server.Stop();
+    server.Wait();
+  }
+  uint16_t port() const { return server.port(); }
+  server::Server server;
+};
+
+// The server answers HTTP and a fresh WebSocket client can still ping.
+void ExpectHealthy(uint16_t port) {
+  const HttpReply health = HttpCall(port, http::verb::get, "/healthz");
+  EXPECT_EQ(health.status, 200);
+  EXPECT_EQ(health.body, "ok\n");
+  RawWebSocket ws(port);
+  ws.Text(R"({"op":"ping","t":7})");
+  std::optional<Json> pong = ws.Next();
+  ASSERT_TRUE(pong);
+  EXPECT_EQ((*pong)["ev"], "pong");
+  EXPECT_EQ((*pong)["t"], 7);
+}
+
+std::string RoomToken(uint16_t port, const std::string& device, std::string* player = nullptr) {
+  auto [ticket, id] = HttpLogin(port, device, kWorldTitle);
+  if (player) *player = id;
+  const HttpReply r = HttpCall(port, http::verb::post, "/v1/backend/room-token",
+                               Json{{"app_id", kWorldApp}}.dump(), ticket);
+  return r.json()["result"]["value"];
+}
+
+TEST(ServerProtocol, BrokenFramesGetAClearErrorAndTheConnectionStays) {
+  Running s;
+  RawWebSocket ws(s.port());
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"not json at all", "BadFrame"},
+      {"[1,2,3]", "BadFrame"},
+      {R"({"no_op":1})", "BadFrame"},
+      {R"({"op":"teleport"})", "UnknownOperation"},
+      {R"({"op":"raise_event","code":"fifty"})", "BadFrame"},
+      {R"({"op":"raise_event","code":300})", "BadFrame"},
+      {R"({"op":"raise_event","code":50,"payload":{"i":1.5}})", "BadFrame"},
+      {R"({"op":"raise_event","code":50,"payload":{"i":4294967296}})", "BadFrame"},
+      {R"({"op":"raise_event","code":50,"payload":"6;2"})", "BadFrame"},
+      {R"({"op":"join","name":"R"})", "BadFrame"},
+      {R"({"op":"authenticate","protocol":2,"parameters":{}})", "UnsupportedVersion"},
+      {R"({"op":"authenticate","parameters":{}})", "BadFrame"},
+  };
+  for (const auto& [frame, code] : cases) {
+    ws.Text(frame);
+    std::optional<Json> answer = ws.Next();
+    ASSERT_TRUE(answer) << frame;
+    EXPECT_EQ((*answer)["ev"], "error") << frame;
+    EXPECT_EQ((*answer)["code"], code) << frame;
+    EXPECT_FALSE((*answer)["message"].get<std::string>().empty()) << frame;
+  }
+  ws.Binary("\x01\x02");
+  std::optional<Json> binary = ws.Next();
+  ASSERT_TRUE(binary);
+  EXPECT_EQ((*binary)["code"], "BadFrame");
+  ws.Text(R"({"op":"ping","t":1})");
+  std::optional<Json> pong = ws.Next();
+  ASSERT_TRUE(pong);
+  EXPECT_EQ((*pong)["ev"], "pong");
+
+  // A text frame that is not UTF-8 breaks the WebSocket protocol itself: the
+  // connection closes with the standard "invalid payload" code.
+  ws.Text("{\"op\":\"join\",\"name\":\"\xff\xfe\",\"nickname\":\"n\"}");
+  EXPECT_FALSE(ws.Next());
+  EXPECT_EQ(ws.reason().code, websocket::close_code::bad_payload);
+  ExpectHealthy(s.port());
+}
+
+TEST(ServerProtocol, RequestsBeforeAuthenticationAreRefused) {
+  Running s;
+  RawWebSocket ws(s.port());
+  for (const char* frame :
+       {R"({"op":"join_lobby"})", R"({"op":"raise_event","code":50,"payload":{"i":1}})",
+        R"({"op":"create","name":"R","nickname":"n"})"}) {
+    ws.Text(frame);
+    std::optional<Json> answer = ws.Next();
+    ASSERT_TRUE(answer) << frame;
+    EXPECT_EQ((*answer)["ev"], "request_failed") << frame;
+    EXPECT_EQ((*answer)["code"], "NotConnected") << frame;
+  }
+}
+
+TEST(ServerProtocol, AnOversizedMessageClosesWithTooBigAndNothingElseSuffers) {
+  server::ServerConfig config = LoopbackConfig();
+  config.limits.max_message_bytes = 4096;
+  Running s(config);
+  RawWebSocket bystander(s.port());
+  RawWebSocket ws(s.port());
+  ws.Text(std::string(5000, ' ') + R"({"op":"ping"})");
+  EXPECT_FALSE(ws.Next());
+  EXPECT_EQ(ws.reason().code, websocket::close_code::too_big);
+  bystander.Text(R"({"op":"ping","t":2})");
+  EXPECT_TRUE(bystander.NextOf("pong"));
+  ExpectHealthy(s.port());
+}
+
+TEST(ServerProtocol, ForgedExpiredAndBorrowedTokensAreRefused) {
+  Running s;
+  std::string alice;
+  const std::string alice_token = RoomToken(s.port(), "alice", &alice);
+  std::string bob;
+  RoomToken(s.port(), "bob", &bob);
+  services::TokenIssuer foreign("some-other-key-0123456789abcdef");
+  services::TokenIssuer own(LoopbackConfig().signing_key);
+  const int64_t later = server::WallClockMs() + 3600000;
+  struct Case {
+    std::string user, token, reason;
+  };
+  const std::vector<Case> cases = {
+      {alice, foreign.Issue({"room", alice, kWorldApp, later}), "bad token signature"},
+      {alice, own.Issue({"room", alice, kWorldApp, 1}), "token expired"},
+      {bob, alice_token, "token bound to another user"},
+      {alice, own.Issue({"session", alice, kWorldTitle, later}), "another purpose"},
+      {alice, "garbage", "malformed"},
+  };
+  for (const Case& c : cases) {
+    RawWebSocket ws(s.port());
+    ws.Text(services::net::EncodeRequest(
+        services::room_request::Authenticate{c.user, {{"username", c.user}, {"Token", c.token}}}));
+    std::optional<Json> answer = ws.Next();
+    ASSERT_TRUE(answer) << c.reason;
+    EXPECT_EQ((*answer)["ev"], "disconnected");
+    EXPECT_EQ((*answer)["cause"], "AuthenticationFailed");
+    EXPECT_NE((*answer)["message"].get<std::string>().find(c.reason), std::string::npos)
+        << (*answer)["message"];
+    EXPECT_FALSE(ws.Next());  // and the server closes
+  }
+  RawWebSocket good(s.port());
+  EXPECT_TRUE(good.Authenticate(alice, alice_token));
+  ExpectHealthy(s.port());
+}
+
+TEST(ServerProtocol, SilenceBeforeAuthenticationEndsTheConnection) {
+  server::ServerConfig config = LoopbackConfig();
+  config.limits.auth_timeout_ms = 150;
+  Running s(config);
+  RawWebSocket ws(s.port());
+  std::optional<Json> answer = ws.Next();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ((*answer)["code"], "AuthenticationTimeout");
+  EXPECT_FALSE(ws.Next());
+  EXPECT_EQ(ws.reason().code, websocket::close_code::policy_error);
+}
+
+TEST(ServerProtocol, HttpRefusalsAreClearAndLeaveTheServerHealthy) {
+  server::ServerConfig config = LoopbackConfig();
+  config.limits.max_body_bytes = 1024;
+  Running s(config);
+  const uint16_t port = s.port();
+  auto [alice_ticket, alice] = HttpLogin(port, "alice", kWorldTitle);
+  auto [bob_ticket, bob] = HttpLogin(port, "bob", kWorldTitle);
+  services::TokenIssuer foreign("some-other-key-0123456789abcdef");
+  const std::string forged =
+      foreign.Issue({"session", alice, kWorldTitle, server::WallClockMs() + 3600000});
+
+  struct Case {
+    http::verb method;
+    std::string target, body, bearer;
+    int status;
+    std::string code;
+  };
+  const std::vector<Case> cases = {
+      {http::verb::post, "/v1/backend/user-data/update",
+       Json{{"player_id", alice}, {"data", {{"Coins", "0"}}}}.dump(), bob_ticket, 403,
+       "NotAuthorized"},
+      {http::verb::post, "/v1/backend/user-data/get", "{}", forged, 401, "InvalidSessionTicket"},
+      {http::verb::post, "/v1/backend/user-data/get", "{}", "", 401, "NotLoggedIn"},
+      {http::verb::post, "/v1/backend/user-data/get", "{not json", alice_ticket, 400, "BadRequest"},
+      {http::verb::post, "/v1/backend/user-data/update", R"({"data":{"Coins":5}})", alice_ticket,
+       400, "BadRequest"},
+      {http::verb::post, "/v1/backend/login/custom-id",
+       Json{{"title_id", "WRONG"}, {"custom_id", "x"}}.dump(), "", 400, "InvalidTitleId"},
+      {http::verb::get, "/v1/backend/user-data/get", "", alice_ticket, 405, "MethodNotAllowed"},
+      {http::verb::post, "/v1/backend/teleport", "{}", alice_ticket, 404, "NotFound"},
+      {http::verb::post, "/v1/backend/user-data/update",
+       Json{{"data", {{"Coins", std::string(2000, '9')}}}}.dump(), alice_ticket, 413, "TooLarge"},
+  };
+  for (const Case& c : cases) {
+    const HttpReply r = HttpCall(port, c.method, c.target, c.body, c.bearer);
+    EXPECT_EQ(r.status, c.status) << c.target << " " << c.body.substr(0, 40);
+    EXPECT_EQ(r.json()["error"]["code"], c.code) << r.body;
+  }
+  // Another player's private data is never read, his public data is.
+  HttpCall(port, http::verb::post, "/v1/backend/user-data/update",
+           Json{{"data", {{"Secret", "s"}}}, {"permission", "private"}}.dump(), alice_ticket);
+  const HttpReply peek = HttpCall(port, http::verb::post, "/v1/backend/user-data/get",
+                                  Json{{"player_id", alice}}.dump(), bob_ticket);
+  EXPECT_EQ(peek.status, 200);
+  EXPECT_FALSE(peek.json()["result"]["data"].contains("Secret"));
+
+  const std::string garbage = RawHttp(port, "THIS IS NOT HTTP\r\n\r\n");
+  EXPECT_NE(garbage.find("400"), std::string::npos) << garbage;
+  const std::string huge_header =
+      RawHttp(port, "GET /healthz HTTP/1.1\r\nX-Big: " + std::string(20000, 'a') + "\r\n\r\n");
+  EXPECT_NE(huge_header.find("431"), std::string::npos) << huge_header.substr(0, 80);
+  ExpectHealthy(port);
+}
+
+TEST(ServerProtocol, RateLimitsAnswerWithAClearErrorPerConnectionAndPerAccount) {
+  server::ServerConfig config = LoopbackConfig();
+  config.rate_limits.room_per_connection = {1, 5};
+  config.rate_limits.room_per_account = {1, 8};
+  config.rate_limits.http_per_connection = {1000, 1000};
+  config.rate_limits.http_per_account = {1, 3};
+  Running s(config);
+  const uint16_t port = s.port();
+
+  // Per connection: the burst passes, then each request is refused by name.
+  std::string user;
+  const std::string token = RoomToken(port, "dev", &user);
+  RawWebSocket ws(port);
+  ASSERT_TRUE(ws.Authenticate(user, token));  // 1 of 5
+  for (int i = 0; i < 4; ++i) ws.Text(R"({"op":"ping","t":1})");
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(ws.NextOf("pong"));
+  ws.Text(R"({"op":"join_lobby"})");
+  std::optional<Json> limited = ws.Next();
+  ASSERT_TRUE(limited);
+  EXPECT_EQ((*limited)["ev"], "error");
+  EXPECT_EQ((*limited)["code"], "RateLimited");
+  EXPECT_EQ((*limited)["request"], "JoinLobby");
+
+  // Per account: a second connection of the same user shares the budget.
+  RawWebSocket second(port);
+  ASSERT_TRUE(second.Authenticate(user, RoomToken(port, "dev")));
+  int refused = 0;
+  for (int i = 0; i < 6; ++i) second.Text(R"({"op":"ping","t":1})");
+  for (int i = 0; i < 6; ++i) {
+    std::optional<Json> frame = second.Next();
+    ASSERT_TRUE(frame);
+    refused += (*frame)["ev"] == "error" && (*frame)["code"] == "RateLimited";
+  }
+  EXPECT_GE(refused, 1);
+
+  // HTTP per account, over fresh connections each time.
+  auto [ticket, id] = HttpLogin(port, "http-dev", kWorldTitle);
+  int too_many = 0;
+  std::string retry_after;
+  for (int i = 0; i < 6; ++i) {
+    const HttpReply r = HttpCall(port, http::verb::post, "/v1/backend/user-data/get", "{}", ticket);
+    if (r.status == 429) {
+      ++too_many;
+      retry_after = r.retry_after;
+      EXPECT_EQ(r.json()["error"]["code"], "RateLimited");
+    }
+  }
+  EXPECT_GE(too_many, 3);
+  EXPECT_EQ(retry_after, "1");
+  ExpectHealthy(port);
+}
+
+TEST(ServerProtocol, RateLimitedRequestsFailTheirCallbackInTheClient) {
+  server::ServerConfig config = LoopbackConfig();
+  config.rate_limits.room_per_connection = {0.5, 3};
+  NetHarness h(config);
+  const size_t d = h.AddDevice();
+  platform::Backend& backend = h.Backend(d);
+  platform::RoomService& rooms = h.Rooms(d);
+  backend.LoginWithCustomId(
+      {kWorldTitle, "dev", true},
+      [&](const platform::LoginResult& login) {
+        backend.GetRoomServiceToken(
+            kWorldApp,
+            [&, id = login.player_id](const std::string& token) {
+              rooms.SetAuthValues({id, {{"username", id}, {"Token", token}}});
+              rooms.SetNickname(id);
+              rooms.Connect();
+            },
+            nullptr);
+      },
+      nullptr);
+  ASSERT_TRUE(h.RunUntil([&] { return rooms.IsConnectedAndReady(); }));
+  platform::RoomOptions options;
+  rooms.CreateRoom("R", options);
+  ASSERT_TRUE(h.RunUntil([&] { return rooms.InRoom(); }));
+  for (int i = 0; i < 3; ++i) rooms.RaiseEvent(50, platform::RoomValue(i), {});
+  EXPECT_TRUE(h.RunUntil([&] { return h.Heard(d).Heard("operation-failed:ServiceFull"); }));
+}
+
+TEST(ServerProtocol, StoppingFinishesWritesAndClosesEveryConnection) {
+  auto s = std::make_unique<Running>();
+  const uint16_t port = s->port();
+  std::string user;
+  const std::string token = RoomToken(port, "dev", &user);
+  RawWebSocket ws(port);
+  ASSERT_TRUE(ws.Authenticate(user, token));
+  ws.Text(R"({"op":"join_lobby"})");
+  EXPECT_TRUE(ws.NextOf("room_list"));
+  const auto started = std::chrono::steady_clock::now();
+  s->server.Stop();
+  EXPECT_FALSE(ws.Next());
+  EXPECT_EQ(ws.reason().code, websocket::close_code::going_away);
+  s.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+}
+
+TEST(ServerProtocol, MetricsCountPlayersRoomsAndEvents) {
+  Running s;
+  const uint16_t port = s.port();
+  std::string alice_id, bob_id;
+  const std::string alice_token = RoomToken(port, "ma", &alice_id);
+  const std::string bob_token = RoomToken(port, "mb", &bob_id);
+  RawWebSocket alice(port), bob(port);
+  ASSERT_TRUE(alice.Authenticate(alice_id, alice_token));
+  ASSERT_TRUE(bob.Authenticate(bob_id, bob_token));
+  alice.Text(R"({"op":"create","name":"M","nickname":"a"})");
+  ASSERT_TRUE(alice.NextOf("joined"));
+  bob.Text(R"({"op":"join","name":"M","nickname":"b"})");
+  ASSERT_TRUE(bob.NextOf("joined"));
+  for (int i = 0; i < 3; ++i) alice.Text(R"({"op":"raise_event","code":50,"payload":{"s":"6;0"}})");
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(bob.NextOf("event"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));  // a tick counts the rooms
+  const std::string metrics = HttpCall(port, http::verb::get, "/metrics").body;
+  for (const char* line :
+       {"zelmora_events_relayed_total 3\n", "zelmora_rooms 1\n", "zelmora_players 2\n",
+        "zelmora_connections{kind=\"websocket\"} 2\n", "# TYPE zelmora_connections gauge",
+        "zelmora_request_duration_seconds_count{kind=\"room\"}",
+        "zelmora_request_duration_seconds_bucket{kind=\"http\",le=\"+Inf\"}"})
+    EXPECT_NE(metrics.find(line), std::string::npos) << line << "\n" << metrics;
+}
+
+}  // namespace
+}  // namespace zelmora::net_testing
