@@ -8,6 +8,7 @@
 #include "engine/app_context.h"
 #include "engine/log.h"
 #include "engine/scene_object.h"
+#include "match/countdown_timer.h"
 #include "online/online_manager.h"
 #include "online/screen_views.h"
 #include "platform/engine.h"
@@ -99,14 +100,31 @@ void PlayerSearchViewController::OnViewEnable() {
     case MyGameType::OnlineRandom:
       SetText(lblTitle, gm.mode == MyGameMode::Mini ? "Mini Mode" : "Classic Mode");
       SetShown(objRandomRoom, true);
-      SetText(lblTimer, "00:60");
+      StartCountdown();
       break;
     default:
       break;
   }
 }
 
-void PlayerSearchViewController::OnViewDisable() {}
+void PlayerSearchViewController::StartCountdown() {
+  RemoveCountdown();
+  _countdownTimer = &sceneObject().CreateChild("Countdown").AddComponent<CountdownTimer>();
+  engine::Ref<PlayerSearchViewController> self(this);
+  _countdownTimer->init(kCountdownSeconds, [self](const std::string& text) {
+    if (self) self->OnCountdownUpdate(text);
+  });
+  SetText(lblTimer, "00:60");
+}
+
+void PlayerSearchViewController::RemoveCountdown() {
+  if (_countdownTimer) _countdownTimer->sceneObject().Destroy();
+  _countdownTimer = nullptr;
+}
+
+void PlayerSearchViewController::OnViewDisable() {
+  RemoveCountdown();
+}
 
 void PlayerSearchViewController::OnCountdownUpdate(const std::string& text) {
   AudioManager::Instance().OnCountdownTimerClick();

@@ -19,11 +19,14 @@
 
 namespace zelmora {
 
+class CountdownTimer;
+
 class PlayerSearchViewController : public engine::Component, public platform::IViewEvents {
  public:
   static constexpr int kSlots = 3;
   // Seconds between a cancel press in a random or private game and the leave.
   static constexpr float kCancelDelay = 3;
+  static constexpr int kCountdownSeconds = 60;
 
   // Scene references.
   engine::Ref<engine::View> thisView;
@@ -45,6 +48,9 @@ class PlayerSearchViewController : public engine::Component, public platform::IV
   std::array<engine::Ref<engine::SceneObject>, kSlots> OppoProgressBar;
   std::array<engine::Ref<engine::SceneObject>, kSlots> OppoAvatar;
   std::array<engine::Ref<engine::Image>, kSlots> OppoAvatarImage;
+  // The random game's 60-second countdown, made when the view shows and
+  // removed when it has hidden.
+  engine::Ref<CountdownTimer> _countdownTimer;
 
   // Registers as GameManager::controlAvatars.
   void Awake() override;
@@ -55,8 +61,10 @@ class PlayerSearchViewController : public engine::Component, public platform::IV
   // 0.2 s; the code box ("Fetching...") only for a private room; cancel
   // button hidden; slots laid out for requiredPlayers; the view shown.
   void ResetView();
-  // Stake, title and panel for the kind of game.
+  // Stake, title and panel for the kind of game; a random game also gets
+  // its countdown ("00:60" first).
   void OnViewEnable() override;
+  // Removes the countdown.
   void OnViewDisable() override;
 
   void setBackButton(bool active);
@@ -86,10 +94,13 @@ class PlayerSearchViewController : public engine::Component, public platform::IV
   void StartGamePrivate();
   // Shares "Join room in Zelmora with code:\n<code>".
   void BtnShareRoomCodePressed();
+  // Each countdown report: the tick sound and the text ("0:59" .. "End").
   void OnCountdownUpdate(const std::string& text);
 
  private:
   void LayOutSlots();
+  void StartCountdown();
+  void RemoveCountdown();
 };
 
 }  // namespace zelmora
