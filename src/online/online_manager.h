@@ -145,7 +145,8 @@ class OnlineManager : public engine::Component, public platform::RoomServiceList
   // The private-room screen's join: sets JoinedByID and stake 0, logs "Rooms
   // count: <n>" (and "no rooms!" for an empty list), and for every listed
   // room named `code` takes its "pc" stake and, if the coins cover it, joins
-  // it by name. Returns whether a room of that name is listed.
+  // it by name. A stake that is not a non-negative integer counts as none
+  // (a negative one is logged). Returns whether a room of that name is listed.
   bool JoinRoomByCode(const std::string& code);
   // The first opponent slot without an id; 0 when all are taken.
   int GetFirstFreeSlot() const;

@@ -136,6 +136,12 @@ bool OnlineManager::JoinRoomByCode(const std::string& code) {
       gm.payoutCoins = 0;
       continue;
     }
+    if (stake->second.AsInt() < 0) {
+      // Taking a negative stake would pay the player for joining.
+      engine::LogError("Room " + room.name + " asks a negative stake; not joined");
+      gm.payoutCoins = 0;
+      continue;
+    }
     gm.payoutCoins = stake->second.AsInt();
     if (gm.myPlayerData->GetCoins() >= gm.payoutCoins)
       if (auto* service = Rooms()) service->JoinRoom(room.name);
@@ -233,6 +239,13 @@ void OnlineManager::OnJoinedRoom() {
     gm.mode = PlayedModeFromRoomModeText(mode->second.AsText());
   auto first = props.find("fp");
   gm.firstPlayerInGame = first != props.end() ? first->second.AsInt() : 0;
+  // The seat index comes from another device; one that names no seat would
+  // send the match looking for a seat that does not exist.
+  if (gm.firstPlayerInGame < 0 || gm.firstPlayerInGame >= gm.requiredPlayers) {
+    engine::LogError("Room's first seat " + std::to_string(gm.firstPlayerInGame) +
+                     " is not a seat of the room; seat 0 starts");
+    gm.firstPlayerInGame = 0;
+  }
 
   gm.avatarOpponent = nullptr;
   gm.currentPlayersCount = 1;

@@ -305,6 +305,42 @@ TEST_F(Matchmaking, AJoinTheServiceRefusesShowsFailedToJoin) {
   EXPECT_FALSE(InRoom(b));
 }
 
+TEST_F(Matchmaking, RoomPropertiesThatNameNoSeatOrANegativeStakeAreRefused) {
+  OnlineDevice& a = LoggedIn("a", 49);
+  OnlineDevice& b = LoggedIn("b", 50);
+  // A first seat outside the room.
+  Choose(a, MyGameType::OnlineRandom, MyGameMode::Mini, 2, 500);
+  Choose(b, MyGameType::OnlineRandom, MyGameMode::Mini, 2, 500);
+  StartRandom(a);
+  ASSERT_TRUE(world.RunUntil([&] { return InRoom(a); }, 2));
+  a.rooms().SetRoomProperties({{"fp", 9}});
+  world.Advance(0.2);
+  StartRandom(b);
+  ASSERT_TRUE(world.RunUntil([&] { return InRoom(b); }, 2));
+  EXPECT_TRUE(b.Logged("Room's first seat 9 is not a seat of the room; seat 0 starts"));
+  EXPECT_EQ(b.gm().firstPlayerInGame, 0);
+
+  // A private room whose stake would pay the joiner.
+  OnlineDevice& c = LoggedIn("c", 52);
+  OnlineDevice& d = LoggedIn("d", 53);
+  Choose(c, MyGameType::Private, MyGameMode::Mini, 2, 500);
+  InScope(c, [&] { c.online()->CreatePrivateRoom(); });
+  ASSERT_TRUE(world.RunUntil([&] { return InRoom(c); }, 2));
+  c.rooms().SetRoomProperties({{"pc", -5000}});
+  const std::string code = c.rooms().CurrentRoom()->name;
+  auto negative = [&] {
+    for (const auto& room : d.online()->rooms)
+      if (room.name == code) return room.properties.at("pc").AsInt() < 0;
+    return false;
+  };
+  ASSERT_TRUE(world.RunUntil(negative, 2));
+  InScope(d, [&] { EXPECT_TRUE(d.online()->JoinRoomByCode(code)); });
+  EXPECT_TRUE(d.Logged("asks a negative stake; not joined"));
+  EXPECT_EQ(d.gm().payoutCoins, 0);
+  world.Advance(1);
+  EXPECT_FALSE(InRoom(d));
+}
+
 TEST_F(Matchmaking, TheNewMasterRearmsWhenTheMasterLeavesTheWaitingRoom) {
   OnlineDevice& a = LoggedIn("a", 46);
   OnlineDevice& b = LoggedIn("b", 47);
