@@ -1,11 +1,10 @@
-// OnlineManager, room half: matchmaking, rooms, opponents and the match start.
+// OnlineManager, room half: matchmaking, rooms and the match start.
 
 #include <algorithm>
 
 #include "core/config/static_strings.h"
 #include "core/game_manager.h"
 #include "engine/app_context.h"
-#include "engine/image_codec.h"
 #include "engine/log.h"
 #include "engine/scene_object.h"
 #include "match/match_events.h"
@@ -13,8 +12,6 @@
 #include "online/online_manager.h"
 #include "online/online_texts.h"
 #include "online/screen_views.h"
-#include "platform/picture_downloader.h"
-#include "progress/avatar_db.h"
 #include "screens/player_search_view_controller.h"
 #include "screens/ui_manager.h"
 
@@ -27,8 +24,6 @@ using Self = engine::Ref<OnlineManager>;
 constexpr double kLobbyWaitSeconds = 0.05;
 constexpr int kPlayerTtlMs = 15000;
 constexpr double kStartDelaySeconds = 3;
-// A record with a social picture but no name shows this one.
-constexpr const char* kNamelessSocialPlayer = "Guest857643";
 
 PlayerSearchViewController* WaitingRoom() {
   return GameManager::Instance().controlAvatars.get();
@@ -334,73 +329,6 @@ void OnlineManager::OnEvent(uint8_t code, const platform::EventPayload& payload,
 void OnlineManager::OnRoomOperationFailed(platform::RoomOperation /*operation*/,
                                           const platform::RoomError& error) {
   engine::LogWarning("Room request refused: " + error.message);
-}
-
-void OnlineManager::RequestOpponentData(int slot, const std::string& id, bool logErrors) {
-  auto* backend = Backend();
-  if (!backend) return;
-  Self self(this);
-  backend->GetUserData(
-      {id, {}},
-      [self, slot, id](const platform::UserData& data) {
-        if (self) self->OnOpponentData(slot, id, data);
-      },
-      [logErrors](const platform::BackendError& error) {
-        if (logErrors) engine::LogError("Get user data error: " + error.message);
-      });
-}
-
-void OnlineManager::OnOpponentData(int slot, const std::string& id,
-                                   const platform::UserData& data) {
-  auto loggedType = data.find(MyPlayerData::LoggedTypeKey);
-  if (loggedType == data.end()) return engine::LogError("ERROR");
-  if (loggedType->second.value != "Facebook" && !data.count(MyPlayerData::PlayerNameKey))
-    return engine::LogError("ERROR");
-  const MyPlayerData record(data, false);
-  const std::string avatar = record.GetAvatarIndex();
-  const bool social = avatar == MyPlayerData::FacebookAvatarIndex;
-  const auto index = social ? std::optional<int>(0) : ParseDecimal(avatar);
-  if (!index) engine::LogWarning("Opponent avatar index is not a number: " + avatar);
-  getOpponentData(data, slot, social, index.value_or(0), id);
-}
-
-void OnlineManager::getOpponentData(const platform::UserData& data, int slot, bool socialPicture,
-                                    int avatarIndex, const std::string& id) {
-  GameManager& gm = GameManager::Instance();
-  const MyPlayerData record(data, false);
-  gm.opponentsNames[slot] =
-      record.Value(MyPlayerData::PlayerNameKey).value_or(kNamelessSocialPlayer);
-  gm.opponentsCoins[slot] = record.GetCoins();
-  const auto url = record.Value(MyPlayerData::PlayerAvatarUrlKey);
-  if (socialPicture && url) return DownloadOpponentPicture(slot, id, *url);
-  gm.opponentsAvatars[slot] = AvatarDB::Instance().GetAvatarAt(socialPicture ? 0 : avatarIndex);
-  if (auto* waitingRoom = WaitingRoom()) waitingRoom->PlayerJoined(slot, id);
-}
-
-void OnlineManager::DownloadOpponentPicture(int slot, const std::string& id,
-                                            const std::string& url) {
-  Self self(this);
-  auto arrived = [self, slot, id](engine::Picture picture) {
-    if (!self) return;
-    GameManager& gm = GameManager::Instance();
-    // Without the picture the player still takes his seat, with the
-    // catalogue's first avatar; a lost download must not stall the room.
-    gm.opponentsAvatars[slot] = picture ? picture : AvatarDB::Instance().GetAvatarAt(0);
-    if (auto* waitingRoom = WaitingRoom()) waitingRoom->PlayerJoined(slot, id);
-  };
-  auto* downloader = app().Get<platform::PictureDownloader>();
-  if (!downloader) {
-    engine::LogError("No picture download on this device");
-    return arrived(nullptr);
-  }
-  downloader->Download(url, [arrived, url](const platform::DownloadResult& result) {
-    engine::Picture picture;
-    if (result.error.empty()) picture = engine::DecodeImage(result.bytes, url);
-    if (!picture)
-      engine::LogError("Opponent picture not loaded from " + url + ": " +
-                       (result.error.empty() ? "not an image" : result.error));
-    arrived(picture);
-  });
 }
 
 }  // namespace zelmora
