@@ -88,7 +88,15 @@ class HttpChannel : public std::enable_shared_from_this<HttpChannel> {
       }
       Job job = std::move(jobs_.front());
       jobs_.pop_front();
+      const bool reused = stream_.has_value();
       Reply reply = co_await Exchange(job);
+      if (reused && stale_) {
+        // The server had closed the kept-alive connection before reading
+        // the request (a restart, an idle timeout): it never saw it, so it
+        // goes out once more on a new connection.
+        stream_.reset();
+        reply = co_await Exchange(job);
+      }
       if (!reply.failure.empty()) stream_.reset();
       if (!closed_) job.done(std::move(reply));
     }
@@ -121,6 +129,7 @@ class HttpChannel : public std::enable_shared_from_this<HttpChannel> {
       }
       stream_->socket().set_option(tcp::no_delay(true), ec);
     }
+    stale_ = false;
     http::request<http::string_body> req{job.method, job.target, 11};
     req.set(http::field::host, fmt::format("{}:{}", address_->host, address_->port));
     req.set(http::field::user_agent, "zelmora");
@@ -133,11 +142,15 @@ class HttpChannel : public std::enable_shared_from_this<HttpChannel> {
     req.prepare_payload();
     stream_->expires_after(std::chrono::milliseconds(options_.request_timeout_ms));
     co_await http::async_write(*stream_, req, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec == asio::error::broken_pipe || ec == asio::error::connection_reset) stale_ = true;
     if (!ec) {
       http::response_parser<http::string_body> parser;
       parser.body_limit(16 * 1024 * 1024);
       co_await http::async_read(*stream_, buffer_, parser,
                                 asio::redirect_error(asio::use_awaitable, ec));
+      // Closed before a single byte of an answer: the request was not read.
+      stale_ = !parser.got_some() && (ec == http::error::end_of_stream || ec == asio::error::eof ||
+                                      ec == asio::error::connection_reset);
       if (!ec) {
         http::response<http::string_body> res = parser.release();
         reply.status = static_cast<int>(res.result_int());
@@ -164,6 +177,8 @@ class HttpChannel : public std::enable_shared_from_this<HttpChannel> {
   std::deque<Job> jobs_;
   bool running_ = false;
   bool closed_ = false;
+  // The last exchange failed because the connection was already closed.
+  bool stale_ = false;
 };
 
 namespace {

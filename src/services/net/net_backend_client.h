@@ -4,7 +4,9 @@
 // go out in the order they are made over one keep-alive connection; every
 // callback runs on the device's main thread through `post`. A server that
 // cannot be reached, or does not answer in time, fails the call with
-// ServiceUnavailable; nothing is retried behind the caller's back.
+// ServiceUnavailable. The one resend: a call that finds the kept-alive
+// connection already closed by the server (which so never read it) goes out
+// again on a new connection.
 
 #include <memory>
 #include <string>
