@@ -75,11 +75,12 @@ void AppContext::Post(std::function<void()> task) {
 }
 
 void AppContext::RunPosted() {
+  // Most frames have nothing posted; they cost one uncontended lock.
+  std::unique_lock lock(posted_mutex_);
+  if (posted_.empty()) return;
   std::deque<std::function<void()>> tasks;
-  {
-    std::lock_guard lock(posted_mutex_);
-    tasks.swap(posted_);
-  }
+  tasks.swap(posted_);
+  lock.unlock();
   for (auto& task : tasks) task();
 }
 

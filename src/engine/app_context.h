@@ -11,7 +11,9 @@
 #include <mutex>
 #include <string>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/clock.h"
@@ -102,12 +104,15 @@ class AppContext {
   // connections. Get returns null when none is set.
   template <class T>
   T* Get() const {
-    auto it = slots_.find(typeid(T));
-    return it == slots_.end() ? nullptr : std::any_cast<std::shared_ptr<T>>(it->second).get();
+    const Slot* slot = FindSlot(typeid(T));
+    return slot ? static_cast<T*>(slot->value.get()) : nullptr;
   }
   template <class T>
   void Set(std::shared_ptr<T> value) {
-    slots_[typeid(T)] = std::move(value);
+    if (Slot* slot = FindSlot(typeid(T)))
+      slot->value = std::move(value);
+    else
+      slots_.push_back({&typeid(T), std::move(value)});
   }
   template <class T>
   T& GetOrCreate() {
@@ -119,7 +124,7 @@ class AppContext {
   }
   template <class T>
   void Reset() {
-    slots_.erase(typeid(T));
+    std::erase_if(slots_, [](const Slot& slot) { return *slot.type == typeid(T); });
   }
 
   // Engine internals used by components and objects.
@@ -157,7 +162,25 @@ class AppContext {
   std::vector<SceneObject*> pending_destroy_;
   std::mutex posted_mutex_;
   std::deque<std::function<void()>> posted_;
-  std::unordered_map<std::type_index, std::any> slots_;
+  // A device holds a handful of slots and reads some every frame: a short
+  // list compared by type beats hashing the type's name.
+  struct Slot {
+    const std::type_info* type;
+    std::shared_ptr<void> value;  // a std::shared_ptr<*type>
+  };
+  const Slot* FindSlot(const std::type_info& type) const {
+    // One type has one type_info in a statically linked program; comparing
+    // names is the fallback for types that cross a shared library.
+    for (const Slot& slot : slots_)
+      if (slot.type == &type) return &slot;
+    for (const Slot& slot : slots_)
+      if (*slot.type == type) return &slot;
+    return nullptr;
+  }
+  Slot* FindSlot(const std::type_info& type) {
+    return const_cast<Slot*>(std::as_const(*this).FindSlot(type));
+  }
+  std::vector<Slot> slots_;
 
   platform::IAudioOutput* audio_output_ = nullptr;
   platform::ISystemServices* system_ = nullptr;

@@ -22,6 +22,13 @@ spdlog::level::level_enum ToSpd(LogLevel level) {
   }
   return spdlog::level::info;
 }
+// The logger formats a line only when some sink takes its level: lines below
+// every sink's level cost nothing but the capture.
+void MatchLevelToSinks(spdlog::logger& logger) {
+  auto level = spdlog::level::off;
+  for (auto& sink : logger.sinks()) level = std::min(level, sink->level());
+  logger.set_level(level);
+}
 }  // namespace
 
 void LogCapture::Add(LogLevel level, std::string_view text) {
@@ -54,7 +61,7 @@ Logger::Logger(std::string name, LogLevel stderr_level) {
   auto sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
   sink->set_level(ToSpd(stderr_level));
   logger_ = std::make_shared<spdlog::logger>(std::move(name), sink);
-  logger_->set_level(spdlog::level::info);
+  MatchLevelToSinks(*logger_);
   logger_->set_pattern("[%H:%M:%S.%e] [%n] [%l] %v");
 }
 
@@ -77,6 +84,7 @@ void Logger::Write(LogLevel level, std::string_view text) {
 
 void Logger::SetStderrLevel(LogLevel level) {
   if (!logger_->sinks().empty()) logger_->sinks().front()->set_level(ToSpd(level));
+  MatchLevelToSinks(*logger_);
 }
 
 void Logger::AddFileSink(const std::string& path) {
@@ -84,6 +92,7 @@ void Logger::AddFileSink(const std::string& path) {
     auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path, 1 << 20, 3);
     sink->set_level(spdlog::level::info);
     logger_->sinks().push_back(sink);
+    MatchLevelToSinks(*logger_);
   } catch (const std::exception& e) {
     Warning(std::string("Log file not opened: ") + e.what());
   }

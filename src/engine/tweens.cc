@@ -298,9 +298,13 @@ void Tweens::KillAll() {
 
 void Tweens::Update(double scaled_dt, double unscaled_dt) {
   if (tweens_.empty()) return;
-  // Tweens created by callbacks during this update start next frame.
-  std::vector<std::shared_ptr<Tween>> running = tweens_;
-  for (auto& tween : running) {
+  // Tweens created by callbacks during this update start next frame. The
+  // list of this frame's tweens is kept between frames (no allocation); the
+  // tweens themselves stay owned by tweens_ or, once taken into a sequence,
+  // by that sequence, so the plain pointers stay valid through the loop.
+  running_.clear();
+  for (auto& tween : tweens_) running_.push_back(tween.get());
+  for (Tween* tween : running_) {
     if (!tween->alive()) continue;
     tween->Goto(tween->elapsed_ + (tween->unscaled_ ? unscaled_dt : scaled_dt));
   }

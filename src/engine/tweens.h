@@ -143,6 +143,7 @@ class Tweens {
 
   std::vector<std::shared_ptr<Tween>> tweens_;
   std::vector<std::shared_ptr<Tween>> added_;
+  std::vector<Tween*> running_;  // scratch list of one update
 };
 
 }  // namespace zelmora::engine

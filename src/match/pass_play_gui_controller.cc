@@ -204,6 +204,9 @@ void PassPlayGUIController::SendFinishTurn(PassReason reason) {
   if (FinishWindowActive || ActivePlayersInRoom < 2) return;
   app().log().Info("PLAYER BEFORE: " + std::to_string(currentPlayerIndex));
   if (auto* observer = CurrentMatchObserver()) observer->OnPass(currentPlayerIndex, reason);
+  // A turn that ran out may leave pawns waiting for a tap; they must not
+  // move during the next seat's turn.
+  Unhighlight();
   setCurrentPlayerIndex(currentPlayerIndex);
   const bool bot = GameManager::Instance().currentPlayer->isBot;
   app().log().Info("PLAYER AFTER: " + std::to_string(currentPlayerIndex) +

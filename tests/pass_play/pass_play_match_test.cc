@@ -1,6 +1,7 @@
 // The pass-and-play match through its screens: seating, turn order,
 // finishing order, the finish window, leaving and playing again.
 
+#include "board/ludo_path_object_controller.h"
 #include "pass_play_fixture.h"
 
 namespace zelmora::testing {
@@ -45,6 +46,25 @@ TEST_F(PassPlayTest, ThreePlayersTakeTurnsInSeatOrder) {
   EXPECT_TRUE(Said("SET TURN CALLED"));
   EXPECT_TRUE(Said("PLAYER BEFORE: 2"));
   EXPECT_TRUE(Said("PLAYER AFTER: 0 isbot: False"));
+}
+
+TEST_F(PassPlayTest, ATurnThatRunsOutLeavesNoPawnTappable) {
+  auto& board = StartMatch(2);
+  PawnController& out = *board.PlayersPawns[0][0];
+  out.isOnBoard = true;
+  out.currentPosition = 5;
+  out.path[5]->AddPawn(&out);
+  board.HighlightPawnsToMove(0, 6);  // one out, three in base: all four wait for a tap
+  for (auto& pawn : board.PlayersPawns[0])
+    EXPECT_TRUE(pawn->sceneObject().GetComponent<engine::Button>()->interactable);
+  Advance(19.9);
+  EXPECT_EQ(journal->lines, std::vector<std::string>{"turn 0"});
+  Advance(0.2);
+  EXPECT_EQ(journal->lines, (std::vector<std::string>{"turn 0", "pass 0 timeout", "turn 1"}));
+  for (auto& pawn : board.PlayersPawns[0]) {
+    EXPECT_FALSE(pawn->sceneObject().GetComponent<engine::Button>()->interactable);
+    EXPECT_FALSE(pawn->highlight->activeSelf());
+  }
 }
 
 TEST_F(PassPlayTest, AFinishedSeatIsSkippedAndListedFirst) {
