@@ -38,6 +38,7 @@ class PlayerObject {
   engine::Ref<engine::SceneObject> homeBaseObject;
   engine::Ref<engine::SceneObject> timer;
   engine::Ref<engine::SceneObject> AvatarObject;
+  engine::Ref<engine::SceneObject> ChatbubbleImage;  // online: the seat's emoji bubble
   bool canEnterHome = false;
   int finishedPawns = 0;
   bool isBot = false;

@@ -1,0 +1,183 @@
+#pragma once
+// The turn side of an online or computer match (types OnlineRandom, Private,
+// VsComputer). Every device of the room runs one: it turns the waiting
+// room's result in GameManager into seats sorted by player id (so seat
+// indices agree everywhere), takes the stake, waits until every seat is
+// ready, decides whose turn it is, passes turns (its own player's, a
+// computer seat's, an expired one as master client, or on NextPlayerTurn),
+// keeps the finishing order, pays the local player, handles leavers and
+// opens the finish window. Move selection and the roll and move events are
+// LudoGameController's, reached through GameManager.miniGame.
+//
+// From the moment the finish window opens nothing changes any more: turns,
+// events, disconnects and payments are ignored.
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/match_observer.h"
+#include "core/player_object.h"
+#include "engine/component.h"
+#include "engine/message_bus.h"
+#include "engine/picture.h"
+#include "engine/ref.h"
+#include "engine/routine.h"
+#include "engine/scene_object.h"
+#include "engine/ui.h"
+#include "match/online/seat_layout.h"
+#include "match/update_player_timer.h"
+#include "platform/room_service.h"
+#include "screens/game_ui_view_controller.h"
+
+namespace zelmora {
+
+class PlayerAvatarController;
+
+// One layout seat's pawn objects (a list the board layout can fill per seat).
+struct SceneObjectList {
+  std::vector<engine::Ref<engine::SceneObject>> objectsArray;
+};
+
+class GameGUIController : public engine::Component,
+                          public ITurnClockHost,
+                          public IMatchLeave,
+                          public platform::RoomServiceListener {
+ public:
+  // Board data, indexed by layout seat (0 is the bottom corner, the local
+  // player's).
+  engine::Ref<engine::Label> lblTitle;
+  std::array<SceneObjectList, kLayoutSeats> PlayersPawns;
+  std::array<engine::Ref<engine::SceneObject>, kLayoutSeats> PlayersDices;
+  std::array<engine::Ref<engine::SceneObject>, kLayoutSeats> HomeLockObjects;
+  std::array<engine::Ref<engine::SceneObject>, kLayoutSeats> Players;  // avatar panels
+  std::array<engine::Ref<engine::SceneObject>, kLayoutSeats> PlayersTimers;
+  // Emoji bubbles; each one's first child carries an EmojiAnimator.
+  std::array<engine::Ref<engine::SceneObject>, kLayoutSeats> PlayersChatBubblesImage;
+  // Home backgrounds, drawn on the board at its corners 0 … 3; set-up
+  // reorders them by the local colour so that entry k is layout seat k's.
+  std::array<engine::Ref<engine::SceneObject>, kLayoutSeats> boardHomesBG;
+  // The board picture, turned by the local colour.
+  engine::Ref<engine::SceneObject> ludoBoard;
+
+  // State.
+  bool AllPlayersReady = false;
+  std::vector<std::string> PlayersIDs;                          // local id, then the occupied slots
+  std::vector<engine::Ref<engine::SceneObject>> ActivePlayers;  // panels in use, layout order
+  std::vector<engine::Picture> avatars;                         // local first, then slots 0 … 2
+  std::vector<std::string> names;
+  std::vector<int> coins;
+  std::vector<std::shared_ptr<PlayerObject>> playerObjects;  // sorted by id
+  int myIndex = 0;
+  std::string myId;
+  int currentPlayerIndex = 0;
+  int ActivePlayersInRoom = 0;
+  std::vector<std::shared_ptr<PlayerObject>> playersFinished;
+  bool iFinished = false;
+  bool FinishWindowActive = false;
+  int firstPlacePrize = 0;
+  int secondPlacePrize = 0;
+  int requiredToStart = 0;
+
+  static constexpr double kReadyPollSeconds = 0.1;
+  static constexpr float kHomeFadeAlpha = 0.7f;
+  static constexpr float kHomeFadeSeconds = 0.5f;
+
+  // Listens to the room while enabled.
+  void OnEnable() override;
+  void OnDisable() override;
+  // Set-up of the match (the board's components exist by now), then the
+  // readiness wait.
+  void Start() override;
+  void OnDestroy() override;
+
+  int GetCurrentPlayerIndex() const { return currentPlayerIndex; }
+  // Moves the turn to the next seat after `current` that still plays; with
+  // none left the turn stays where it is.
+  void setCurrentPlayerIndex(int current);
+  // Shows and starts the turn of currentPlayerIndex.
+  void SetTurn();
+  void SetMyTurn();
+  void SetOpponentTurn();
+  void BotTurn();
+  // A computer seat's turn passes on this device only.
+  void BotDelay();
+
+  // Passes the current turn: a computer seat's locally, the local player's
+  // with NextPlayerTurn to the others. Ignored once the finish window is
+  // open or fewer than two seats play.
+  void SendFinishTurn(PassReason reason = PassReason::Landed) override;
+  // The master client passes another seat's expired turn.
+  void SendFinishTurnByMasterClent() override;
+  bool IsMasterClient() const override;
+
+  // Turn clocks: only the current seat's shows.
+  void StartTimer();
+  void StopTimers();
+  void PauseTimers();
+  void restartTimer();
+
+  // The current seat brought its last pawn home.
+  void FinishedGame();
+  // Records `id`'s seat as finished; `me` also announces it and pays the
+  // local player.
+  void SetFinishGame(const std::string& id, bool me);
+  // Seat index of `id`, or −1.
+  int GetPlayerPosition(const std::string& id) const;
+  // Ends the match when too few seats still play.
+  void CheckPlayersIfShouldFinishGame();
+  bool CheckIfOtherPlayerIsBot();
+  void AddBotToListOfWinners();
+  // Stops the match for the local player, who takes the next place.
+  void StopAndFinishGame();
+  void ShowGameFinishWindow();
+  // Takes seat `i` out of the match (its player left the room).
+  void setPlayerDisconnected(int i);
+
+  // Leaves the room and returns to the main menu. After the local player
+  // finished, without `finishWindow`, only shows the finish window.
+  void LeaveGame(bool finishWindow) override;
+  // Asks the store's review prompt for a review and shows it.
+  void ShowAppReviewDialog();
+
+  // Room callbacks.
+  void OnPlayerLeftRoom(const platform::RoomPlayer& player) override;
+  void OnMasterClientSwitched(const platform::RoomPlayer& newMaster) override;
+  void OnEvent(uint8_t code, const platform::EventPayload& payload, int sender) override;
+
+  // The seat that holds the turn, or null before set-up.
+  PlayerObject* CurrentSeat() const;
+  PlayerAvatarController* PanelOf(int seat) const;
+  bool IsSeatActive(int seat) const;
+  // The nickname of the room player with actor number `actor`; empty when
+  // there is none.
+  std::string NicknameOf(int actor) const;
+
+ private:
+  void SetUpColours();
+  void TakeStake();
+  void BuildSeats();
+  void PlaceSeats();
+  void CountReadySeats();
+  engine::Routine WaitForPlayers();
+  // setPlayerDisconnected without lowering the readiness target.
+  void TakeOut(int i);
+  // A remote seat finished while holding the turn: the turn moves past it
+  // here, since its own NextPlayerTurn names a seat that no longer plays.
+  void PassFinishedSeat(int seat);
+  void PayLocalPlayer(int place);
+  void ReceiveNextPlayerTurn(const platform::EventPayload& payload, int sender);
+  void ReceiveFinishedGame(const platform::EventPayload& payload, int sender);
+  void ReceiveChat(const platform::EventPayload& payload, int sender, bool emoji);
+  void OnCoinValueChanged();
+  void ReportMatchStart();
+  engine::Routine ReviewFlow();
+  platform::RoomService* Rooms() const;
+
+  engine::MessageBus::ListenerId coinListener_ = 0;
+  platform::RoomService* listeningTo_ = nullptr;
+  int seatsAtStart_ = 0;
+};
+
+}  // namespace zelmora

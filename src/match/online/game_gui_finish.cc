@@ -1,0 +1,410 @@
+// GameGUIController: finishing and payment, leavers, leaving the match, and
+// the room events the turn side receives.
+
+#include <memory>
+#include <string>
+
+#include "ads/ads_manager.h"
+#include "audio/audio_manager.h"
+#include "board/dice_controller.h"
+#include "board/pawn_controller.h"
+#include "core/config/static_strings.h"
+#include "core/game_manager.h"
+#include "engine/app_context.h"
+#include "engine/tweens.h"
+#include "match/match_events.h"
+#include "match/online/emoji_animator.h"
+#include "match/online/game_gui_controller.h"
+#include "match/player_avatar_controller.h"
+#include "platform/review_prompt.h"
+#include "progress/emoji_db.h"
+#include "screens/game_finish_window_controller.h"
+#include "screens/ui_manager.h"
+
+namespace zelmora {
+
+using engine::Ref;
+using engine::SceneObject;
+
+int GameGUIController::GetPlayerPosition(const std::string& id) const {
+  for (size_t seat = 0; seat < playerObjects.size(); ++seat)
+    if (playerObjects[seat]->id == id) return static_cast<int>(seat);
+  return -1;
+}
+
+// --- Finishing -------------------------------------------------------------------
+
+void GameGUIController::FinishedGame() {
+  PlayerObject* current = CurrentSeat();
+  if (!current) return;
+  SetFinishGame(current->id, current->id == myId);
+}
+
+void GameGUIController::SetFinishGame(const std::string& id, bool me) {
+  if (me && iFinished) return;
+  if (FinishWindowActive) return;
+  const int seat = GetPlayerPosition(id);
+  if (seat < 0) {
+    app().log().Error("SET FINISH for " + id + ", who has no seat");
+    return;
+  }
+  app().log().Info("SET FINISH");
+  --ActivePlayersInRoom;
+  const auto& player = playerObjects[seat];
+  playersFinished.push_back(player);
+  if (PlayerAvatarController* panel = PanelOf(seat)) {
+    if (panel->Name) panel->Name->text.clear();
+    if (panel->Coins) panel->Coins->text.clear();
+    panel->Active = false;
+    panel->finished = true;
+  }
+  if (player->dice) player->dice->SetActive(false);
+  const int place = static_cast<int>(playersFinished.size());
+  if (auto* observer = CurrentMatchObserver()) observer->OnFinish(seat, place);
+
+  if (me) {
+    auto* rooms = Rooms();
+    if (rooms) rooms->SetKeepAliveInBackground(Zelmora::StaticStrings::roomDisconnectTimeoutLong);
+    iFinished = true;
+    if (ActivePlayersInRoom >= 0) {
+      if (rooms && rooms->InRoom()) {
+        const uint8_t code = Code(EnumRoomEvent::FinishedGame);
+        rooms->RaiseEvent(code, EncodeFinishedGame(rooms->Nickname()), OptionsFor(code));
+      }
+      app().log().Info("set finish call finish turn");
+      SendFinishTurn(PassReason::Landed);
+    }
+    PayLocalPlayer(place);
+  } else if (seat == currentPlayerIndex) {
+    PassFinishedSeat(seat);
+  }
+  CheckPlayersIfShouldFinishGame();
+}
+
+void GameGUIController::PassFinishedSeat(int seat) {
+  if (playerObjects[seat]->isBot) {
+    SendFinishTurn(PassReason::Landed);
+    return;
+  }
+  if (FinishWindowActive || ActivePlayersInRoom < 2) return;
+  if (auto* observer = CurrentMatchObserver()) observer->OnPass(seat, PassReason::Landed);
+  setCurrentPlayerIndex(seat);
+  SetTurn();
+}
+
+void GameGUIController::PayLocalPlayer(int place) {
+  auto& manager = GameManager::Instance();
+  MyPlayerData& record = *manager.myPlayerData;
+  const int prize = place == 1 ? firstPlacePrize : place == 2 ? secondPlacePrize : 0;
+  if (place > 2) return;
+  MyPlayerData::Changes changes{
+      {MyPlayerData::CoinsKey, std::to_string(AddCapped(record.GetCoins(), prize))},
+      {MyPlayerData::TotalEarningsKey,
+       std::to_string(AddCapped(record.GetTotalEarnings(), prize))}};
+  if (place == 1) {
+    AudioManager::Instance().OnGameOver();
+    if (seatsAtStart_ == 2)
+      changes.emplace_back(MyPlayerData::TwoPlayerWinsKey,
+                           std::to_string(AddCapped(record.GetTwoPlayerWins(), 1)));
+    else if (seatsAtStart_ == 4)
+      changes.emplace_back(MyPlayerData::FourPlayerWinsKey,
+                           std::to_string(AddCapped(record.GetFourPlayerWins(), 1)));
+  }
+  record.UpdateUserData(changes);
+}
+
+void GameGUIController::CheckPlayersIfShouldFinishGame() {
+  if (FinishWindowActive) return;
+  if (iFinished && GameManager::Instance().type == MyGameType::Private) {
+    StopAndFinishGame();
+    return;
+  }
+  if (ActivePlayersInRoom == 1) {
+    if (!iFinished) {
+      StopAndFinishGame();
+    } else if (CheckIfOtherPlayerIsBot()) {
+      AddBotToListOfWinners();
+      StopAndFinishGame();
+    }
+    // Otherwise the local player keeps watching the last human play.
+  } else if (ActivePlayersInRoom <= 0) {
+    StopAndFinishGame();
+  }
+}
+
+bool GameGUIController::CheckIfOtherPlayerIsBot() {
+  for (int seat = 0; seat < static_cast<int>(playerObjects.size()); ++seat) {
+    PlayerAvatarController* panel = PanelOf(seat);
+    if (playerObjects[seat]->isBot && panel && panel->Active) {
+      panel->finished = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+void GameGUIController::AddBotToListOfWinners() {
+  for (int seat = 0; seat < static_cast<int>(playerObjects.size()); ++seat)
+    if (playerObjects[seat]->isBot && IsSeatActive(seat)) {
+      playersFinished.push_back(playerObjects[seat]);
+      if (auto* observer = CurrentMatchObserver())
+        observer->OnFinish(seat, static_cast<int>(playersFinished.size()));
+    }
+}
+
+void GameGUIController::StopAndFinishGame() {
+  StopTimers();
+  // The local player takes his place before leaving, so that the others
+  // hear of it and rank him alike.
+  SetFinishGame(myId, true);
+  if (auto* rooms = Rooms(); rooms && rooms->InRoom()) rooms->LeaveRoom(true);
+  ShowGameFinishWindow();
+}
+
+void GameGUIController::ShowGameFinishWindow() {
+  if (FinishWindowActive) return;
+  FinishWindowActive = true;
+  std::vector<std::shared_ptr<PlayerObject>> others;
+  for (int seat = 0; seat < static_cast<int>(playerObjects.size()); ++seat) {
+    PlayerAvatarController* panel = PanelOf(seat);
+    if (panel && panel->Active && !panel->finished) others.push_back(playerObjects[seat]);
+  }
+  if (auto* observer = CurrentMatchObserver()) {
+    std::vector<int> order;
+    for (const auto* list : {&playersFinished, &others})
+      for (const auto& seat : *list) order.push_back(GetPlayerPosition(seat->id));
+    observer->OnEnd(order);
+  }
+  auto& ui = UIManager::Instance();
+  auto* window = ui.viewGameOver
+                     ? ui.viewGameOver->sceneObject().GetComponent<GameFinishWindowController>()
+                     : nullptr;
+  if (!window) {
+    app().log().Error("No finish window in the scene");
+    return;
+  }
+  window->showWindow(playersFinished, others, firstPlacePrize, secondPlacePrize);
+}
+
+// --- Leavers ----------------------------------------------------------------------
+
+void GameGUIController::OnPlayerLeftRoom(const platform::RoomPlayer& player) {
+  app().log().Info("Player disconnected: " + player.nickname);
+  const int seat = GetPlayerPosition(player.nickname);
+  if (seat >= 0 && !playerObjects[seat]->isBot) setPlayerDisconnected(seat);
+  CheckPlayersIfShouldFinishGame();
+}
+
+void GameGUIController::setPlayerDisconnected(int i) {
+  if (i < 0 || i >= static_cast<int>(playerObjects.size())) return;
+  --requiredToStart;
+  TakeOut(i);
+}
+
+void GameGUIController::TakeOut(int i) {
+  if (FinishWindowActive) return;
+  PlayerAvatarController* panel = PanelOf(i);
+  // A seat that finished or is already out (an inactive leave followed by
+  // the end of its time to live) is not taken out twice.
+  if (!panel || !panel->Active) return;
+  --ActivePlayersInRoom;
+  if (i == currentPlayerIndex && ActivePlayersInRoom > 1) {
+    setCurrentPlayerIndex(i);
+    if (AllPlayersReady) SetTurn();
+  }
+  PlayerObject& seat = *playerObjects[i];
+  panel->PlayerLeftRoom();
+  if (seat.dice) seat.dice->SetActive(false);
+  for (auto& object : seat.pawns) {
+    auto* pawn = object ? object->GetComponent<PawnController>() : nullptr;
+    if (!pawn) continue;
+    // A walk under way would land the pawn again after it went home.
+    pawn->StopAllRoutines();
+    app().tweens().KillTarget(object.get());
+    pawn->ResetToHomeOnPlayerDisconnected();
+    pawn->GoToInitPosition(false);
+  }
+}
+
+void GameGUIController::OnMasterClientSwitched(const platform::RoomPlayer& newMaster) {
+  auto* rooms = Rooms();
+  if (rooms && newMaster.actor_number == rooms->LocalActorNumber())
+    app().log().Info("Im new master client");
+}
+
+// --- Leaving ------------------------------------------------------------------------
+
+void GameGUIController::LeaveGame(bool finishWindow) {
+  if (iFinished && !finishWindow) {
+    ShowGameFinishWindow();
+    return;
+  }
+  auto& prefs = app().prefs();
+  prefs.SetInt(MyPlayerData::GamesPlayedPrefKey,
+               prefs.GetInt(MyPlayerData::GamesPlayedPrefKey, 1) + 1);
+  if (auto* rooms = Rooms(); rooms && rooms->InRoom()) {
+    if (!rooms->LeaveRoom(true)) app().log().Error("Error Catch LeaveGame :: the room refused");
+    AdsManager::Instance().ShowAds();
+  }
+  auto& manager = GameManager::Instance();
+  manager.roomOwner = false;
+  manager.resetAllData();
+  auto& ui = UIManager::Instance();
+  const std::pair<Ref<engine::View>, bool> views[] = {
+      {ui.viewMainMenu, true}, {ui.viewGameOver, false}, {ui.viewGame, false}};
+  for (const auto& [view, show] : views) {
+    if (!view)
+      app().log().Error("A view of the match flow is missing from the scene");
+    else if (show)
+      view->Show();
+    else
+      view->Hide();
+  }
+}
+
+void GameGUIController::ShowAppReviewDialog() {
+  StartRoutine(ReviewFlow());
+}
+
+engine::Routine GameGUIController::ReviewFlow() {
+  auto* prompt = app().Get<platform::IReviewPrompt>();
+  if (!prompt) {
+    app().log().Warning("No review prompt on this device");
+    co_return;
+  }
+  struct Answer {
+    bool arrived = false;
+    bool granted = false;
+  };
+  auto answer = std::make_shared<Answer>();
+  prompt->RequestReview([answer](bool granted) {
+    answer->arrived = true;
+    answer->granted = granted;
+  });
+  while (!answer->arrived) co_await engine::NextFrame{};
+  if (!answer->granted) {
+    app().log().Warning("The review flow was not granted");
+    co_return;
+  }
+  answer->arrived = false;
+  prompt->LaunchReview([answer] { answer->arrived = true; });
+  while (!answer->arrived) co_await engine::NextFrame{};
+}
+
+// --- Events -----------------------------------------------------------------------
+
+void GameGUIController::OnEvent(uint8_t code, const platform::EventPayload& payload, int sender) {
+  app().log().Info("received event: " + std::to_string(code));
+  switch (code) {
+    case Code(EnumRoomEvent::NextPlayerTurn):
+      ReceiveNextPlayerTurn(payload, sender);
+      break;
+    case Code(EnumRoomEvent::FinishedGame):
+      ReceiveFinishedGame(payload, sender);
+      break;
+    case Code(EnumRoomEvent::SendChatMessage):
+      ReceiveChat(payload, sender, false);
+      break;
+    case Code(EnumRoomEvent::SendChatEmojiMessage):
+      ReceiveChat(payload, sender, true);
+      break;
+    default:
+      break;
+  }
+}
+
+void GameGUIController::ReceiveNextPlayerTurn(const platform::EventPayload& payload, int sender) {
+  const auto seat = DecodeNextPlayerTurn(payload);
+  if (!seat) {
+    app().log().Error("Ignoring NextPlayerTurn: " + seat.error);
+    return;
+  }
+  const int s = *seat;
+  if (s < 0 || s >= static_cast<int>(playerObjects.size())) {
+    app().log().Error("Ignoring NextPlayerTurn: no seat " + std::to_string(s));
+    return;
+  }
+  if (FinishWindowActive || s != currentPlayerIndex || !IsSeatActive(s)) {
+    // The other announcement of the same turn end (own device and master).
+    app().log().Info("Ignoring NextPlayerTurn " + std::to_string(s) + ": not the current turn");
+    return;
+  }
+  const PlayerObject& player = *playerObjects[s];
+  const platform::RoomService* rooms = Rooms();
+  const platform::RoomSnapshot* room = rooms ? rooms->CurrentRoom() : nullptr;
+  const bool fromMaster = room && room->master_actor == sender;
+  if (player.isBot || (NicknameOf(sender) != player.id && !fromMaster)) {
+    app().log().Error("Ignoring NextPlayerTurn " + std::to_string(s) +
+                      " from a player who may not pass that turn");
+    return;
+  }
+  setCurrentPlayerIndex(s);
+  SetTurn();
+  // The master passed the local player's expired turn: his die goes idle.
+  if (s == myIndex)
+    if (IMiniGame* game = GameManager::Instance().miniGame) game->setOpponentTurn();
+}
+
+void GameGUIController::ReceiveFinishedGame(const platform::EventPayload& payload, int sender) {
+  const auto id = DecodeFinishedGame(payload);
+  if (!id) {
+    app().log().Error("Ignoring FinishedGame: " + id.error);
+    return;
+  }
+  const int seat = GetPlayerPosition(*id);
+  if (seat < 0 || NicknameOf(sender) != *id) {
+    app().log().Error("Ignoring FinishedGame for " + *id + ": not a seat of the sender's");
+    return;
+  }
+  if (!IsSeatActive(seat)) {
+    app().log().Warning("Ignoring FinishedGame for " + *id + ": the seat no longer plays");
+    return;
+  }
+  SetFinishGame(*id, false);
+}
+
+void GameGUIController::ReceiveChat(const platform::EventPayload& payload, int sender, bool emoji) {
+  std::string from;
+  int index = -1;
+  if (emoji) {
+    const auto message = DecodeEmoji(payload);
+    if (!message) {
+      app().log().Error("Ignoring SendChatEmojiMessage: " + message.error);
+      return;
+    }
+    from = message->sender;
+    index = message->emoji;
+    app().log().Info("Received message " + std::to_string(index) + " from " + from);
+  } else {
+    const auto message = DecodeChat(payload);
+    if (!message) {
+      app().log().Error("Ignoring SendChatMessage: " + message.error);
+      return;
+    }
+    from = message->sender;
+    app().log().Info("Received message " + message->text + " from " + from);
+  }
+  const int seat = GetPlayerPosition(from);
+  if (seat < 0 || NicknameOf(sender) != from) {
+    app().log().Error("Ignoring a message for " + from + ": not a seat of the sender's");
+    return;
+  }
+  const Ref<SceneObject> bubble = playerObjects[seat]->ChatbubbleImage;
+  if (!bubble) return;
+  if (!emoji) {
+    bubble->SetActive(false);
+    return;
+  }
+  if (index < 0 || index >= EmojiDB::Instance().GetEmojisCount()) {
+    app().log().Error("Ignoring emoji " + std::to_string(index) + ": not in the catalogue");
+    return;
+  }
+  auto* animator =
+      bubble->childCount() > 0 ? bubble->child(0).GetComponent<EmojiAnimator>() : nullptr;
+  if (!animator) return;
+  animator->PlayEmojiAtIndex(index);
+  bubble->SetActive(true);
+  animator->StartRoutine(animator->HideEmoji());
+}
+
+}  // namespace zelmora

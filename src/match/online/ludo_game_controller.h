@@ -1,0 +1,90 @@
+#pragma once
+// The move side of an online or computer match, on the board object
+// "GameSpecific": the move offer after every roll this device is
+// responsible for (the local player's, and every computer seat's), the
+// computer seats' turns played from the room's shared bot script in the
+// same order on every device, and the receiver of the roll and move events
+// of the other devices, replayed on the local board.
+//
+// Computer seats' moves are never announced, and a roll or move received
+// for a computer seat is ignored: every device plays those seats itself.
+// A roll or move naming a seat, a pawn or a value the board does not allow
+// is logged and ignored, as is one sent by a player who is not that seat's.
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "board/move_controller.h"
+#include "board/pawn_controller.h"
+#include "core/mini_game.h"
+#include "core/player_object.h"
+#include "engine/ref.h"
+#include "engine/scene_object.h"
+#include "platform/room_service.h"
+
+namespace zelmora {
+
+class GameGUIController;
+class GameDiceController;
+
+class LudoGameController : public MoveController,
+                           public IMiniGame,
+                           public platform::RoomServiceListener {
+ public:
+  // Board data: the dice (entry 0 is the local player's) and every pawn of
+  // the board in four groups.
+  std::vector<engine::Ref<engine::SceneObject>> dice;
+  std::vector<engine::Ref<PawnController>> Pawns1, Pawns2, Pawns3, Pawns4;
+  // Found on GameGui when the component starts.
+  engine::Ref<GameGUIController> gUIController;
+
+  LudoGameController() { steps = 5; }
+
+  // Registers as GameManager.miniGame.
+  void Awake() override;
+  void Start() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+  // IMiniGame.
+  void setMyTurn() override;
+  void setOpponentTurn() override;
+  // Not supported here; logged.
+  void CheckShot() override;
+  // A computer seat's roll after the script's next think time.
+  void BotTurn(bool first) override;
+  // The computer seat's roll with the script's next value.
+  void RollDiceWithDelay();
+
+  // MoveController: the turn side is the match controller.
+  void SendFinishTurn(PassReason reason = PassReason::Landed) override;
+  void PauseTimers() override;
+  void restartTimer() override;
+  void Unhighlight() override;
+  void OnSeatFinished() override;
+  int CurrentSeatIndex() const override;
+  // Announces the local player's roll and move (cached) to the others.
+  void RaiseDiceRoll(const std::string& text) override;
+  void RaisePawnMove(const std::string& text) override;
+
+  // The event receiver: DiceRoll, PawnMove and PawnRemove.
+  void OnEvent(uint8_t code, const platform::EventPayload& payload, int sender) override;
+
+ private:
+  bool CurrentSeatIsComputer() const;
+  // The seat `seat` for an event from `sender`, or null (logged) when the
+  // seat does not exist, is a computer seat or is not the sender's.
+  PlayerObject* RemoteSeat(int seat, int sender, const char* what) const;
+  PawnController* PawnOf(PlayerObject& seat, int pawn) const;
+  GameDiceController* DieOf(PlayerObject& seat) const;
+  void ReceiveDiceRoll(const platform::EventPayload& payload, int sender);
+  void ReceivePawnMove(const platform::EventPayload& payload, int sender);
+  void ReceivePawnRemove(const platform::EventPayload& payload, int sender);
+  void Raise(uint8_t code, const platform::EventPayload& payload);
+
+  platform::RoomService* listeningTo_ = nullptr;
+};
+
+}  // namespace zelmora

@@ -1,0 +1,297 @@
+#include "match/online/online_board.h"
+
+#include <array>
+#include <string>
+
+#include "board/board.h"
+#include "board/board_art.h"
+#include "board/board_pieces.h"
+#include "board/dice_controller.h"
+#include "board/dice_roll_animation.h"
+#include "board/foot_step.h"
+#include "board/pawn_controller.h"
+#include "core/config/static_strings.h"
+#include "engine/app_context.h"
+#include "engine/scene_builder.h"
+#include "match/online/emoji_animator.h"
+#include "match/online/game_gui_controller.h"
+#include "match/online/game_init_script.h"
+#include "match/online/ludo_game_controller.h"
+#include "match/player_avatar_controller.h"
+#include "match/update_player_timer.h"
+
+namespace zelmora {
+
+using engine::AddShape;
+using engine::AddText;
+using engine::Color;
+using engine::Ref;
+using engine::SceneObject;
+using engine::Shape;
+using engine::Vec2;
+
+namespace {
+
+constexpr Vec2 kBoardCentre{0, 20};
+const Color kWhite{1, 1, 1, 1};
+
+struct Metrics {
+  float squareSize;
+  float pawnSize;  // in the base, at scale 1
+};
+
+Metrics MetricsFor(BoardKind kind) {
+  return kind == BoardKind::Classic ? Metrics{46, 40} : Metrics{52, 34};
+}
+
+// A pawn picture per colour: a disc with a darker rim, made once per device.
+const std::array<engine::Picture, 4>& PawnPictures(engine::AppContext& app) {
+  struct Pictures {
+    std::array<engine::Picture, 4> byColor;
+  };
+  if (auto* made = app.Get<Pictures>()) return made->byColor;
+  constexpr int kSize = 32;
+  auto made = std::make_shared<Pictures>();
+  for (int color = 0; color < 4; ++color) {
+    const Color fill = SeatColor(static_cast<MyGameColor>(color));
+    std::vector<uint8_t> rgba(kSize * kSize * 4, 0);
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        const float dx = x + 0.5f - kSize / 2.f, dy = y + 0.5f - kSize / 2.f;
+        const float distance = dx * dx + dy * dy;
+        if (distance > kSize * kSize / 4.f) continue;
+        const float shade = distance > kSize * kSize / 6.f ? 0.55f : 1.f;
+        uint8_t* pixel = &rgba[(y * kSize + x) * 4];
+        pixel[0] = static_cast<uint8_t>(fill.r * shade * 255);
+        pixel[1] = static_cast<uint8_t>(fill.g * shade * 255);
+        pixel[2] = static_cast<uint8_t>(fill.b * shade * 255);
+        pixel[3] = 255;
+      }
+    made->byColor[color] = engine::MakePicture(
+        std::string("Pawn") + std::string(ToString(static_cast<MyGameColor>(color))), kSize, kSize,
+        std::move(rgba));
+  }
+  const auto& pictures = made->byColor;
+  app.Set<Pictures>(made);
+  return pictures;
+}
+
+// Bottom seats (0, 3) below the board, top seats (1, 2) above it, each on
+// the side of its base.
+Vec2 PanelPosition(int layoutSeat, float boardHalf) {
+  const bool left = layoutSeat == 0 || layoutSeat == 1;
+  const bool top = layoutSeat == 1 || layoutSeat == 2;
+  return {left ? -250.f : 250.f, kBoardCentre.y + (top ? -(boardHalf + 80) : boardHalf + 80)};
+}
+
+void BuildPanel(SceneObject& root, GameGUIController& game, int seat, float boardHalf) {
+  const float outward = seat == 0 || seat == 1 ? -1.f : 1.f;
+  SceneObject& panel = root.CreateChild("Player" + std::to_string(seat));
+  panel.position = PanelPosition(seat, boardHalf);
+  panel.size = {220, 120};
+  auto& frame = panel.AddComponent<PlayerAvatarController>();
+  frame.MainObject = &panel;
+
+  SceneObject& ring =
+      AddShape(panel, "Timer", {outward * 60, 0}, {104, 104}, kWhite, Shape::Circle);
+  auto& ringImage = *ring.GetComponent<engine::Image>();
+  ringImage.fillMethod = engine::FillMethod::Radial360;
+  auto& clock = ring.AddComponent<UpdatePlayerTimer>();
+  clock.timer = &ringImage;
+  clock.GUIController = &root;
+  clock.myTimer = seat == 0;
+  ring.SetActive(false);
+
+  SceneObject& avatar = AddShape(panel, "Avatar", {outward * 60, 0}, {86, 86},
+                                 Color::FromRgb(0x8a94a6), Shape::Circle);
+  avatar.GetComponent<engine::Image>()->preserveAspect = true;
+  engine::Label& name = AddText(panel, "Name", {-outward * 50, -16}, {130, 40}, "", 26);
+  name.bold = true;
+  name.wrap = false;
+  engine::Label& coins = AddText(panel, "Coins", {-outward * 50, 22}, {130, 32}, "", 22);
+  SceneObject& left = AddShape(panel, "LeftRoom", {outward * 60, 0}, {60, 60},
+                               Color::FromRgb(0x2b2b36), Shape::Circle);
+  AddText(left, "Label", {}, left.size, "\u2715", 34, kWhite);
+  left.SetActive(false);
+
+  frame.Name = &name;
+  frame.Coins = &coins;
+  frame.Avatar = avatar.GetComponent<engine::Image>();
+  frame.Timer = &ring;
+  frame.leftRoomObject = &left;
+  game.Players[seat] = &panel;
+  game.PlayersTimers[seat] = &ring;
+
+  // The bubble floats over the avatar, towards the board.
+  const float towardsBoard = seat == 1 || seat == 2 ? 1.f : -1.f;
+  SceneObject& bubble = AddShape(panel, "EmojiBubble", {outward * 60, towardsBoard * 90}, {90, 90},
+                                 kWhite, Shape::RoundedRectangle);
+  SceneObject& emoji = AddShape(bubble, "Emoji", {}, {72, 72}, Color{1, 1, 1, 0});
+  emoji.GetComponent<engine::Image>()->preserveAspect = true;
+  emoji.AddComponent<EmojiAnimator>().image = emoji.GetComponent<engine::Image>();
+  bubble.SetActive(false);
+  game.PlayersChatBubblesImage[seat] = &bubble;
+}
+
+SceneObject& BuildDie(SceneObject& root, GameGUIController& game, LudoGameController& moves,
+                      int seat, float boardHalf) {
+  const Vec2 panel = PanelPosition(seat, boardHalf);
+  const auto& faces = DiceFacePictures(root.app());
+  SceneObject& object = root.CreateChild("Dice" + std::to_string(seat));
+  object.position = {panel.x > 0 ? 80.f : -80.f, panel.y};
+  object.size = {84, 84};
+  object.AddComponent<engine::Button>();
+  SceneObject& face = AddShape(object, "Face", {}, {72, 72}, kWhite, Shape::RoundedRectangle);
+  face.GetComponent<engine::Image>()->picture = faces[5];
+  SceneObject& anim = AddShape(object, "Anim", {}, {72, 72}, kWhite, Shape::RoundedRectangle);
+  anim.GetComponent<engine::Image>()->picture = faces[4];
+  anim.AddComponent<DiceRollAnimation>();
+  anim.AddComponent<DiceController2>().mainDice = &object;
+  anim.SetActive(false);
+  SceneObject& shadow =
+      AddShape(object, "Shadow", {}, {76, 76}, Color{0, 0, 0, 0.45f}, Shape::RoundedRectangle);
+  engine::Label& arrow = AddText(object, "Arrow", {0, -62}, {60, 36}, "\u25BC", 30, kWhite);
+  arrow.bold = true;
+
+  auto& die = object.AddComponent<GameDiceController>();
+  die.diceValueSprites = faces;
+  die.diceValueObject = &face;
+  die.diceAnim = &anim;
+  die.arrowObject = &arrow.sceneObject();
+  die.notInteractable = &shadow;
+  die.controller = &moves;
+  die.isMyDice = seat == 0;
+  Ref<GameDiceController> tapped(&die);
+  object.GetComponent<engine::Button>()->onClick.AddListener([tapped] {
+    if (tapped) tapped->RollDice();
+  });
+  die.DisableShot();
+  object.SetActive(false);  // the seats in use switch theirs on
+  game.PlayersDices[seat] = &object;
+  return object;
+}
+
+void BuildPawns(SceneObject& pieces, GameGUIController& game, LudoGameController& moves,
+                const Board& board, const BoardSquares& squares, const Metrics& metrics, int seat) {
+  const auto path = squares.PathOf(board, seat);
+  const auto& pictures = PawnPictures(pieces.app());
+  std::vector<Ref<PawnController>>* groups[] = {&moves.Pawns1, &moves.Pawns2, &moves.Pawns3,
+                                                &moves.Pawns4};
+  for (int number = 0; number < Board::kPawnsPerSeat; ++number) {
+    SceneObject& object =
+        pieces.CreateChild("Pawn" + std::to_string(seat) + std::to_string(number));
+    object.position = BoardToLocal(board.BaseSpot(seat, number), metrics.squareSize);
+    object.size = {metrics.pawnSize, metrics.pawnSize};
+    SceneObject& ring =
+        AddShape(object, "Highlight", {}, {metrics.pawnSize * 1.5f, metrics.pawnSize * 1.5f},
+                 Color{1, 1, 1, 0.85f}, Shape::Circle);
+    ring.SetActive(false);
+    SceneObject& picture =
+        AddShape(object, "Pawn", {}, {metrics.pawnSize, metrics.pawnSize}, kWhite, Shape::Circle);
+    picture.GetComponent<engine::Image>()->preserveAspect = true;
+    object.AddComponent<engine::Button>();
+
+    auto& pawn = object.AddComponent<LudoPawnController>();
+    pawn.path = path;
+    pawn.index = number;
+    pawn.highlight = &ring;
+    pawn.controller = &moves;
+    pawn.dice = game.PlayersDices[seat];
+    pawn.sprPawnBlue = pictures[0];
+    pawn.sprPawnYellow = pictures[1];
+    pawn.sprPawnGreen = pictures[2];
+    pawn.sprPawnRed = pictures[3];
+    pawn.prfFootStep = [](SceneObject& parent) -> SceneObject& {
+      SceneObject& print =
+          AddShape(parent, "FootStep", {}, {12, 12}, Color{1, 1, 1, 0.6f}, Shape::Circle);
+      print.AddComponent<FootStep>();
+      return print;
+    };
+    Ref<LudoPawnController> tapped(&pawn);
+    object.GetComponent<engine::Button>()->onClick.AddListener([tapped] {
+      if (tapped) tapped->MakeMove();
+    });
+    game.PlayersPawns[seat].objectsArray.emplace_back(&object);
+    groups[seat]->emplace_back(&pawn);
+  }
+}
+
+// The board picture in the colours a Blue player sees, with a home
+// background behind each base: a white frame that pulses on its seat's turn.
+SceneObject& BuildBoardPicture(SceneObject& root, GameGUIController& game, const Board& board,
+                               float squareSize) {
+  std::array<MyGameColor, Board::kSeats> colors{};
+  for (int seat = 0; seat < Board::kSeats; ++seat)
+    colors[seat] = Zelmora::StaticStrings::LayoutSeatColor(MyGameColor::Blue, seat);
+  const float side = static_cast<float>(board.gridSize()) * squareSize;
+  SceneObject& art = root.CreateChild("LudoBoard");
+  art.position = kBoardCentre;
+  art.size = {side, side};
+  BuildBoardArt(art, board, squareSize, colors);
+  for (int seat = 0; seat < Board::kSeats; ++seat) {
+    SceneObject* base = art.Find("Base" + std::to_string(seat));
+    if (!base) continue;
+    SceneObject& home = AddShape(art, "HomeBG" + std::to_string(seat), base->position,
+                                 base->size + Vec2{14, 14}, kWhite, Shape::RoundedRectangle);
+    home.SetSiblingIndex(base->siblingIndex());
+    game.boardHomesBG[seat] = &home;
+  }
+  game.ludoBoard = &art;
+  return art;
+}
+
+}  // namespace
+
+SceneObject& BuildOnlineBoard(SceneObject& parent, MyGameMode mode) {
+  const BoardKind kind = mode == MyGameMode::Mini ? BoardKind::Mini : BoardKind::Classic;
+  const Board board(kind);
+  const Metrics metrics = MetricsFor(kind);
+  const float boardHalf = static_cast<float>(board.gridSize()) * metrics.squareSize / 2;
+
+  SceneObject& root = parent.CreateChild("GameGui");
+  root.size = {720, 1280};
+  root.color = Color::FromRgb(0x1f3a5a);
+  root.AddComponent<engine::Image>();
+  auto& game = root.AddComponent<GameGUIController>();
+  root.AddComponent<GameInitScript>();
+  SceneObject& specific = root.CreateChild("GameSpecific");
+  specific.size = {0, 0};
+  auto& moves = specific.AddComponent<LudoGameController>();
+  moves.GameGui = &root;
+
+  engine::Label& title = AddText(root, "Title", {40, -590}, {460, 60}, "", 40, kWhite);
+  title.bold = true;
+  game.lblTitle = &title;
+  SceneObject& leave = AddShape(root, "BtnLeave", {-290, -590}, {120, 58}, Color::FromRgb(0xd84b3b),
+                                Shape::RoundedRectangle);
+  AddText(leave, "Label", {}, leave.size, "Leave", 28, kWhite).bold = true;
+  Ref<GameGUIController> leaving(&game);
+  leave.AddComponent<engine::Button>().onClick.AddListener([leaving] {
+    if (leaving) leaving->LeaveGame(false);
+  });
+
+  BuildBoardPicture(root, game, board, metrics.squareSize);
+  SceneObject& pieces = root.CreateChild("Pieces");
+  pieces.position = kBoardCentre;
+  pieces.size = {boardHalf * 2, boardHalf * 2};
+  const BoardSquares squares = BuildSquares(pieces, board, metrics.squareSize);
+
+  for (int seat = 0; seat < kLayoutSeats; ++seat) {
+    BuildPanel(root, game, seat, boardHalf);
+    SceneObject& die = BuildDie(root, game, moves, seat, boardHalf);
+    moves.dice.emplace_back(&die);
+    const auto lockSquare = squares.byId[board.SquareAt(seat, board.firstPrivateIndex())];
+    SceneObject& lock =
+        AddShape(pieces, "HomeLock" + std::to_string(seat), lockSquare->sceneObject().position,
+                 {metrics.squareSize * 0.8f, metrics.squareSize * 0.8f}, Color::FromRgb(0x2b2b36),
+                 Shape::RoundedRectangle);
+    AddText(lock, "Label", {}, lock.size, "\u2715", metrics.squareSize * 0.5f, kWhite);
+    lock.SetActive(false);
+    game.HomeLockObjects[seat] = &lock;
+  }
+  for (int seat = 0; seat < kLayoutSeats; ++seat)
+    BuildPawns(pieces, game, moves, board, squares, metrics, seat);
+  return root;
+}
+
+}  // namespace zelmora

@@ -1,0 +1,52 @@
+#pragma once
+// The fixed numbers of an online or computer match: which board corner
+// (layout seat) shows which seat, what the local colour does to the board,
+// and the prizes. Pure functions, the same on every device.
+
+#include <array>
+#include <string>
+
+#include "core/config/game_enums.h"
+
+namespace zelmora {
+
+inline constexpr int kLayoutSeats = 4;
+
+// The layout seat of seat `seat` in a match of `seats` seats whose local
+// player holds seat `mySeat`: the local player sits at layout seat 0 and the
+// others follow in seat order a quarter turn apart, so the corners between
+// any two seats are the same on every device and their paths cross on the
+// same squares everywhere. Two seats sit diagonally (layout seats 0 and 2);
+// three leave the corner after the last seat empty. −1 for a seat or count
+// out of range.
+int LayoutSeatOf(int seat, int mySeat, int seats);
+
+// What the local colour fixes for the whole match.
+struct ColorLayout {
+  std::array<MyGameColor, kLayoutSeats> pawnColors;
+  // The board's turn in degrees, counter-clockwise positive (0, −90, −180,
+  // −270). The engine turns clockwise positive, so the board object gets the
+  // negated value.
+  float rotation = 0;
+  // Per layout seat, the index of the home background (drawn at board corner
+  // i when the board is not turned) that ends up at that corner.
+  std::array<int, kLayoutSeats> homeBackgrounds;
+};
+ColorLayout ColorLayoutFor(MyGameColor local);
+
+struct Prizes {
+  int first = 0;
+  int second = 0;
+};
+// First and second prize of a match of `players` seats for `stake`:
+// 2 → 2×, 0; 3 → 2×, 1×; 4 → 3×, 1×. Any other count pays nothing. Prizes
+// that would not fit in 32 bits are capped.
+Prizes PrizesFor(int players, int stake);
+
+// `value` + `amount`, kept within 32 bits.
+int AddCapped(int value, long long amount);
+
+// The first word of a display name, trimmed: "  Asha Verma " → "Asha".
+std::string FirstWordOf(const std::string& name);
+
+}  // namespace zelmora

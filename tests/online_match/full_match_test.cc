@@ -1,0 +1,98 @@
+// Whole online matches on several headless devices: humans played by the
+// seat driver on their own device, computer seats played on every device
+// from the bot script. The boards agree after every turn, the matches end
+// with the same ranking everywhere and every player is paid as the prize
+// table says.
+
+#include "online_match_fixture.h"
+
+namespace zelmora::testing {
+namespace {
+
+struct FullMatch {
+  const char* name;
+  int devices;
+  int bots;
+  MyGameMode mode;
+};
+
+class FullMatchTest : public ::testing::TestWithParam<FullMatch> {};
+
+TEST_P(FullMatchTest, BoardsAgreeAndEveryoneIsPaid) {
+  const FullMatch& param = GetParam();
+  OnlineMatchHarness world(0.1);
+  for (int d = 0; d < param.devices; ++d) world.AddDevice("d" + std::to_string(d), 11 + d);
+  const int seats = param.devices + param.bots;
+  ASSERT_TRUE(world.Gather(seats));
+  auto recorders = Record(world);
+
+  HarnessMatch match;
+  match.mode = param.mode;
+  match.stake = 500;
+  match.first = 1;
+  for (int d = 0; d < param.devices; ++d)
+    match.seats.push_back({d, 0, "Player " + std::to_string(d), 2000});
+  for (int b = 0; b < param.bots; ++b)
+    match.seats.push_back({-1, param.devices - 1 + b, "Computer " + std::to_string(b + 1), 1000});
+  match.colors = {MyGameColor::Blue, MyGameColor::Red, MyGameColor::Yellow, MyGameColor::Green};
+  world.SetUpMatch(match);
+  for (int d = 0; d < param.devices; ++d) world.Drive(d, 100 + d);
+  world.OpenMatches();
+  ASSERT_TRUE(world.RunUntil([&] { return world.AllFinished(); }, 4 * 3600));
+
+  // Every device saw the same turns with the same board.
+  const auto& reference = recorders[0].turns->turns;
+  ASSERT_GT(reference.size(), 10u);
+  for (int d = 1; d < param.devices; ++d) {
+    const auto& turns = recorders[d].turns->turns;
+    const size_t common = std::min(turns.size(), reference.size());
+    for (size_t t = 0; t < common; ++t)
+      ASSERT_EQ(turns[t], reference[t]) << "device " << d << " turn " << t << "\n"
+                                        << Describe(turns[t]) << "\n"
+                                        << Describe(reference[t]);
+  }
+  for (int d = 0; d < param.devices; ++d) {
+    EXPECT_GT(recorders[d].turns->moves.size(), 40u) << d;
+    for (const auto& line : world.device(d).app().log().capture().Lines())
+      EXPECT_NE(line.level, engine::LogLevel::Error) << d << ": " << line.text;
+  }
+  // The same ranking everywhere, every seat in it.
+  for (int d = 0; d < param.devices; ++d) {
+    EXPECT_EQ(recorders[d].turns->end, recorders[0].turns->end) << d;
+    EXPECT_EQ(static_cast<int>(recorders[d].turns->end.size()), seats) << d;
+  }
+
+  // Payment: the stake is taken, the prize of the place is paid.
+  const Prizes prizes = PrizesFor(seats, match.stake);
+  const std::vector<std::string> ids = SeatIds(world, match);
+  for (int d = 0; d < param.devices; ++d) {
+    auto& device = world.device(d);
+    GameGUIController& game = *device.game();
+    const int mine = game.myIndex;
+    const auto& order = recorders[d].turns->end;
+    const int place =
+        static_cast<int>(std::find(order.begin(), order.end(), mine) - order.begin()) + 1;
+    const int prize = place == 1 ? prizes.first : place == 2 ? prizes.second : 0;
+    const auto& record = *InScope(device, [] { return GameManager::Instance().myPlayerData; });
+    EXPECT_EQ(record.GetCoins(), match.startCoins - match.stake + prize) << d << " place " << place;
+    EXPECT_EQ(record.GetPlayedGamesCount(), 1) << d;
+    EXPECT_EQ(record.GetTotalEarnings(), prize) << d;
+    EXPECT_EQ(record.GetTwoPlayerWins(), seats == 2 && place == 1 ? 1 : 0) << d;
+    EXPECT_EQ(record.GetFourPlayerWins(), seats == 4 && place == 1 ? 1 : 0) << d;
+    EXPECT_EQ(world.StoredValue(d, MyPlayerData::CoinsKey), std::to_string(record.GetCoins()));
+    EXPECT_EQ(world.StoredValue(d, MyPlayerData::TotalEarningsKey), std::to_string(prize));
+    EXPECT_EQ(game.firstPlacePrize, prizes.first);
+    EXPECT_EQ(game.secondPlacePrize, prizes.second);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rooms, FullMatchTest,
+    ::testing::Values(FullMatch{"TwoHumans", 2, 0, MyGameMode::Mini},
+                      FullMatch{"TwoHumansOneComputer", 2, 1, MyGameMode::Mini},
+                      FullMatch{"TwoHumansTwoComputers", 2, 2, MyGameMode::Classic},
+                      FullMatch{"FourHumans", 4, 0, MyGameMode::Classic}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zelmora::testing
