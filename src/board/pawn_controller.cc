@@ -70,7 +70,8 @@ void PawnController::OnEnable() {
   engine::SceneObject& self = sceneObject();
   initPosition = self.position;
   inHomeScale = self.scale;
-  if (auto* button = self.GetComponent<engine::Button>()) {
+  if (!button_) button_ = self.GetComponentInChildren<engine::Button>();
+  if (auto* button = button_.get()) {
     button->interactable = false;
     if (variant_.bindsOwnButton && !button_bound_) {
       button_bound_ = true;
@@ -155,9 +156,13 @@ bool PawnController::CheckIfCanMove(int steps) {
 }
 
 void PawnController::Highlight(bool active) {
-  auto* button = sceneObject().GetComponent<engine::Button>();
-  if (active && variant_.noHighlightForComputerSeat && CurrentSeatIsComputer()) active = false;
-  if (button) button->interactable = active;
+  if (active && variant_.noHighlightForComputerSeat && CurrentSeatIsComputer()) {
+    // A computer seat's pawns are never offered to a finger.
+    if (button_) button_->interactable = false;
+    if (highlight) highlight->SetActive(false);
+    return;
+  }
+  if (button_) button_->interactable = active;
   if (highlight) highlight->SetActive(active);
   if (!variant_.enlargesStackedHighlight || !isOnBoard) return;
   LudoPathObjectController* square = CurrentSquare();

@@ -15,6 +15,7 @@
 #include "engine/ref.h"
 #include "engine/routine.h"
 #include "engine/scene_object.h"
+#include "engine/ui.h"
 
 namespace zelmora {
 
@@ -119,6 +120,10 @@ class PawnController : public engine::Component {
   void RemovePawnFromOtherPaths();
   void ResetToHomeOnPlayerDisconnected() { RemovePawnFromOtherPaths(); }
 
+  // The pawn's tap target: the button on the pawn or one of its children,
+  // found when the pawn is enabled.
+  engine::Button* button() const { return button_.get(); }
+
   // The square the pawn stands on, or null in its base.
   LudoPathObjectController* CurrentSquare() const;
   bool IsFinished() const;
@@ -137,6 +142,7 @@ class PawnController : public engine::Component {
   void EnsureController();
 
   const PawnVariant& variant_;
+  engine::Ref<engine::Button> button_;
   bool button_bound_ = false;
 };
 

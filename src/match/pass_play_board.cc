@@ -36,6 +36,14 @@ LayoutMetrics MetricsFor(BoardKind kind) {
 constexpr Vec2 kBoardCentre{0, 20};
 const Color kInk = Color::FromRgb(0x2b2b36);
 
+// The tap target of a piece: an empty child on top of the piece's pictures,
+// so a piece that may not be tapped still looks like itself.
+engine::Button& TouchTarget(SceneObject& piece) {
+  SceneObject& touch = piece.CreateChild("Touch");
+  touch.size = piece.size;
+  return touch.AddComponent<engine::Button>();
+}
+
 // Panels sit above the board for the top seats (1, 2) and below it for the
 // bottom ones (0, 3), on the side of their base.
 Vec2 PanelPosition(int layoutSeat, float boardHalf) {
@@ -67,7 +75,8 @@ SceneObject& BuildPanel(SceneObject& root, PassPlayGUIController& controller, in
       engine::AddShape(panel, "Avatar", {outward * 60, 0}, {86, 86}, color, engine::Shape::Circle);
   avatar.GetComponent<engine::Image>()->preserveAspect = true;
   auto& avatarButton = avatar.AddComponent<engine::Button>();
-  engine::Label& name = engine::AddText(panel, "Name", {-outward * 50, 0}, {130, 44}, "", 26);
+  engine::Label& name =
+      engine::AddText(panel, "Name", {-outward * 50, 0}, {130, 44}, "", 26, Color{1, 1, 1, 1});
   name.bold = true;
   name.wrap = false;
 
@@ -87,7 +96,6 @@ SceneObject& BuildDie(SceneObject& root, PassPlayGUIController& controller, int 
   SceneObject& object = root.CreateChild("Dice" + std::to_string(seat));
   object.position = {panel.x > 0 ? 80.f : -80.f, panel.y};
   object.size = {84, 84};
-  object.AddComponent<engine::Button>();
 
   SceneObject& face = engine::AddShape(object, "Face", {}, {72, 72}, Color{1, 1, 1, 1},
                                        engine::Shape::RoundedRectangle);
@@ -102,6 +110,7 @@ SceneObject& BuildDie(SceneObject& root, PassPlayGUIController& controller, int 
                                          engine::Shape::RoundedRectangle);
   engine::Label& arrow = engine::AddText(object, "Arrow", {0, -62}, {60, 36}, "\u25BC", 30, color);
   arrow.bold = true;
+  auto& touch = TouchTarget(object);
 
   auto& die = object.AddComponent<PassPlayDiceController>();
   die.diceValueSprites = faces;
@@ -111,7 +120,7 @@ SceneObject& BuildDie(SceneObject& root, PassPlayGUIController& controller, int 
   die.notInteractable = &shadow;
   die.passController = &controller;
   Ref<PassPlayDiceController> tapped(&die);
-  object.GetComponent<engine::Button>()->onClick.AddListener([tapped] {
+  touch.onClick.AddListener([tapped] {
     if (tapped) tapped->RollDice();
   });
   die.DisableShot();
@@ -138,7 +147,7 @@ void BuildPawns(SceneObject& pieces, PassPlayGUIController& controller, const Bo
                      engine::Shape::Circle);
     engine::AddShape(object, "Pawn", {}, {metrics.pawnSize * 0.78f, metrics.pawnSize * 0.78f},
                      color, engine::Shape::Circle);
-    object.AddComponent<engine::Button>();
+    TouchTarget(object);
 
     auto& pawn = object.AddComponent<PassPlayPawnController>();
     pawn.path = path;

@@ -33,11 +33,11 @@ PassPlayGUIController* PersonDriver::Board() {
   board_ = app().scene().GetComponentInChildren<PassPlayGUIController>();
   if (!board_) return nullptr;
   for (auto& die : board_->PlayersDices)
-    if (auto* button = die ? die->GetComponent<engine::Button>() : nullptr) dice_.push_back(button);
+    if (auto* button = die ? die->GetComponentInChildren<engine::Button>() : nullptr)
+      dice_.push_back(button);
   for (auto& seat : board_->PlayersPawns)
     for (auto& pawn : seat)
-      if (auto* button = pawn ? pawn->sceneObject().GetComponent<engine::Button>() : nullptr)
-        pawns_.push_back({pawn.get(), button});
+      if (auto* button = pawn ? pawn->button() : nullptr) pawns_.push_back({pawn.get(), button});
   return board_.get();
 }
 
@@ -95,7 +95,7 @@ engine::Button* PersonDriver::ChoosePawn(PassPlayGUIController& board) {
       break;
     }
   }
-  return chosen->sceneObject().GetComponent<engine::Button>();
+  return chosen->button();
 }
 
 void PersonDriver::Schedule(engine::Button* button) {

@@ -8,9 +8,7 @@ namespace zelmora::testing {
 namespace {
 
 struct MoveOfferTest : BoardSceneTest {
-  bool Highlighted(int seat, int pawn) {
-    return pawns[seat][pawn]->sceneObject().GetComponent<engine::Button>()->interactable;
-  }
+  bool Highlighted(int seat, int pawn) { return pawns[seat][pawn]->button()->interactable; }
   std::vector<std::string> Moves() {
     std::vector<std::string> moves;
     for (auto& line : journal->lines)

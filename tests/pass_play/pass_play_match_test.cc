@@ -23,8 +23,8 @@ TEST_F(PassPlayTest, TwoPlayersSitDiagonallyAndTheOtherCornersAreHidden) {
   EXPECT_EQ(GameManager::Instance().playerObjects[1]->id, "_HUM1");
   EXPECT_TRUE(GameManager::Instance().playerObjects[1]->avatar);
   // Seat 0 may roll; the other die is idle and shadowed.
-  EXPECT_TRUE(board.PlayersDices[0]->GetComponent<engine::Button>()->interactable);
-  EXPECT_FALSE(board.PlayersDices[2]->GetComponent<engine::Button>()->interactable);
+  EXPECT_TRUE(board.PlayersDices[0]->GetComponentInChildren<engine::Button>()->interactable);
+  EXPECT_FALSE(board.PlayersDices[2]->GetComponentInChildren<engine::Button>()->interactable);
   EXPECT_TRUE(board.PlayersTimers[0]->activeSelf());
   EXPECT_FALSE(board.PlayersTimers[2]->activeSelf());
   ASSERT_EQ(analytics->events.size(), 1u);
@@ -55,14 +55,13 @@ TEST_F(PassPlayTest, ATurnThatRunsOutLeavesNoPawnTappable) {
   out.currentPosition = 5;
   out.path[5]->AddPawn(&out);
   board.HighlightPawnsToMove(0, 6);  // one out, three in base: all four wait for a tap
-  for (auto& pawn : board.PlayersPawns[0])
-    EXPECT_TRUE(pawn->sceneObject().GetComponent<engine::Button>()->interactable);
+  for (auto& pawn : board.PlayersPawns[0]) EXPECT_TRUE(pawn->button()->interactable);
   Advance(19.9);
   EXPECT_EQ(journal->lines, std::vector<std::string>{"turn 0"});
   Advance(0.2);
   EXPECT_EQ(journal->lines, (std::vector<std::string>{"turn 0", "pass 0 timeout", "turn 1"}));
   for (auto& pawn : board.PlayersPawns[0]) {
-    EXPECT_FALSE(pawn->sceneObject().GetComponent<engine::Button>()->interactable);
+    EXPECT_FALSE(pawn->button()->interactable);
     EXPECT_FALSE(pawn->highlight->activeSelf());
   }
 }
