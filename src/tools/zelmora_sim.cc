@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     }
   }
   std::fputs(summary.Format(options).c_str(), stdout);
+  std::fflush(stdout);  // the summary first, then the rate
   std::fputs(fmt::format("matches per second: {:.1f} ({} in {:.2f} s wall, {} job{})\n",
                          wall > 0 ? summary.games / wall : 0.0, summary.games, wall, options.jobs,
                          options.jobs == 1 ? "" : "s")
