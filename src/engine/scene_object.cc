@@ -182,6 +182,37 @@ void SceneObject::Destroy() {
   app_->QueueDestroy(this);
 }
 
+void SceneObject::DestroyComponent(Component* component) {
+  if (!component) return;
+  Ref<SceneObject> self(this);
+  Ref<Component> target(component);
+  app_->scheduler().EndOfFrame([self, target] {
+    if (self && target) self->RemoveComponentNow(target.get());
+  });
+}
+
+void SceneObject::RemoveComponentNow(Component* component) {
+  const auto find = [this, component] {
+    return std::find_if(
+        components_.begin(), components_.end(),
+        [component](const std::unique_ptr<Component>& c) { return c.get() == component; });
+  };
+  if (find() == components_.end()) return;
+  if (component->live_) {
+    component->live_ = false;
+    component->OnDisable();
+  }
+  component->StopAllRoutines();
+  component->CancelInvoke();
+  if (component->awoken_) component->OnDestroy();
+  app_->Forget(component);
+  // The callbacks may have added components: look the place up again, and
+  // take the component off the list before it is freed.
+  const auto it = find();
+  std::unique_ptr<Component> owned = std::move(*it);
+  components_.erase(it);
+}
+
 void SceneObject::NotifyDestroy() {
   if (destroy_notified_) return;
   destroy_notified_ = true;

@@ -106,6 +106,10 @@ class SceneObject {
     for (auto& child : children_) child->GetComponentsInChildren<T>(out);
   }
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // Removes `component` at the end of the frame (after its OnDisable and
+  // OnDestroy); the object and its other components stay. A component may
+  // remove itself, also from its own routine.
+  void DestroyComponent(Component* component);
 
   // Destroys this object, its children and components at the end of the frame.
   void Destroy();
@@ -116,6 +120,7 @@ class SceneObject {
   void Attach(std::unique_ptr<Component> component);
   void UpdateHierarchyActive(bool parent_active);
   void NotifyDestroy();
+  void RemoveComponentNow(Component* component);
   std::unique_ptr<SceneObject> DetachFromParent();
 
   AppContext* app_;

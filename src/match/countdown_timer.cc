@@ -22,9 +22,7 @@ engine::Routine CountdownTimer::Run() {
   }
   app().log().Info("Countdown: Ended" + std::to_string(totalSeconds));
   if (onTimerUpdate) onTimerUpdate("End");
-  finished_ = true;
-  // Done for good: a countdown never runs twice.
-  SetEnabled(false);
+  sceneObject().DestroyComponent(this);
 }
 
 }  // namespace zelmora

@@ -1,7 +1,7 @@
 #pragma once
 // A minute-and-second countdown (the waiting room's): once a second it hands
 // the reading "m:s" (neither number padded) to a callback, then "End", and
-// then stops for good.
+// then removes itself from its object.
 
 #include <functional>
 #include <string>
@@ -20,11 +20,9 @@ class CountdownTimer : public engine::Component {
   // Stores both; the countdown starts on the next frame.
   void init(int totalSeconds, Callback onTimerUpdate);
   void Start() override;
-  bool finished() const { return finished_; }
 
  private:
   engine::Routine Run();
-  bool finished_ = false;
 };
 
 }  // namespace zelmora

@@ -149,5 +149,25 @@ TEST(Random, RangesFollowTheirBounds) {
   EXPECT_EQ(random.Range(5, 5), 5);
 }
 
+TEST(Lifecycle, ARemovedComponentGoesAtTheEndOfTheFrameAndItsObjectStays) {
+  std::vector<std::string> journal;
+  headless::HeadlessDevice device;
+  AppContext::Scope scope(device.app());
+  SceneObject& o = device.app().scene().CreateChild("o");
+  auto& a = o.AddComponent<Recorder>(journal, "a", true);
+  auto& b = o.AddComponent<Recorder>(journal, "b", true);
+  device.Step(kFrame);
+  journal.clear();
+  o.DestroyComponent(&a);
+  device.Step(kFrame);
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"a:Update", "b:Update", "a:OnDisable", "a:OnDestroy"}));
+  journal.clear();
+  device.Step(kFrame);
+  EXPECT_EQ(journal, std::vector<std::string>{"b:Update"});
+  EXPECT_EQ(o.GetComponent<Recorder>(), &b);
+  EXPECT_EQ(o.components().size(), 1u);
+}
+
 }  // namespace
 }  // namespace zelmora::engine

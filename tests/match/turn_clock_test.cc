@@ -150,7 +150,9 @@ TEST(CountdownTimerTest, ReadsMinutesAndSecondsThenEnds) {
   engine::headless::HeadlessDevice device("countdown", 1);
   engine::AppContext::Scope scope(device.app());
   std::vector<std::string> readings;
-  auto& countdown = device.app().scene().CreateChild("Room").AddComponent<CountdownTimer>();
+  auto& room = device.app().scene().CreateChild("Room");
+  room.AddComponent<engine::Label>();  // what the countdown shares its object with
+  auto& countdown = room.AddComponent<CountdownTimer>();
   countdown.init(3, [&](const std::string& reading) { readings.push_back(reading); });
   auto advance = [&](double seconds) {
     const double end = device.app().clock().time() + seconds - 1e-6;
@@ -163,7 +165,9 @@ TEST(CountdownTimerTest, ReadsMinutesAndSecondsThenEnds) {
   EXPECT_TRUE(device.app().log().capture().Contains("Countdown: Ended1"));
   advance(3);
   EXPECT_EQ(readings.size(), 3u);
-  EXPECT_TRUE(countdown.finished());
+  // The countdown has removed itself and nothing else.
+  EXPECT_EQ(room.GetComponent<CountdownTimer>(), nullptr);
+  EXPECT_NE(room.GetComponent<engine::Label>(), nullptr);
 
   std::vector<std::string> minute;
   auto& longer = device.app().scene().CreateChild("Long").AddComponent<CountdownTimer>();
