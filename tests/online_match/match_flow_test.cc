@@ -1,0 +1,565 @@
+// The turn flow of online matches in the cases that decide whether the
+// devices stay together: computer seats, leavers, finishing, repeated and
+// spoofed events, the readiness wait, colours and the board layout.
+
+#include "board/dice_controller.h"
+#include "match/match_events.h"
+#include "match/online/emoji_animator.h"
+#include "online_match_fixture.h"
+#include "platform/review_prompt.h"
+#include "screens/coin_label.h"
+#include "screens/game_finish_window_controller.h"
+#include "screens/ui_manager.h"
+
+namespace zelmora::testing {
+namespace {
+
+using platform::EventPayload;
+
+struct MatchFlowTest : ::testing::Test {
+  OnlineMatchHarness world{0.1};
+  HarnessMatch match;
+  std::vector<Recorders> rec;
+  std::vector<std::string> ids;
+
+  // `devices` humans and `bots` computer seats in one room; nothing opens yet.
+  void Make(int devices, int bots, MyGameType type = MyGameType::OnlineRandom) {
+    for (int d = 0; d < devices; ++d) world.AddDevice("d" + std::to_string(d), 21 + d);
+    ASSERT_TRUE(world.Gather(devices + bots));
+    rec = Record(world);
+    match.type = type;
+    match.mode = MyGameMode::Mini;
+    match.stake = 500;
+    for (int d = 0; d < devices; ++d) match.seats.push_back({d, 0, "Player " + std::to_string(d)});
+    for (int b = 0; b < bots; ++b)
+      match.seats.push_back({-1, devices - 1 + b, "Computer " + std::to_string(b + 1)});
+    ids = SeatIds(world, match);
+  }
+  int Seat(int device) { return SeatOf(ids, world.device(device).playerId()); }
+  int BotSeat(int index) { return SeatOf(ids, ids[match.seats.size() - 1 - index]); }
+  // Opens every board and waits until every device has started its turns.
+  void Open() {
+    world.SetUpMatch(match);
+    world.OpenMatches();
+    ASSERT_TRUE(world.RunUntil(
+        [&] {
+          for (size_t d = 0; d < world.deviceCount(); ++d)
+            if (!world.device(d).game() || !world.device(d).game()->AllPlayersReady) return false;
+          return true;
+        },
+        5));
+  }
+  GameGUIController& Game(int d) { return *world.device(d).game(); }
+  void Inject(int from, uint8_t code, const EventPayload& payload) {
+    world.device(from).rooms->RaiseEvent(code, payload, {});
+  }
+  int Said(int d, const char* text) { return world.device(d).app().log().capture().Count(text); }
+  int Errors(int d) {
+    int errors = 0;
+    for (const auto& line : world.device(d).app().log().capture().Lines())
+      errors += line.level == engine::LogLevel::Error;
+    return errors;
+  }
+  const MyPlayerData& RecordOf(int d) {
+    return *InScope(world.device(d), [] { return GameManager::Instance().myPlayerData; });
+  }
+};
+
+// Times at which a device saw turns start and rolls begin.
+class Timeline : public MatchObserver {
+ public:
+  explicit Timeline(OnlineMatchHarness::Device& device) : device_(device) {}
+  struct Entry {
+    std::string what;
+    int seat, value;
+    double at;
+    int counter;
+  };
+  void OnTurn(int seat) override { Add("turn", seat, 0); }
+  void OnRoll(int seat, int value) override { Add("roll", seat, value); }
+  void OnMove(int seat, int pawn, int from, int) override { Add("move", seat, pawn * 100 + from); }
+  std::vector<Entry> entries;
+
+ private:
+  void Add(const char* what, int seat, int value) {
+    entries.push_back({what, seat, value, device_.app().clock().time(),
+                       device_.moves() ? device_.moves()->botCounter : -1});
+  }
+  OnlineMatchHarness::Device& device_;
+};
+
+TEST_F(MatchFlowTest, AComputerTurnIsPlayedAlikeOnEveryDeviceWithoutEvents) {
+  Make(2, 1);
+  // Think times a frame apart, and a six third so the first roll leaves the base.
+  for (int i = 0; i < 100; ++i) {
+    match.botDelays.push_back(0.5f + 0.1f * static_cast<float>(i % 7));
+    match.botDiceValues.push_back(1 + (i * 5) % 6);
+  }
+  match.botDiceValues[2] = 6;
+  match.botDiceValues[3] = 3;
+  match.first = BotSeat(0);
+  std::vector<std::shared_ptr<Timeline>> lines;
+  for (size_t d = 0; d < 2; ++d) {
+    lines.push_back(std::make_shared<Timeline>(world.device(d)));
+    world.device(d).app().Set<MatchObserver>(lines.back());
+  }
+  Open();
+  // Until the computer seat's turn is over.
+  ASSERT_TRUE(world.RunUntil([&] { return Game(0).currentPlayerIndex != match.first; }, 30));
+  world.Advance(0.5);
+
+  for (auto& line : lines) {
+    const auto& e = line->entries;
+    ASSERT_GE(e.size(), 5u);
+    EXPECT_EQ(e[0].what, "turn");
+    EXPECT_EQ(e[0].seat, match.first);
+    // The first roll waits botDelays[1] and shows botDiceValues[2]; the
+    // script position is then 1.
+    EXPECT_EQ(e[1].what, "roll");
+    EXPECT_NEAR(e[1].at - e[0].at, match.botDelays[1], 0.11);
+    EXPECT_EQ(e[1].value, 6);
+    EXPECT_EQ(e[1].counter, 1);
+    // The six leaves the base with the last pawn, then the extra roll waits
+    // botDelays[2] and shows botDiceValues[3].
+    EXPECT_EQ(e[2].what, "move");
+    EXPECT_EQ(e[2].value, 3 * 100 - 1);
+    EXPECT_EQ(e[3].what, "roll");
+    EXPECT_EQ(e[3].value, 3);
+    EXPECT_EQ(e[3].counter, 2);
+  }
+  // Same values, same pawns, same waits on both devices.
+  const auto& a = lines[0]->entries;
+  const auto& b = lines[1]->entries;
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 1; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].what, b[i].what) << i;
+    EXPECT_EQ(a[i].value, b[i].value) << i;
+    EXPECT_NEAR(a[i].at - a[0].at, b[i].at - b[0].at, 0.11) << i;
+  }
+  for (auto& r : rec) {
+    EXPECT_EQ(r.events->Count(Code(EnumGame::DiceRoll)), 0);
+    EXPECT_EQ(r.events->Count(Code(EnumGame::PawnMove)), 0);
+    EXPECT_EQ(r.events->Count(Code(EnumRoomEvent::NextPlayerTurn)), 0);
+  }
+}
+
+TEST_F(MatchFlowTest, ARemoteRollAndMoveAreReplayedWithoutPassingTheTurn) {
+  Make(2, 1);
+  match.first = Seat(1);
+  Open();
+  const int b = Seat(1);
+  Inject(1, Code(EnumGame::DiceRoll), "6;" + std::to_string(b));
+  world.Advance(1);
+  auto* die = Game(0).playerObjects[b]->dice->GetComponent<GameDiceController>();
+  EXPECT_EQ(die->steps, 6);
+  for (const auto& seat : Game(0).playerObjects)
+    for (const auto& pawn : seat->pawns)
+      EXPECT_FALSE(pawn->GetComponent<engine::Button>()->interactable);
+
+  Inject(1, Code(EnumGame::PawnMove), "2;" + std::to_string(b) + ";6");
+  world.Advance(3);
+  auto* moved = Game(0).playerObjects[b]->pawns[2]->GetComponent<PawnController>();
+  EXPECT_TRUE(moved->isOnBoard);
+  EXPECT_EQ(moved->currentPosition, 0);
+  EXPECT_EQ(Game(0).currentPlayerIndex, b);  // the walk's end passes nothing
+
+  Inject(1, Code(EnumRoomEvent::NextPlayerTurn), int32_t{b});
+  world.Advance(0.3);
+  EXPECT_NE(Game(0).currentPlayerIndex, b);
+  EXPECT_EQ(Errors(0), 0);
+}
+
+TEST_F(MatchFlowTest, MalformedOrForeignEventsChangeNothing) {
+  Make(2, 1);
+  match.first = Seat(1);
+  Open();
+  GiveEmojis(world);
+  const std::string a = std::to_string(Seat(0)), b = std::to_string(Seat(1));
+  const std::string bot = std::to_string(BotSeat(0));
+  const std::string idA = world.device(0).playerId();
+  struct Case {
+    EnumRoomEvent room;
+    EnumGame game;
+    bool isGame;
+    EventPayload payload;
+  };
+  auto G = [](EnumGame code, EventPayload p) { return Case{{}, code, true, std::move(p)}; };
+  auto R = [](EnumRoomEvent code, EventPayload p) { return Case{code, {}, false, std::move(p)}; };
+  const std::vector<Case> cases = {
+      G(EnumGame::DiceRoll, EventPayload()),
+      G(EnumGame::DiceRoll, int32_t{6}),
+      G(EnumGame::DiceRoll, "7;" + b),
+      G(EnumGame::DiceRoll, "6;3"),       // a seat the match does not have
+      G(EnumGame::DiceRoll, "6;" + a),    // another player's seat
+      G(EnumGame::DiceRoll, "6;" + bot),  // a computer seat: every device plays it
+      G(EnumGame::PawnMove, "4;" + b + ";6"),
+      G(EnumGame::PawnMove, "0;" + b + ";3"),  // a pawn in its base moves only on a six
+      G(EnumGame::PawnMove, "0;" + a + ";6"),
+      G(EnumGame::PawnMove, "0;" + bot + ";6"),
+      G(EnumGame::PawnMove, "0;" + b),
+      G(EnumGame::PawnRemove, "x;0"),
+      R(EnumRoomEvent::NextPlayerTurn, EventPayload(b)),  // text, not an integer
+      R(EnumRoomEvent::NextPlayerTurn, int32_t{7}),
+      R(EnumRoomEvent::NextPlayerTurn, int32_t{std::stoi(a)}),  // not the current turn
+      R(EnumRoomEvent::FinishedGame, "nobody"),
+      R(EnumRoomEvent::FinishedGame, EventPayload(idA)),  // only the finisher says so
+      R(EnumRoomEvent::FinishedGame, int32_t{1}),
+      R(EnumRoomEvent::SendChatEmojiMessage, "x;" + world.device(1).playerId()),
+      R(EnumRoomEvent::SendChatEmojiMessage, "99;" + world.device(1).playerId()),
+      R(EnumRoomEvent::SendChatEmojiMessage, "1;" + idA),
+  };
+  const BoardState before = ReadBoard(Game(0));
+  const int active = Game(0).ActivePlayersInRoom;
+  const int turns = Said(0, "SET TURN CALLED");
+  for (const Case& c : cases) {
+    const int warnings = world.device(0).app().log().capture().Count("Ignoring");
+    Inject(1, c.isGame ? Code(c.game) : Code(c.room), c.payload);
+    world.Advance(0.3);
+    const std::string what =
+        (c.payload.IsText() ? c.payload.AsText() : std::to_string(c.payload.AsInt()));
+    EXPECT_EQ(ReadBoard(Game(0)), before) << what;
+    EXPECT_GT(world.device(0).app().log().capture().Count("Ignoring"), warnings) << what;
+  }
+  EXPECT_EQ(Game(0).ActivePlayersInRoom, active);
+  EXPECT_EQ(Said(0, "SET TURN CALLED"), turns);
+  for (const auto& bubble : Game(0).PlayersChatBubblesImage) EXPECT_FALSE(bubble->activeSelf());
+}
+
+TEST_F(MatchFlowTest, ThousandsOfRandomEventsNeverCrashTheReceivers) {
+  Make(2, 1);
+  match.first = Seat(1);
+  Open();
+  GiveEmojis(world);
+  engine::Random random(5);
+  const uint8_t codes[] = {50, 51, 52, 171, 172, 173, 174, 175, 176, 177, 178, 179, 198, 7};
+  const std::string idB = world.device(1).playerId();
+  auto field = [&]() -> std::string {
+    switch (random.Range(0, 6)) {
+      case 0:
+        return std::to_string(random.Range(-2, 8));
+      case 1:
+        return std::to_string(random.Range(-2147483647, 2147483647));
+      case 2:
+        return idB;
+      case 3:
+        return "";
+      case 4:
+        return "9999999999999";
+      default:
+        return std::string(1, static_cast<char>(random.Range(1, 256)));
+    }
+  };
+  for (int round = 0; round < 40; ++round) {
+    for (int i = 0; i < 100; ++i) {
+      const uint8_t code = codes[random.Range(0, std::size(codes))];
+      EventPayload payload;
+      switch (random.Range(0, 3)) {
+        case 0:
+          break;
+        case 1:
+          payload = EventPayload(int32_t{random.Range(-3, 6)});
+          break;
+        default: {
+          std::string text = field();
+          for (int f = random.Range(0, 5); f > 0; --f) text += ";" + field();
+          payload = EventPayload(text);
+        }
+      }
+      Inject(1, code, payload);
+    }
+    world.Advance(0.2);
+    const GameGUIController& game = Game(0);
+    ASSERT_GE(game.ActivePlayersInRoom, 0);
+    ASSERT_LE(game.ActivePlayersInRoom, 3);
+    ASSERT_LE(game.playersFinished.size(), 3u);
+  }
+}
+
+TEST_F(MatchFlowTest, APlayerWhoLeavesHoldingTheTurnPassesItOnEveryDevice) {
+  Make(3, 0);
+  match.first = Seat(1);
+  Open();
+  world.device(1).rooms->LeaveRoom();
+  world.device(1).frozen = true;
+  world.Advance(0.5);
+  const int next = (Seat(1) + 1) % 3;
+  for (int d : {0, 2}) {
+    EXPECT_EQ(Game(d).currentPlayerIndex, next) << d;
+    EXPECT_EQ(Game(d).ActivePlayersInRoom, 2) << d;
+    EXPECT_FALSE(Game(d).playerObjects[Seat(1)]->dice->activeSelf());
+    EXPECT_EQ(rec[d].events->Count(Code(EnumRoomEvent::NextPlayerTurn)), 0) << d;
+    EXPECT_EQ(Said(d, "Player disconnected: "), 1) << d;
+  }
+}
+
+TEST_F(MatchFlowTest, WhenOnlyTheLocalPlayerRemainsHeWins) {
+  Make(2, 0);
+  match.first = Seat(1);
+  Open();
+  world.device(1).rooms->LeaveRoom();
+  world.device(1).frozen = true;
+  world.Advance(0.5);
+  GameGUIController& game = Game(0);
+  EXPECT_TRUE(game.FinishWindowActive);
+  ASSERT_EQ(game.playersFinished.size(), 1u);
+  EXPECT_EQ(game.playersFinished[0]->id, world.device(0).playerId());
+  EXPECT_EQ(RecordOf(0).GetCoins(), match.startCoins - 500 + 1000);
+  EXPECT_EQ(RecordOf(0).GetTwoPlayerWins(), 1);
+  EXPECT_FALSE(world.device(0).rooms->InRoom());
+
+  // Closing the match returns to the menu and counts the game.
+  InScope(world.device(0), [] { UIManager::Instance().viewGame->Hide(); });
+  world.Advance(0.5);
+  EXPECT_TRUE(world.device(0).headless->IsShown("MainMenu"));
+  EXPECT_EQ(world.device(0).app().prefs().GetInt(MyPlayerData::GamesPlayedPrefKey, 1), 2);
+  EXPECT_EQ(world.device(0).game(), nullptr);
+}
+
+struct LocalFinish {
+  const char* name;
+  MyGameType type;
+  int bots;
+  bool windowAtOnce;
+  int finishers;  // in the ranking when the window opens
+};
+
+class LocalFinishTest : public MatchFlowTest, public ::testing::WithParamInterface<LocalFinish> {};
+
+// Computer seats that only ever roll 1 never leave their bases, so the local
+// player finishes first.
+TEST_P(LocalFinishTest, TheLocalPlayerFinishingFirstIsPaidAtOnce) {
+  const LocalFinish& param = GetParam();
+  Make(1, param.bots, param.type);
+  match.botDiceValues.assign(100, 1);
+  match.botDelays.assign(100, 0.2f);
+  match.first = Seat(0);
+  world.Drive(0, 3);
+  Open();
+  GameGUIController& game = Game(0);
+  ASSERT_TRUE(world.RunUntil([&] { return game.iFinished; }, 3600));
+  const int seats = 1 + param.bots;
+  const Prizes prizes = PrizesFor(seats, 500);
+  EXPECT_EQ(game.playersFinished.front()->id, world.device(0).playerId());
+  EXPECT_EQ(RecordOf(0).GetCoins(), match.startCoins - 500 + prizes.first);
+  EXPECT_EQ(RecordOf(0).GetTotalEarnings(), prizes.first);
+  EXPECT_EQ(RecordOf(0).GetFourPlayerWins(), seats == 4 ? 1 : 0);
+  EXPECT_EQ(RecordOf(0).GetTwoPlayerWins(), seats == 2 ? 1 : 0);
+  EXPECT_EQ(game.FinishWindowActive, param.windowAtOnce);
+  EXPECT_EQ(static_cast<int>(game.playersFinished.size()), param.finishers);
+  if (!param.windowAtOnce) {
+    // He keeps watching the computer seats play on.
+    const size_t turns = rec[0].turns->turns.size();
+    world.Advance(10);
+    EXPECT_GT(rec[0].turns->turns.size(), turns + 3);
+    EXPECT_FALSE(game.FinishWindowActive);
+    // Leaving from the match view shows the finish window instead.
+    InScope(world.device(0), [&] { game.LeaveGame(false); });
+    EXPECT_TRUE(game.FinishWindowActive);
+    EXPECT_TRUE(world.device(0).rooms->InRoom());
+  }
+  auto* window = InScope(world.device(0), [] { return UIManager::Instance().viewGameOver.get(); })
+                     ->sceneObject()
+                     .GetComponent<GameFinishWindowController>();
+  EXPECT_EQ(window->shownRows(), seats);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Matches, LocalFinishTest,
+    ::testing::Values(LocalFinish{"FourSeatsKeepsWatching", MyGameType::OnlineRandom, 3, false, 1},
+                      LocalFinish{"PrivateEndsAtOnce", MyGameType::Private, 3, true, 1},
+                      LocalFinish{"LastComputerSeatIsRanked", MyGameType::VsComputer, 1, true, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MatchFlowTest, ARepeatedTurnEndChangesNothing) {
+  Make(2, 1);
+  match.first = Seat(1);
+  Open();
+  InScope(world.device(1), [&] { Game(1).SendFinishTurn(); });
+  world.Advance(0.3);
+  const int after = Game(0).currentPlayerIndex;
+  EXPECT_NE(after, Seat(1));
+  EXPECT_EQ(after, Game(1).currentPlayerIndex);
+  const int turns = Said(0, "SET TURN CALLED");
+  const BoardState board = ReadBoard(Game(0));
+  Inject(1, Code(EnumRoomEvent::NextPlayerTurn), int32_t{Seat(1)});
+  world.Advance(0.3);
+  EXPECT_EQ(Said(0, "SET TURN CALLED"), turns);
+  EXPECT_EQ(ReadBoard(Game(0)), board);
+}
+
+TEST_F(MatchFlowTest, TheMasterClockPassesAnAbsentPlayersTurn) {
+  Make(3, 0);
+  match.first = Seat(1);
+  Open();
+  ASSERT_TRUE(world.device(0).rooms->IsMasterClient());
+  world.device(1).frozen = true;  // his app no longer answers
+  world.Advance(19);
+  for (int d : {0, 2}) EXPECT_EQ(Game(d).currentPlayerIndex, Seat(1));
+  world.Advance(1.5);
+  const int next = (Seat(1) + 1) % 3;
+  for (int d : {0, 2}) EXPECT_EQ(Game(d).currentPlayerIndex, next) << d;
+  // Only the master announced it; the third device followed its event.
+  EXPECT_EQ(rec[2].events->Count(Code(EnumRoomEvent::NextPlayerTurn)), 1);
+  EXPECT_EQ(rec[0].events->Count(Code(EnumRoomEvent::NextPlayerTurn)), 0);
+  EXPECT_GE(Said(2, "TIME 0"), 1);
+}
+
+TEST_F(MatchFlowTest, ASeatThatFinishesHoldingTheTurnPassesItOnTheOtherDevices) {
+  Make(2, 1);
+  match.first = Seat(1);
+  Open();
+  const std::string idB = world.device(1).playerId();
+  // The finisher's device sends FinishedGame, then NextPlayerTurn with his seat.
+  Inject(1, Code(EnumRoomEvent::FinishedGame), EventPayload(idB));
+  Inject(1, Code(EnumRoomEvent::NextPlayerTurn), int32_t{Seat(1)});
+  world.Advance(0.3);
+  GameGUIController& game = Game(0);
+  ASSERT_EQ(game.playersFinished.size(), 1u);
+  EXPECT_EQ(game.playersFinished[0]->id, idB);
+  EXPECT_EQ(game.currentPlayerIndex, (Seat(1) + 1) % 3);
+  EXPECT_EQ(game.ActivePlayersInRoom, 2);
+  EXPECT_FALSE(game.FinishWindowActive);
+  EXPECT_EQ(Said(0, "Ignoring NextPlayerTurn"), 1);
+}
+
+TEST_F(MatchFlowTest, APrivateMatchStartedShortWaitsOnlyForItsSeats) {
+  Make(2, 0, MyGameType::Private);
+  world.SetUpMatch(match);
+  for (size_t d = 0; d < 2; ++d)
+    InScope(world.device(d), [] { GameManager::Instance().requiredPlayers = 4; });
+  world.OpenMatches();
+  EXPECT_TRUE(world.RunUntil(
+      [&] {
+        return world.device(0).game() && Game(0).AllPlayersReady && world.device(1).game() &&
+               Game(1).AllPlayersReady;
+      },
+      3));
+  EXPECT_EQ(Game(0).requiredToStart, 2);
+  EXPECT_EQ(Game(0).firstPlacePrize, 1000);  // two seats staked
+}
+
+TEST_F(MatchFlowTest, WithNoSeatLeftToPlayTheTurnStaysWhereItIs) {
+  Make(1, 1);
+  Open();
+  GameGUIController& game = Game(0);
+  const int current = game.currentPlayerIndex;
+  const int looked = Said(0, "setCurrentPlayerIndex ");
+  for (int seat = 0; seat < 2; ++seat) game.PanelOf(seat)->Active = false;
+  InScope(world.device(0), [&] { game.setCurrentPlayerIndex(current); });
+  EXPECT_EQ(game.currentPlayerIndex, current);
+  EXPECT_EQ(Said(0, "setCurrentPlayerIndex ") - looked, 2);  // one round, then it stops
+}
+
+TEST_F(MatchFlowTest, GreenTurnsTheBoardAndColoursTheSeatsInSeatOrder) {
+  Make(1, 3);
+  match.colors = {MyGameColor::Green};
+  Open();
+  GameGUIController& game = Game(0);
+  EXPECT_FLOAT_EQ(game.ludoBoard->rotation, 180);  // −180 counter-clockwise
+  const char* colours[] = {"PawnGreen", "PawnYellow", "PawnBlue", "PawnRed"};
+  for (int k = 0; k < 4; ++k) {
+    const auto& seat = game.playerObjects[(game.myIndex + k) % 4];
+    for (const auto& pawn : seat->pawns) {
+      EXPECT_EQ(pawn->Find("Pawn")->GetComponent<engine::Image>()->picture->name, colours[k]) << k;
+      EXPECT_FLOAT_EQ(pawn->WorldRotation(), 0);  // upright on the turned board
+    }
+  }
+  EXPECT_EQ(game.playerObjects[game.myIndex]->homeBaseObject->name(), "HomeBG2");
+  EXPECT_EQ(game.playerObjects[game.myIndex]->AvatarObject, game.Players[0]);
+}
+
+TEST_F(MatchFlowTest, TwoSeatsSitDiagonally) {
+  Make(1, 1);
+  Open();
+  GameGUIController& game = Game(0);
+  const auto& other = game.playerObjects[1 - game.myIndex];
+  EXPECT_EQ(other->AvatarObject, game.Players[2]);
+  EXPECT_EQ(other->dice, game.PlayersDices[2]);
+  EXPECT_TRUE(game.PlayersDices[2]->activeSelf());
+  for (int hidden : {1, 3}) {
+    EXPECT_FALSE(game.Players[hidden]->activeSelf());
+    EXPECT_FALSE(game.PlayersDices[hidden]->activeSelf());
+    for (const auto& pawn : game.PlayersPawns[hidden].objectsArray)
+      EXPECT_FALSE(pawn->activeSelf());
+  }
+  EXPECT_EQ(game.firstPlacePrize, 1000);
+  EXPECT_EQ(game.secondPlacePrize, 0);
+}
+
+TEST_F(MatchFlowTest, EmojisShowOverTheSendersSeatForThreeSeconds) {
+  Make(2, 0);
+  Open();
+  GiveEmojis(world);
+  const std::string idB = world.device(1).playerId();
+  auto& bubble = *Game(0).playerObjects[Seat(1)]->ChatbubbleImage;
+  Inject(1, Code(EnumRoomEvent::SendChatEmojiMessage), "2;" + idB);
+  world.Advance(0.3);
+  EXPECT_TRUE(bubble.activeSelf());
+  EXPECT_EQ(bubble.child(0).GetComponent<EmojiAnimator>()->emojiIndex, 2);
+  EXPECT_EQ(Said(0, ("Received message 2 from " + idB).c_str()), 1);
+  world.Advance(3);
+  EXPECT_FALSE(bubble.activeSelf());
+
+  Inject(1, Code(EnumRoomEvent::SendChatEmojiMessage), "1;" + idB);
+  world.Advance(0.3);
+  Inject(1, Code(EnumRoomEvent::SendChatMessage), "hello;" + idB);
+  world.Advance(0.3);
+  EXPECT_FALSE(bubble.activeSelf());
+}
+
+TEST_F(MatchFlowTest, TheRoomOwnersBoardTellsTheRoomItIsUp) {
+  Make(2, 0);
+  Open();
+  EXPECT_EQ(rec[1].events->Count(kGameStartMarkerCode), 1);
+  EXPECT_EQ(rec[0].events->Count(kGameStartMarkerCode), 0);
+}
+
+TEST_F(MatchFlowTest, TheLocalCoinsFollowTheBalance) {
+  Make(1, 1);
+  Open();
+  InScope(world.device(0), [] { GameManager::Instance().myPlayerData->AddCoins(250); });
+  const int balance = RecordOf(0).GetCoins();
+  auto* panel = Game(0).Players[0]->GetComponent<PlayerAvatarController>();
+  EXPECT_EQ(panel->Coins->text, FormatCoinLabel(balance));
+  EXPECT_EQ(Game(0).playerObjects[Game(0).myIndex]->coins, balance);
+}
+
+class FakeReviewPrompt : public platform::IReviewPrompt {
+ public:
+  explicit FakeReviewPrompt(bool grant) : grant_(grant) {}
+  void RequestReview(std::function<void(bool)> ready) override {
+    pending_ = [this, ready] { ready(grant_); };
+  }
+  void LaunchReview(std::function<void()> done) override {
+    ++launches;
+    pending_ = done;
+  }
+  void Answer() {
+    auto answer = std::move(pending_);
+    if (answer) answer();
+  }
+  int launches = 0;
+
+ private:
+  bool grant_;
+  std::function<void()> pending_;
+};
+
+TEST_F(MatchFlowTest, TheReviewPromptLaunchesOnlyAGrantedFlow) {
+  Make(1, 1);
+  Open();
+  for (bool grant : {true, false}) {
+    auto prompt = std::make_shared<FakeReviewPrompt>(grant);
+    world.device(0).app().Set<platform::IReviewPrompt>(prompt);
+    InScope(world.device(0), [&] { Game(0).ShowAppReviewDialog(); });
+    world.Advance(0.2);
+    prompt->Answer();
+    world.Advance(0.2);
+    EXPECT_EQ(prompt->launches, grant ? 1 : 0);
+    prompt->Answer();
+    world.Advance(0.2);
+  }
+}
+
+}  // namespace
+}  // namespace zelmora::testing
