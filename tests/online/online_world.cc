@@ -14,6 +14,7 @@
 #include "progress/avatar_db.h"
 #include "progress/random_name_generator.h"
 #include "screens/no_internet_view_controller.h"
+#include "screens/player_search_view.h"
 #include "screens/ui_manager.h"
 #include "services/backend/local_social_identity_provider.h"
 #include "services/inproc/inproc_backend_client.h"
@@ -49,41 +50,6 @@ engine::Button& AddButton(engine::SceneObject& parent, const std::string& name,
   engine::Button& button = parent.CreateChild(name).AddComponent<engine::Button>();
   button.onClick.AddListener(std::move(onClick));
   return button;
-}
-
-engine::Label& AddLabel(engine::SceneObject& parent, const std::string& name) {
-  return parent.CreateChild(name).AddComponent<engine::Label>();
-}
-
-void BuildWaitingRoom(engine::SceneObject& parent, UIManager& ui) {
-  engine::SceneObject& object = parent.CreateChild("viewPlayerSearch");
-  // Before the View: it registers while the object is still active.
-  auto& room = object.AddComponent<PlayerSearchViewController>();
-  ui.viewPlayerSearch = &object.AddComponent<engine::View>("viewPlayerSearch");
-  room.thisView = ui.viewPlayerSearch;
-  engine::Ref<PlayerSearchViewController> self(&room);
-  room.playerAvatar = &object.CreateChild("playerAvatar").AddComponent<engine::Image>();
-  room.lblPlayerName = &AddLabel(object, "lblPlayerName");
-  room.lblTitle = &AddLabel(object, "lblTitle");
-  room.lblBetCoin = &AddLabel(object, "lblBetCoin");
-  room.lblTimer = &AddLabel(object, "lblTimer");
-  room.objRandomRoom = &object.CreateChild("objRandomRoom");
-  room.objPrivateRoom = &object.CreateChild("objPrivateRoom");
-  room.objVSComputer = &object.CreateChild("objVSComputer");
-  room.CancelButton = &AddButton(object, "CancelButton", [self] { self->cancelMatching(); });
-  room.startButtonPrivate =
-      &AddButton(object, "startButtonPrivate", [self] { self->StartGamePrivate(); });
-  room.RoomIDObject = &object.CreateChild("RoomIDObject");
-  room.RoomIDText = &AddLabel(*room.RoomIDObject, "RoomIDText");
-  room.btnShareRoomCode = &AddButton(*room.RoomIDObject, "btnShareRoomCode",
-                                     [self] { self->BtnShareRoomCodePressed(); });
-  for (int slot = 0; slot < PlayerSearchViewController::kSlots; ++slot) {
-    engine::SceneObject& frame = object.CreateChild("OppoObject" + std::to_string(slot));
-    room.OppoObject[slot] = &frame;
-    room.OppoProgressBar[slot] = &frame.CreateChild("OppoProgressBar");
-    room.OppoAvatar[slot] = &frame.CreateChild("OppoAvatar");
-    room.OppoAvatarImage[slot] = &room.OppoAvatar[slot]->AddComponent<engine::Image>();
-  }
 }
 
 }  // namespace
@@ -127,6 +93,12 @@ PlayerSearchViewController* OnlineDevice::waitingRoom() {
   return gm().controlAvatars.get();
 }
 
+bool OnlineDevice::InMenu() {
+  engine::AppContext::Scope scope(app());
+  const auto& menu = UIManager::Instance().viewMainMenu;
+  return menu && menu->isShown() && menu->sceneObject().activeInHierarchy();
+}
+
 platform::RoomService& OnlineDevice::rooms() {
   return *app().Get<platform::RoomService>();
 }
@@ -143,10 +115,11 @@ OnlineWorld::~OnlineWorld() {
 }
 
 OnlineDevice& OnlineWorld::AddDevice(const std::string& name, uint64_t seed,
-                                     const std::string& socialName) {
+                                     const std::string& socialName, SceneBuilder scene) {
   auto device = std::make_unique<OnlineDevice>();
   device->name = name;
   device->seed = seed;
+  device->scene = std::move(scene);
   device->link = std::make_unique<AppLink>();
   device->link->now = now_;
   device->id = host.AddDevice(name, *device->link);
@@ -182,7 +155,7 @@ void OnlineWorld::Install(OnlineDevice& device, std::unique_ptr<engine::Preferen
   device.pictures = std::make_shared<LocalPictureDownloader>(app);
   app.Set<platform::PictureDownloader>(device.pictures);
   app.Set<platform::IAnalytics>(std::make_shared<engine::headless::RecordingAnalytics>());
-  app.SetSceneBuilder(BuildLoginScene);
+  app.SetSceneBuilder(device.scene);
   app.LoadScene();
 }
 
@@ -247,7 +220,7 @@ void BuildLoginScene(engine::SceneObject& scene) {
   AddButton(content, "btnApple", [loginRef] { loginRef->BtnLoginApplePressed(); });
 
   ui.viewMainMenu = &AddView(canvas, "viewMainMenu");
-  BuildWaitingRoom(canvas, ui);
+  BuildPlayerSearchView(canvas);
   engine::SceneObject& game = canvas.CreateChild("viewGame");
   game.AddComponent<MatchViewProbe>();
   ui.viewGame = &game.AddComponent<engine::View>("viewGame");

@@ -48,8 +48,14 @@ struct MatchViewOpenings {
   int count = 0;
 };
 
+using SceneBuilder = std::function<void(engine::SceneObject& scene)>;
+
+// The scene "LoginSplash" as the online code expects it.
+void BuildLoginScene(engine::SceneObject& scene);
+
 struct OnlineDevice {
   std::string name;
+  SceneBuilder scene;
   services::DeviceId id = 0;
   uint64_t seed = 1;
   std::unique_ptr<AppLink> link;
@@ -69,7 +75,8 @@ struct OnlineDevice {
   bool Logged(const std::string& fragment) { return app().log().capture().Contains(fragment); }
   int LogCount(const std::string& fragment) { return app().log().capture().Count(fragment); }
   int matchViewOpenings() { return app().GetOrCreate<MatchViewOpenings>().count; }
-  bool InMenu() { return IsShown("viewMainMenu"); }
+  // The main menu view is shown.
+  bool InMenu();
 };
 
 class OnlineWorld {
@@ -83,7 +90,8 @@ class OnlineWorld {
   // ("account<n>", display name `socialName`); its scene loads on the next
   // frame.
   OnlineDevice& AddDevice(const std::string& name, uint64_t seed,
-                          const std::string& socialName = "Asha Verma");
+                          const std::string& socialName = "Asha Verma",
+                          SceneBuilder scene = BuildLoginScene);
   // A new start of the app: a new app context on the same link, keeping the
   // stored preferences and the social SDK (and so its token).
   void Restart(OnlineDevice& device);
@@ -104,9 +112,6 @@ class OnlineWorld {
   void Install(OnlineDevice& device, std::unique_ptr<engine::Preferences> prefs);
   double now_ = 0;
 };
-
-// The scene "LoginSplash" as the online code expects it.
-void BuildLoginScene(engine::SceneObject& scene);
 
 // Logs the device in as a guest from an empty start (taps the guest button)
 // and runs until the main menu shows.
