@@ -16,6 +16,7 @@
 #include "progress/avatar_db.h"
 #include "tools/match_trace.h"
 #include "tools/pass_play_app.h"
+#include "tools/vs_computer_match.h"
 
 namespace zelmora {
 
@@ -43,6 +44,7 @@ SimAvatars LoadSimAvatars() {
 namespace {}  // namespace
 
 MatchResult PlayMatch(const SimOptions& options, int game) {
+  if (options.type == MyGameType::VsComputer) return PlayVsComputerMatch(options, game);
   MatchResult result;
   result.game = game;
   result.seed = options.seed + static_cast<uint64_t>(game);
@@ -139,6 +141,8 @@ std::string SimSummary::Format(const SimOptions& options) const {
   static constexpr const char* kPolicies[] = {"first", "random", "smart"};
   std::string out;
   const double n = games > 0 ? games : 1;
+  if (options.type != MyGameType::PassNPlay)
+    fmt::format_to(std::back_inserter(out), "type: {}\n", ToString(options.type));
   fmt::format_to(std::back_inserter(out),
                  "games: {}\nplayers: {}\nmode: {}\npolicy: {}\nseed: {}\nframe: {} s\n", games,
                  options.players, ToString(options.mode),

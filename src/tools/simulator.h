@@ -24,6 +24,9 @@ using SimAvatars = std::shared_ptr<const std::vector<engine::Picture>>;
 SimAvatars LoadSimAvatars();
 
 struct SimOptions {
+  // PassNPlay, or VsComputer: one seat played by the person, the others by
+  // computer players, on the in-process services.
+  MyGameType type = MyGameType::PassNPlay;
   int games = 1;
   int players = 4;  // 2 … 4
   MyGameMode mode = MyGameMode::Classic;

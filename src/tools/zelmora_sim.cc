@@ -1,6 +1,7 @@
-// zelmora-sim: plays whole pass-and-play matches on the headless engine and
-// prints what happened. The summary on stdout (and the trace file) depend
-// only on the options, never on --jobs; the rate goes to stderr.
+// zelmora-sim: plays whole pass-and-play or computer matches on the
+// headless engine and prints what happened. The summary on stdout (and the
+// trace file) depend only on the options, never on --jobs; the rate goes to
+// stderr.
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
@@ -15,8 +16,10 @@
 int main(int argc, char** argv) {
   using zelmora::PlayPolicy;
   zelmora::SimOptions options;
-  std::string mode = "classic", policy = "smart", tracePath;
-  CLI::App cli{"Plays pass-and-play matches of Zelmora headless and summarises them."};
+  std::string mode = "classic", policy = "smart", type = "pass-play", tracePath;
+  CLI::App cli{"Plays pass-and-play or computer matches of Zelmora headless and summarises them."};
+  cli.add_option("--type", type, "pass-play, or vs-computer: one seat against computer players")
+      ->check(CLI::IsMember({"pass-play", "vs-computer"}));
   cli.add_option("--games", options.games, "Matches to play")->check(CLI::Range(1, 100000000));
   cli.add_option("--players", options.players, "Players per match")->check(CLI::Range(2, 4));
   cli.add_option("--mode", mode, "Board")->check(CLI::IsMember({"classic", "mini"}));
@@ -29,6 +32,8 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0.001, 1.0));
   CLI11_PARSE(cli, argc, argv);
 
+  options.type =
+      type == "vs-computer" ? zelmora::MyGameType::VsComputer : zelmora::MyGameType::PassNPlay;
   options.mode = mode == "mini" ? zelmora::MyGameMode::Mini : zelmora::MyGameMode::Classic;
   options.policy = *zelmora::ParsePlayPolicy(policy);
   options.trace = !tracePath.empty();

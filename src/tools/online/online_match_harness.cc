@@ -26,8 +26,10 @@ namespace {
 constexpr const char* kTitle = "1A2B3";
 constexpr const char* kApp = "00000000-0000-4000-8000-0000000000aa";
 
-services::ServiceHostConfig HostConfig() {
+services::ServiceHostConfig HostConfig(uint64_t seed) {
   services::ServiceHostConfig config;
+  config.seed = seed;
+  config.backend.seed = seed;
   config.signing_key = "harness-signing-key-0123456789abcdef";
   config.social_signing_key = "harness-social-key-0123456789abcdef";
   config.backend.title_id = kTitle;
@@ -72,9 +74,9 @@ LudoGameController* OnlineMatchHarness::Device::moves() {
   return Cached<LudoGameController>(app());
 }
 
-OnlineMatchHarness::OnlineMatchHarness(double frameSeconds)
+OnlineMatchHarness::OnlineMatchHarness(double frameSeconds, uint64_t seed)
     : frame_(frameSeconds),
-      host_(std::make_unique<services::ServiceHost>(HostConfig(), services::LogSink{})) {}
+      host_(std::make_unique<services::ServiceHost>(HostConfig(seed), services::LogSink{})) {}
 
 OnlineMatchHarness::~OnlineMatchHarness() {
   for (auto& device : devices_) {

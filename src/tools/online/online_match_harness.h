@@ -93,7 +93,8 @@ class OnlineMatchHarness {
     LudoGameController* moves();
   };
 
-  explicit OnlineMatchHarness(double frameSeconds = 1.0 / 30);
+  // `seed` seeds the services (new player ids, link jitter).
+  explicit OnlineMatchHarness(double frameSeconds = 1.0 / 30, uint64_t seed = 1);
   ~OnlineMatchHarness();
   OnlineMatchHarness(const OnlineMatchHarness&) = delete;
   OnlineMatchHarness& operator=(const OnlineMatchHarness&) = delete;

@@ -1,0 +1,40 @@
+// The simulator's computer matches: whole matches to the finish window, the
+// same seed giving the same matches whatever the number of threads.
+
+#include <gtest/gtest.h>
+
+#include "tools/simulator.h"
+
+namespace zelmora {
+namespace {
+
+std::vector<MatchResult> Simulate(int jobs) {
+  SimOptions options;
+  options.type = MyGameType::VsComputer;
+  options.games = 4;
+  options.players = 4;
+  options.seed = 77;
+  options.trace = true;
+  options.jobs = jobs;
+  std::vector<MatchResult> results;
+  RunSimulation(options, [&](MatchResult& result) { results.push_back(result); });
+  return results;
+}
+
+TEST(VsComputerSimulation, MatchesEndAndReplayWhateverTheThreads) {
+  const auto one = Simulate(1);
+  const auto three = Simulate(3);
+  ASSERT_EQ(one.size(), 4u);
+  ASSERT_EQ(three.size(), 4u);
+  for (size_t i = 0; i < one.size(); ++i) {
+    EXPECT_TRUE(one[i].finished) << i;
+    EXPECT_EQ(one[i].order.size(), 4u) << i;
+    EXPECT_GT(one[i].rolls, 50) << i;
+    EXPECT_EQ(one[i].trace, three[i].trace) << i;
+    EXPECT_NE(one[i].trace.find("\"type\":\"VsComputer\""), std::string::npos);
+  }
+  EXPECT_NE(one[0].trace, one[1].trace);
+}
+
+}  // namespace
+}  // namespace zelmora
