@@ -115,6 +115,7 @@ void RoomServiceLogic::EnterRoom(Connection& c, Room& room, std::string nickname
                                  bool created) {
   if (c.in_lobby) {
     c.in_lobby = false;
+    lobby_.erase(c.id);
     Send(c.id, room_notice::LeftLobby{});
   }
   if (created) Send(c.id, room_notice::Created{});

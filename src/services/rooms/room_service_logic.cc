@@ -197,6 +197,7 @@ void RoomServiceLogic::On(Connection& c, const room_request::JoinLobby&, int64_t
     return;
   }
   c.in_lobby = true;
+  lobby_.insert(c.id);
   Send(c.id, room_notice::JoinedLobby{});
   Send(c.id, room_notice::RoomList{LobbyList()});
 }
@@ -207,6 +208,7 @@ void RoomServiceLogic::On(Connection& c, const room_request::LeaveLobby&, int64_
     return;
   }
   c.in_lobby = false;
+  lobby_.erase(c.id);
   Send(c.id, room_notice::LeftLobby{});
 }
 
@@ -232,6 +234,7 @@ void RoomServiceLogic::DropConnection(ConnectionId connection, int64_t now) {
   if (it == connections_.end()) return;
   // Whatever ends a connection keeps the player's place, as an inactive leave.
   if (!it->second.room.empty()) ExitRoom(it->second, true, now);
+  lobby_.erase(connection);
   connections_.erase(it);
 }
 
@@ -278,10 +281,8 @@ std::string RoomServiceLogic::ChooseRoomName() {
 void RoomServiceLogic::FlushLobby() {
   if (!lobby_dirty_) return;
   lobby_dirty_ = false;
-  std::vector<ConnectionId> members;
-  for (const auto& [id, c] : connections_)
-    if (c.in_lobby) members.push_back(id);
-  if (members.empty()) return;
+  if (lobby_.empty()) return;
+  const std::vector<ConnectionId> members(lobby_.begin(), lobby_.end());
   SendAll(members, room_notice::RoomList{LobbyList()});
 }
 

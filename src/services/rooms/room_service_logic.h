@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,6 +119,9 @@ class RoomServiceLogic {
   std::map<std::string, Room, std::less<>> rooms_;
   // Rooms by creation serial, the order of lists and random joins.
   std::map<uint64_t, std::string> rooms_by_age_;
+  // Connections in the lobby, in id order: a room change tells only them,
+  // without walking every connection.
+  std::set<ConnectionId> lobby_;
   // Rooms in which each user holds a place.
   std::map<std::string, int> places_;
   ConnectionId next_connection_ = 1;
