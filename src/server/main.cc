@@ -1,6 +1,9 @@
 // zelmora-server: the room service and the game backend over the network.
 
+#include <sys/resource.h>
+
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -8,6 +11,23 @@
 
 #include "server/server.h"
 #include "server/server_log.h"
+
+namespace {
+
+// One descriptor per connection: take the hard limit (and more where the
+// process may raise it) so the connection limit, not the descriptor limit,
+// decides.
+void RaiseFileLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  const rlim_t wanted = std::max<rlim_t>(limit.rlim_max, 1 << 17);
+  rlimit raised{wanted, wanted};
+  if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) return;
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   namespace server = zelmora::server;
@@ -24,6 +44,7 @@ int main(int argc, char** argv) {
   app.add_option("--log-level", log_level, "info, warning or error")
       ->check(CLI::IsMember({"info", "warning", "error"}));
   CLI11_PARSE(app, argc, argv);
+  RaiseFileLimit();
 
   try {
     server::ServerConfig config = server::DefaultServerConfig();

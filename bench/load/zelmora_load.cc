@@ -1,0 +1,514 @@
+// zelmora-load: opens N authenticated WebSocket clients against a
+// zelmora-server on loopback, seats them in rooms of four and replays a Ludo
+// turn pattern (roll, move, turn end) at a chosen rate, then reports how many
+// clients connected, events delivered per second, delivery latency
+// percentiles, and the server's CPU and memory.
+//
+// Tokens: with --signing-key-file the tool signs room tokens with the
+// server's key (fast, for tens of thousands of clients); without it every
+// client logs in over HTTP first.
+
+#include <sys/resource.h>
+
+#include <CLI/CLI.hpp>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "services/net/boost_asio.h"
+
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <nlohmann/json.hpp>
+
+#include "services/backend/token_issuer.h"
+#include "services/net/network_thread.h"
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using asio::ip::tcp;
+using Json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+  std::string server = "ws://127.0.0.1:7350";
+  int clients = 400;
+  int room_size = 4;
+  int turn_interval_ms = 2000;
+  int duration_s = 20;
+  int warmup_s = 3;
+  int threads = 4;
+  int connect_per_second = 5000;
+  bool cached = true;
+  std::string signing_key_file;
+  std::string title_id = "A1B2C";
+  std::string app_id = "12345678-90ab-cdef-1234-567890abcdef";
+  int server_pid = 0;
+  int source_addresses = 8;
+  // Shifts user ids and room names, so several load processes (each under its
+  // own descriptor limit) can share one server without meeting.
+  int offset = 0;
+};
+
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+      .count();
+}
+
+// Delivery latencies in logarithmic buckets of 1/16 octave from 1 µs.
+class LatencyRecorder {
+ public:
+  void Add(int64_t ns) {
+    const double us = std::max(1.0, ns / 1000.0);
+    size_t bucket = static_cast<size_t>(std::log2(us) * 16);
+    if (bucket >= buckets_.size()) bucket = buckets_.size() - 1;
+    buckets_[bucket].fetch_add(1, std::memory_order_relaxed);
+    count_.fetch_add(1, std::memory_order_relaxed);
+  }
+  // The latency (ms) below which `q` of the samples lie.
+  double QuantileMs(double q) const {
+    const uint64_t total = count_.load();
+    if (total == 0) return 0;
+    uint64_t seen = 0;
+    for (size_t i = 0; i < buckets_.size(); ++i) {
+      seen += buckets_[i].load();
+      if (seen >= q * total) return std::pow(2.0, (i + 1) / 16.0) / 1000.0;
+    }
+    return 0;
+  }
+  uint64_t count() const { return count_.load(); }
+  void Reset() {
+    for (auto& b : buckets_) b.store(0);
+    count_.store(0);
+  }
+
+ private:
+  std::array<std::atomic<uint64_t>, 16 * 30> buckets_{};
+  std::atomic<uint64_t> count_{0};
+};
+
+struct Totals {
+  std::atomic<int> connected{0};
+  std::atomic<int> failed{0};
+  std::atomic<int> seated{0};
+  std::atomic<uint64_t> delivered{0};
+  std::atomic<uint64_t> sent{0};
+  std::atomic<uint64_t> refused{0};
+  std::atomic<bool> measuring{false};
+  std::atomic<bool> stop{false};
+  LatencyRecorder latency;
+};
+
+struct ProcessSample {
+  double cpu_seconds = 0;
+  long rss_kib = 0;
+};
+
+ProcessSample SampleProcess(int pid) {
+  ProcessSample s;
+  if (pid <= 0) return s;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const size_t close = text.rfind(')');
+  if (close != std::string::npos) {
+    std::istringstream rest(text.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+      if (i == 14) utime = std::stoull(field);
+      if (i == 15) stime = std::stoull(field);
+    }
+    s.cpu_seconds = static_cast<double>(utime + stime) / ::sysconf(_SC_CLK_TCK);
+  }
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) s.rss_kib = std::stol(line.substr(6));
+  return s;
+}
+
+int Rooms(const Options& o) {
+  return (o.clients + o.room_size - 1) / o.room_size;
+}
+
+// One simulated player: its own WebSocket, seat `seat` of room `room`.
+class Player : public std::enable_shared_from_this<Player> {
+ public:
+  Player(asio::io_context& io, const Options& options,
+         const zelmora::services::net::ServerAddress& address, Totals& totals, int index,
+         std::string user, std::string token)
+      : options_(options),
+        address_(address),
+        totals_(totals),
+        ws_(asio::make_strand(io)),
+        turn_timer_(ws_.get_executor()),
+        index_(index),
+        // Every room's first seat connects first, so its room exists before
+        // anyone joins it.
+        room_(index % Rooms(options)),
+        seat_(index / Rooms(options)),
+        user_(std::move(user)),
+        token_(std::move(token)) {}
+
+  void Start() { asio::co_spawn(ws_.get_executor(), Run(shared_from_this()), asio::detached); }
+
+ private:
+  asio::awaitable<void> Send(const std::string& text) {
+    boost::system::error_code ec;
+    co_await ws_.async_write(asio::buffer(text), asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) throw boost::system::system_error(ec);
+  }
+
+  asio::awaitable<Json> Read() {
+    beast::flat_buffer buffer;
+    co_await ws_.async_read(buffer, asio::use_awaitable);
+    co_return Json::parse(beast::buffers_to_string(buffer.data()), nullptr, false);
+  }
+
+  asio::awaitable<void> Run(std::shared_ptr<Player> self) {
+    try {
+      tcp::resolver resolver(ws_.get_executor());
+      auto endpoints =
+          co_await resolver.async_resolve(address_.host, address_.port, asio::use_awaitable);
+      // Loopback sources 127.0.0.1 to .N spread the clients over more
+      // ephemeral ports than one source address has.
+      tcp::socket& socket = beast::get_lowest_layer(ws_).socket();
+      const tcp::endpoint server = *endpoints.begin();
+      socket.open(server.protocol());
+      if (options_.source_addresses > 1 && server.address().is_v4()) {
+        const auto source = asio::ip::make_address_v4(
+            (127u << 24) + 1 + static_cast<unsigned>(index_ % options_.source_addresses));
+        socket.bind(tcp::endpoint(source, 0));
+      }
+      stage_ = "connect";
+      beast::get_lowest_layer(ws_).expires_after(std::chrono::seconds(20));
+      co_await beast::get_lowest_layer(ws_).async_connect(server, asio::use_awaitable);
+      beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true));
+      stage_ = "handshake";
+      co_await ws_.async_handshake(address_.host, "/v1/rooms", asio::use_awaitable);
+      stage_ = "authenticate";
+      beast::get_lowest_layer(ws_).expires_never();
+      ws_.text(true);
+      // Built before the co_await: GCC 12 miscompiles braced lists inside one.
+      const std::string auth = AuthFrame();
+      co_await Send(auth);
+      Json hello = co_await Read();
+      if (hello["ev"] != "connected") throw std::runtime_error("refused: " + hello.dump());
+      ++totals_.connected;
+      const std::string keep_alive = R"({"op":"set_keep_alive","ms":60000})";
+      co_await Send(keep_alive);
+      stage_ = "seat";
+      co_await Seat();
+      ++totals_.seated;
+      asio::co_spawn(ws_.get_executor(), Play(self), asio::detached);
+      for (;;) {
+        Json frame = co_await Read();
+        OnFrame(frame);
+      }
+    } catch (const std::exception& e) {
+      if (!totals_.stop.load() && !seated_) {
+        ++totals_.failed;
+        if (totals_.failed.load() <= 5)
+          std::fprintf(stderr, "client %d (%s): %s\n", index_, stage_, e.what());
+      }
+    }
+  }
+
+  // The first seat creates the room, the others join it (retrying until it exists).
+  asio::awaitable<void> Seat() {
+    const std::string name = "load-" + std::to_string(options_.offset + room_);
+    const std::string nick = "p" + std::to_string(index_);
+    const std::string create = CreateFrame(name, nick);
+    const std::string join = JoinFrame(name, nick);
+    if (seat_ == 0) co_await Send(create);
+    for (;;) {
+      if (seat_ != 0) co_await Send(join);
+      for (;;) {
+        Json frame = co_await Read();
+        if (frame["ev"] == "joined") {
+          actor_ = frame["actor"];
+          seated_ = true;
+          co_return;
+        }
+        if (frame["ev"] == "request_failed") break;
+      }
+      asio::steady_timer wait(ws_.get_executor(), std::chrono::milliseconds(50));
+      co_await wait.async_wait(asio::use_awaitable);
+    }
+  }
+
+  void OnFrame(const Json& frame) {
+    const std::string ev = frame.value("ev", "");
+    if (ev == "event") {
+      if (totals_.measuring.load(std::memory_order_relaxed)) {
+        totals_.delivered.fetch_add(1, std::memory_order_relaxed);
+        const Json& payload = frame["payload"];
+        if (payload.contains("s")) {
+          const std::string text = payload["s"];
+          const size_t last = text.rfind(';');
+          if (last != std::string::npos)
+            totals_.latency.Add(NowNs() - std::stoll(text.substr(last + 1)));
+        }
+      }
+    } else if (ev == "request_failed" || ev == "error") {
+      totals_.refused.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
+
+  // Seat 0 plays every turn of its room (the devices of a room relay the
+  // same pattern whoever plays): roll, move, turn end.
+  asio::awaitable<void> Play(std::shared_ptr<Player> self) {
+    if (seat_ != 0) co_return;
+    // Spread the rooms over the interval so turns do not come in waves.
+    const auto interval = std::chrono::milliseconds(std::max(1, options_.turn_interval_ms));
+    auto next = Clock::now() + interval * (room_ % 1000) / 1000;
+    int turn = 0;
+    try {
+      while (!totals_.stop.load()) {
+        if (options_.turn_interval_ms > 0) {
+          turn_timer_.expires_at(next);
+          co_await turn_timer_.async_wait(asio::use_awaitable);
+          next += interval;
+        }
+        const int seat = turn % options_.room_size;
+        const int dice = 1 + turn % 6;
+        const std::string roll = EventFrame(50, Text(dice, seat), true);
+        co_await Send(roll);
+        const std::string move = EventFrame(51, Text(turn % 4, seat, dice), true);
+        co_await Send(move);
+        const std::string end = EventFrame(172, std::to_string(seat), false);
+        co_await Send(end);
+        totals_.sent.fetch_add(3, std::memory_order_relaxed);
+        ++turn;
+        if (options_.turn_interval_ms <= 0 && turn % 16 == 0) {
+          // Saturation: yield now and then so reads keep up.
+          co_await asio::post(ws_.get_executor(), asio::use_awaitable);
+        }
+      }
+    } catch (const std::exception&) {
+    }
+    (void)self;
+  }
+
+  std::string AuthFrame() const {
+    return Json{{"op", "authenticate"},
+                {"protocol", 1},
+                {"user_id", user_},
+                {"parameters", {{"username", user_}, {"Token", token_}}}}
+        .dump();
+  }
+  std::string CreateFrame(const std::string& name, const std::string& nick) const {
+    return Json{{"op", "create"},
+                {"name", name},
+                {"options", {{"max_players", options_.room_size}}},
+                {"nickname", nick}}
+        .dump();
+  }
+  static std::string JoinFrame(const std::string& name, const std::string& nick) {
+    return Json{{"op", "join"}, {"name", name}, {"nickname", nick}}.dump();
+  }
+  // The game's payload fields, then the send time for the latency.
+  template <class... Fields>
+  static std::string Text(Fields... fields) {
+    std::string text;
+    ((text += std::to_string(fields) + ";"), ...);
+    return text + std::to_string(NowNs());
+  }
+  // `value` is the payload: a text ({"s"}) or an integer ({"i"}).
+  std::string EventFrame(int code, const std::string& value, bool text) const {
+    const std::string payload = text ? R"({"s":")" + value + R"("})" : R"({"i":)" + value + "}";
+    return R"({"op":"raise_event","code":)" + std::to_string(code) + R"(,"payload":)" + payload +
+           R"(,"cache":)" + (options_.cached ? "true" : "false") + "}";
+  }
+
+  const Options& options_;
+  zelmora::services::net::ServerAddress address_;
+  Totals& totals_;
+  websocket::stream<beast::tcp_stream> ws_;
+  asio::steady_timer turn_timer_;
+  int index_;
+  int room_;
+  int seat_;
+  int actor_ = 0;
+  bool seated_ = false;
+  const char* stage_ = "resolve";
+  std::string user_;
+  std::string token_;
+};
+
+// Logs a client in over HTTP and fetches its room token.
+std::pair<std::string, std::string> HttpToken(const Options& o,
+                                              const zelmora::services::net::ServerAddress& a,
+                                              int index) {
+  asio::io_context io;
+  tcp::resolver resolver(io);
+  beast::tcp_stream stream(io);
+  stream.connect(resolver.resolve(a.host, a.port));
+  auto call = [&](const std::string& target, const Json& body, const std::string& bearer) {
+    http::request<http::string_body> req{http::verb::post, target, 11};
+    req.set(http::field::host, a.host);
+    if (!bearer.empty()) req.set(http::field::authorization, "Bearer " + bearer);
+    req.body() = body.dump();
+    req.prepare_payload();
+    http::write(stream, req);
+    beast::flat_buffer buffer;
+    http::response<http::string_body> res;
+    http::read(stream, buffer, res);
+    return Json::parse(res.body(), nullptr, false);
+  };
+  const Json login = call("/v1/backend/login/custom-id",
+                          {{"title_id", o.title_id},
+                           {"custom_id", "load-" + std::to_string(o.offset + index)},
+                           {"create_account", true}},
+                          "");
+  const std::string id = login["result"]["player_id"];
+  const Json token = call("/v1/backend/room-token", {{"app_id", o.app_id}},
+                          login["result"]["session_ticket"].get<std::string>());
+  return {id, token["result"]["value"]};
+}
+
+void RaiseFileLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  rlimit wanted{std::max<rlim_t>(limit.rlim_max, 1 << 17),
+                std::max<rlim_t>(limit.rlim_max, 1 << 17)};
+  if (::setrlimit(RLIMIT_NOFILE, &wanted) != 0) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  CLI::App app{"zelmora-load: WebSocket load against zelmora-server on loopback"};
+  app.add_option("--server", o.server, "ws://HOST:PORT (loopback only)");
+  app.add_option("--clients", o.clients, "clients to open");
+  app.add_option("--room-size", o.room_size, "players per room")->check(CLI::Range(2, 16));
+  app.add_option("--turn-interval-ms", o.turn_interval_ms,
+                 "each room plays a turn this often; 0 as fast as possible");
+  app.add_option("--duration", o.duration_s, "seconds measured");
+  app.add_option("--warmup", o.warmup_s, "seconds played before measuring");
+  app.add_option("--threads", o.threads, "client threads");
+  app.add_option("--connect-rate", o.connect_per_second, "new connections per second");
+  app.add_option("--cached", o.cached, "send the events with the room cache, as the game does");
+  app.add_option("--signing-key-file", o.signing_key_file,
+                 "the server's key file: sign room tokens here instead of logging in");
+  app.add_option("--title-id", o.title_id);
+  app.add_option("--app-id", o.app_id);
+  app.add_option("--source-addresses", o.source_addresses,
+                 "loopback source addresses 127.0.0.1..N to spread the clients over");
+  app.add_option("--offset", o.offset, "first user and room number (for several load processes)");
+  app.add_option("--server-pid", o.server_pid, "server process to sample for CPU and RSS");
+  CLI11_PARSE(app, argc, argv);
+
+  const auto address = zelmora::services::net::ParseServerAddress(o.server);
+  if (!address) {
+    std::fprintf(stderr, "zelmora-load: \"%s\" is not ws://HOST:PORT\n", o.server.c_str());
+    return 1;
+  }
+  if (address->host != "127.0.0.1" && address->host != "localhost" && address->host != "::1") {
+    std::fprintf(stderr, "zelmora-load: only loopback servers are load-tested\n");
+    return 1;
+  }
+  RaiseFileLimit();
+
+  std::unique_ptr<zelmora::services::TokenIssuer> issuer;
+  if (!o.signing_key_file.empty()) {
+    std::ifstream in(o.signing_key_file);
+    std::string key;
+    in >> key;
+    issuer = std::make_unique<zelmora::services::TokenIssuer>(key);
+  }
+
+  Totals totals;
+  asio::io_context io(o.threads);
+  auto work = asio::make_work_guard(io);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < o.threads; ++i) threads.emplace_back([&io] { io.run(); });
+
+  const auto started = Clock::now();
+  const int64_t expiry = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count() +
+                         3600 * 1000;
+  for (int i = 0; i < o.clients; ++i) {
+    std::string user, token;
+    if (issuer) {
+      char id[32];
+      std::snprintf(id, sizeof id, "LOAD%012d", o.offset + i);
+      user = id;
+      token = issuer->Issue({"room", user, o.app_id, expiry});
+    } else {
+      try {
+        std::tie(user, token) = HttpToken(o, *address, i);
+      } catch (const std::exception& e) {
+        ++totals.failed;
+        continue;
+      }
+    }
+    std::make_shared<Player>(io, o, *address, totals, i, user, token)->Start();
+    const auto due = started + std::chrono::microseconds(int64_t{1000000} * (i + 1) /
+                                                         std::max(1, o.connect_per_second));
+    std::this_thread::sleep_until(due);
+  }
+  // Wait for the seats to fill (or give up).
+  const auto seat_deadline = Clock::now() + std::chrono::seconds(60);
+  while (totals.seated.load() + totals.failed.load() < o.clients && Clock::now() < seat_deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const double ramp_s = std::chrono::duration<double>(Clock::now() - started).count();
+  std::this_thread::sleep_for(std::chrono::seconds(o.warmup_s));
+
+  totals.latency.Reset();
+  totals.delivered.store(0);
+  totals.sent.store(0);
+  const ProcessSample before = SampleProcess(o.server_pid);
+  const auto measure_start = Clock::now();
+  totals.measuring.store(true);
+  long peak_rss = before.rss_kib;
+  for (int s = 0; s < o.duration_s; ++s) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    peak_rss = std::max(peak_rss, SampleProcess(o.server_pid).rss_kib);
+  }
+  totals.measuring.store(false);
+  const double seconds = std::chrono::duration<double>(Clock::now() - measure_start).count();
+  const ProcessSample after = SampleProcess(o.server_pid);
+  totals.stop.store(true);
+
+  const double delivered_per_s = totals.delivered.load() / seconds;
+  std::printf("clients           %d requested, %d connected, %d seated, %d failed (ramp %.1f s)\n",
+              o.clients, totals.connected.load(), totals.seated.load(), totals.failed.load(),
+              ramp_s);
+  std::printf("rooms             %d of %d, a turn every %d ms each%s\n", Rooms(o), o.room_size,
+              o.turn_interval_ms, o.cached ? " (cached events)" : "");
+  std::printf("events            %.0f sent/s, %.0f delivered/s over %.1f s, %llu refused\n",
+              totals.sent.load() / seconds, delivered_per_s, seconds,
+              static_cast<unsigned long long>(totals.refused.load()));
+  std::printf("delivery latency  p50 %.3f ms, p99 %.3f ms, p99.9 %.3f ms (%llu samples)\n",
+              totals.latency.QuantileMs(0.5), totals.latency.QuantileMs(0.99),
+              totals.latency.QuantileMs(0.999),
+              static_cast<unsigned long long>(totals.latency.count()));
+  if (o.server_pid > 0)
+    std::printf("server            %.0f%% CPU (of one core), RSS %.1f MiB (peak %.1f MiB)\n",
+                100.0 * (after.cpu_seconds - before.cpu_seconds) / seconds, after.rss_kib / 1024.0,
+                peak_rss / 1024.0);
+  std::fflush(stdout);
+  io.stop();
+  for (auto& t : threads) t.join();
+  return totals.failed.load() > 0 ? 2 : 0;
+}
