@@ -1,5 +1,7 @@
 #include "board/move_controller.h"
 
+#include <string>
+
 #include "board/move_offer.h"
 #include "board/pawn_controller.h"
 #include "core/game_manager.h"
@@ -38,6 +40,8 @@ void MoveController::HighlightPawnsToMove(int /*player*/, int value) {
     auto* pawn = current->pawns[i] ? current->pawns[i]->GetComponent<PawnController>() : nullptr;
     if (!pawn || !pawn->CheckIfCanMove(value)) continue;
     botPawns.emplace_back(pawn);
+    if (logsPossiblePawns)
+      app().log().Info("Possible Pawns available " + std::to_string(botPawns.size()));
     movable.push_back({static_cast<int>(botPawns.size() - 1), pawn->isOnBoard,
                        computer ? pawn->GetMoveScore(value) : 0});
   }

@@ -33,6 +33,9 @@ class MoveController : public engine::Component {
   int botCounter = 0;
   // The match view; delayed turn passes are only scheduled while it is set.
   engine::Ref<engine::SceneObject> GameGui;
+  // The online offer logs each movable pawn it finds ("Possible Pawns
+  // available <count so far>").
+  bool logsPossiblePawns = false;
 
   // The move offer for a roll of `steps` by the current seat
   // (GameManager.currentPlayer; `player` is not used): restarts the clock,

@@ -4,6 +4,7 @@
 // with the same ranking everywhere and every player is paid as the prize
 // table says.
 
+#include "match/match_events.h"
 #include "online_match_fixture.h"
 
 namespace zelmora::testing {
@@ -55,6 +56,19 @@ TEST_P(FullMatchTest, BoardsAgreeAndEveryoneIsPaid) {
     EXPECT_GT(recorders[d].turns->moves.size(), 40u) << d;
     for (const auto& line : world.device(d).app().log().capture().Lines())
       EXPECT_NE(line.level, engine::LogLevel::Error) << d << ": " << line.text;
+  }
+  // Exactly one DiceRoll and one PawnMove for each roll and move a player made
+  // on his own device; none for the computer seats.
+  for (int d = 0; d < param.devices; ++d) {
+    int rolls = 0, moves = 0;
+    for (int e = 0; e < param.devices; ++e) {
+      if (e == d) continue;
+      const int seat = world.device(e).game()->myIndex;
+      for (const auto& roll : recorders[e].turns->rolls) rolls += roll[0] == seat;
+      for (const auto& move : recorders[e].turns->moves) moves += move[0] == seat;
+    }
+    EXPECT_EQ(recorders[d].events->Count(Code(EnumGame::DiceRoll)), rolls) << d;
+    EXPECT_EQ(recorders[d].events->Count(Code(EnumGame::PawnMove)), moves) << d;
   }
   // The same ranking everywhere, every seat in it.
   for (int d = 0; d < param.devices; ++d) {

@@ -39,7 +39,10 @@ class LudoGameController : public MoveController,
   // Found on GameGui when the component starts.
   engine::Ref<GameGUIController> gUIController;
 
-  LudoGameController() { steps = 5; }
+  LudoGameController() {
+    steps = 5;
+    logsPossiblePawns = true;
+  }
 
   // Registers as GameManager.miniGame.
   void Awake() override;
