@@ -29,6 +29,22 @@ PlayerSearchViewController* WaitingRoom() {
   return GameManager::Instance().controlAvatars.get();
 }
 
+const char* OperationName(platform::RoomOperation operation) {
+  switch (operation) {
+    case platform::RoomOperation::SetProperties:
+      return "properties";
+    case platform::RoomOperation::SetFlags:
+      return "open and visible flags";
+    case platform::RoomOperation::SetMasterClient:
+      return "master client";
+    case platform::RoomOperation::RaiseEvent:
+      return "event";
+    case platform::RoomOperation::LeaveRoom:
+      return "leave";
+  }
+  return "request";
+}
+
 platform::RoomProperties RandomRoomFilterProperty() {
   const GameManager& gm = GameManager::Instance();
   return {{"m", RandomRoomFilter(gm.mode, gm.type, gm.payoutCoins)}};
@@ -326,9 +342,10 @@ void OnlineManager::OnEvent(uint8_t code, const platform::EventPayload& payload,
   }
 }
 
-void OnlineManager::OnRoomOperationFailed(platform::RoomOperation /*operation*/,
+void OnlineManager::OnRoomOperationFailed(platform::RoomOperation operation,
                                           const platform::RoomError& error) {
-  engine::LogWarning("Room request refused: " + error.message);
+  engine::LogWarning(std::string("Room request refused (") + OperationName(operation) +
+                     "): " + error.message);
 }
 
 }  // namespace zelmora

@@ -1,0 +1,106 @@
+// From empty devices to a finished online match and back to the menu: one
+// player logs in with Facebook, one as a guest, both ask for a random
+// four-player game, computer players take the two empty seats, the seats
+// are played by a person driver on each device, and both go home.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "match/online/game_gui_controller.h"
+#include "online_world.h"
+#include "tools/online/online_match_harness.h"
+#include "tools/online/online_seat_driver.h"
+
+namespace zelmora::testing {
+namespace {
+
+SceneBuilder AppWithMatch(uint64_t driverSeed) {
+  return [driverSeed](engine::SceneObject& scene) {
+    BuildLoginScene(scene);
+    // The match view host with the online boards, and the finish window.
+    BuildOnlineMatchScene(scene);
+    scene.CreateChild("SeatDriver").AddComponent<OnlineSeatDriver>(SeatPolicy::Smart, driverSeed);
+  };
+}
+
+GameGUIController* Match(OnlineDevice& device) {
+  return device.app().scene().GetComponentInChildren<GameGUIController>();
+}
+
+TEST(EndToEnd, FromEmptyDevicesThroughAFinishedMatchBackToTheMenu) {
+  OnlineWorld world;
+  OnlineDevice& a = world.AddDevice("a", 61, "Asha Verma", AppWithMatch(161));
+  OnlineDevice& b = world.AddDevice("b", 62, "unused", AppWithMatch(162));
+  world.Step();
+  ASSERT_TRUE(a.Tap("btnFacebook"));
+  ASSERT_TRUE(b.Tap("btnGuest"));
+  ASSERT_TRUE(world.RunUntil([&] { return a.InMenu() && b.InMenu(); }, 15));
+  const int startA = a.gm().myPlayerData->GetCoins();
+  const int startB = b.gm().myPlayerData->GetCoins();
+  EXPECT_EQ(startA, 10000);
+  EXPECT_EQ(startB, 5000);
+
+  for (OnlineDevice* device : {&a, &b}) {
+    GameManager& gm = device->gm();
+    gm.type = MyGameType::OnlineRandom;
+    gm.mode = MyGameMode::Mini;
+    gm.requiredPlayers = 4;
+    gm.payoutCoins = 500;
+    engine::AppContext::Scope scope(device->app());
+    device->facebook()->startRandomGame();
+    ASSERT_TRUE(world.RunUntil([&] { return device->rooms().InRoom(); }, 3));
+  }
+  ASSERT_TRUE(world.RunUntil([&] { return Match(a) && Match(b); }, 20));
+  EXPECT_FALSE(a.InMenu());
+  for (OnlineDevice* device : {&a, &b}) {
+    const auto& ids = device->gm().opponentsIDs;
+    EXPECT_EQ(std::count_if(ids.begin(), ids.end(),
+                            [](const auto& id) { return id && id->rfind("_BOT", 0) == 0; }),
+              2)
+        << device->name;
+  }
+
+  ASSERT_TRUE(world.RunUntil(
+      [&] { return Match(a)->FinishWindowActive && Match(b)->FinishWindowActive; }, 3 * 3600));
+  const GameGUIController& gameA = *Match(a);
+  const GameGUIController& gameB = *Match(b);
+  ASSERT_EQ(gameA.playerObjects.size(), 4u);
+  // Both devices sat the same seats.
+  std::vector<std::string> seatsA, seatsB;
+  for (const auto& seat : gameA.playerObjects) seatsA.push_back(seat->id);
+  for (const auto& seat : gameB.playerObjects) seatsB.push_back(seat->id);
+  EXPECT_EQ(seatsA, seatsB);
+  EXPECT_FALSE(gameA.playersFinished.empty());
+  EXPECT_FALSE(gameB.playersFinished.empty());
+
+  // The stake is gone and the place's prize is paid.
+  auto expectedCoins = [](const GameGUIController& game, int start) {
+    const auto& order = game.playersFinished;
+    const std::string& me = game.playerObjects[game.myIndex]->id;
+    const auto place =
+        std::find_if(order.begin(), order.end(), [&](const auto& seat) { return seat->id == me; }) -
+        order.begin();
+    const int prize = place == 0 ? game.firstPlacePrize : place == 1 ? game.secondPlacePrize : 0;
+    return start - 500 + prize;
+  };
+  const int coinsA = expectedCoins(gameA, startA), coinsB = expectedCoins(gameB, startB);
+  EXPECT_EQ(a.gm().myPlayerData->GetCoins(), coinsA);
+  EXPECT_EQ(b.gm().myPlayerData->GetCoins(), coinsB);
+
+  ASSERT_TRUE(a.Tap("BtnHome"));
+  ASSERT_TRUE(b.Tap("BtnHome"));
+  ASSERT_TRUE(world.RunUntil(
+      [&] { return a.InMenu() && b.InMenu() && a.rooms().InLobby() && b.rooms().InLobby(); }, 5));
+  world.Advance(1);
+  for (OnlineDevice* device : {&a, &b}) {
+    EXPECT_FALSE(device->rooms().InRoom()) << device->name;
+    EXPECT_FALSE(device->gm().gameSceneStarted) << device->name;
+    EXPECT_TRUE(device->online()->isInLobby) << device->name;
+  }
+  EXPECT_EQ(world.BackendData(a.online()->BackendPlayerId).at("Coins"), std::to_string(coinsA));
+  EXPECT_EQ(world.BackendData(b.online()->BackendPlayerId).at("Coins"), std::to_string(coinsB));
+}
+
+}  // namespace
+}  // namespace zelmora::testing
