@@ -24,6 +24,9 @@ TEST_P(FullMatchTest, BoardsAgreeAndEveryoneIsPaid) {
   OnlineMatchHarness world(0.1);
   for (int d = 0; d < param.devices; ++d) world.AddDevice("d" + std::to_string(d), 11 + d);
   const int seats = param.devices + param.bots;
+  // Every device on a link of its own speed, with jitter.
+  for (int d = 0; d < param.devices; ++d)
+    world.host().SetTimings(world.device(d).id, {30 + 40 * d, 50 + 30 * d, 80});
   ASSERT_TRUE(world.Gather(seats));
   auto recorders = Record(world);
 
