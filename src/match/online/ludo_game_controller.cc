@@ -125,14 +125,13 @@ void LudoGameController::RollDiceWithDelay() {
     return;
   }
   const int value = NextEntry(values, botCounter);
-  nextShotPossible = false;
-  PauseTimers();
   GameDiceController* die = DieOf(*seat);
   if (!die) {
     app().log().Error("Computer seat has no dice");
     return;
   }
-  // RollDiceBot hides the arrow and logs "Roll Dice bot".
+  // Clears the roll-again flag, pauses the clock, hides the arrow, logs
+  // "Roll Dice bot" and plays the roll.
   die->RollDiceBot(value);
 }
 
