@@ -1,0 +1,197 @@
+#include "screens/settings_view_controller.h"
+
+#include <string>
+
+#include "audio/audio_manager.h"
+#include "core/config/static_strings.h"
+#include "engine/app_context.h"
+#include "engine/log.h"
+#include "engine/tweens.h"
+#include "platform/engine.h"
+#include "screens/popup_style.h"
+#include "screens/screen_style.h"
+#include "screens/view_helpers.h"
+
+namespace zelmora {
+
+namespace {
+
+using Zelmora::StaticStrings;
+
+}  // namespace
+
+void SettingsViewController::OnEnable() {
+  auto& prefs = app().prefs();
+  const auto sync = [&](const engine::Ref<engine::Toggle>& toggle, std::string_view key) {
+    if (!toggle) return;
+    toggle->SetIsOnWithoutNotify(prefs.GetInt(std::string(key), 0) != 0);
+    PlayToggleBump(*toggle);
+  };
+  sync(toggleMusic, StaticStrings::MusicKey);
+  sync(toggleSound, StaticStrings::SoundsKey);
+  engine::Ref<SettingsViewController> self(this);
+  if (toggleMusic)
+    toggleMusic->onValueChanged.AddListener([self](bool on) {
+      if (self) self->OnValueChangeMusic(on);
+    });
+  if (toggleSound)
+    toggleSound->onValueChanged.AddListener([self](bool on) {
+      if (self) self->OnValueChangeSound(on);
+    });
+}
+
+void SettingsViewController::OnDestroy() {
+  if (toggleMusic) toggleMusic->onValueChanged.RemoveAllListeners();
+  if (toggleSound) toggleSound->onValueChanged.RemoveAllListeners();
+}
+
+void SettingsViewController::PlayToggleBump(engine::Toggle& toggle) {
+  engine::SceneObject& object = toggle.sceneObject();
+  app().tweens().KillTarget(&object);
+  object.scale = {1, 1, 1};
+  app()
+      .tweens()
+      .Scale(object, {1.12f, 1.12f, 1}, 0.09f)
+      .SetLoops(2, engine::LoopType::Yoyo)
+      .SetUnscaled();
+}
+
+void SettingsViewController::Store(std::string_view key, bool on) {
+  app().prefs().SetInt(std::string(key), on ? 1 : 0);
+  AudioManager& audio = AudioManager::Instance();
+  audio.updateAudioSettings();
+  audio.OnButtonClick();
+}
+
+void SettingsViewController::OnValueChangeMusic(bool _isOn) {
+  Store(StaticStrings::MusicKey, _isOn);
+}
+
+void SettingsViewController::OnValueChangeSound(bool _isOn) {
+  Store(StaticStrings::SoundsKey, _isOn);
+}
+
+void SettingsViewController::OpenAddress(const std::string& url) {
+  AudioManager::Instance().OnButtonClick();
+  if (platform::ISystemServices* system = app().system())
+    system->OpenUrl(url);
+  else
+    engine::LogError("No way to open " + url + " on this device");
+}
+
+void SettingsViewController::BtnPrivacyPolicyPressed() {
+  OpenAddress(StaticStrings::Instance().urlPrivacyPolicy());
+}
+
+void SettingsViewController::BtnRateUsPressed() {
+  OpenAddress(StaticStrings::Instance().urlRateUs());
+}
+
+void SettingsViewController::BtnMoreGamesPressed() {
+  OpenAddress(StaticStrings::Instance().urlMoreGames());
+}
+
+void SettingsViewController::BtnRestorePurchasePressed() {
+  AudioManager::Instance().OnButtonClick();
+}
+
+platform::ShareDone SettingsViewController::Finished() {
+  engine::Ref<SettingsViewController> self(this);
+  return [self](platform::ShareResult result) {
+    // The popup may be gone by then; the result is only logged.
+    if (self)
+      self->FinishedSharing(result);
+    else
+      engine::LogInfo(std::string("Share Result = ") + platform::ToString(result));
+  };
+}
+
+void SettingsViewController::BtnShareAppPressed() {
+  AudioManager::Instance().OnButtonClick();
+  auto* sheet = app().Get<platform::IShareSheet>();
+  if (!sheet) {
+    engine::LogError("No share sheet on this device");
+    return;
+  }
+  platform::ShareRequest request;
+  request.text = StaticStrings::Instance().shareAppMessage();
+  sheet->Share(request, Finished());
+}
+
+void SettingsViewController::BtnSupportEmailPressed() {
+  AudioManager::Instance().OnButtonClick();
+  auto* sheet = app().Get<platform::IShareSheet>();
+  if (!sheet) {
+    engine::LogError("No mail composer on this device");
+    return;
+  }
+  const StaticStrings& strings = StaticStrings::Instance();
+  platform::MailRequest mail;
+  mail.subject = std::string(StaticStrings::email_mailSubject);
+  mail.body = std::string(StaticStrings::email_plainMailBody);
+  mail.to.assign(strings.email_mailToRecipients().begin(), strings.email_mailToRecipients().end());
+  for (std::string_view cc : StaticStrings::email_mailCCRecipients) mail.cc.emplace_back(cc);
+  for (std::string_view bcc : StaticStrings::email_mailBCCRecipients) mail.bcc.emplace_back(bcc);
+  sheet->ComposeMail(mail, Finished());
+}
+
+void SettingsViewController::FinishedSharing(platform::ShareResult result) {
+  engine::LogInfo("Finished sharing");
+  engine::LogInfo(std::string("Share Result = ") + platform::ToString(result));
+}
+
+namespace {
+
+using engine::SceneObject;
+using screens::Bind;
+using Controller = SettingsViewController;
+
+engine::Toggle& ToggleRow(SceneObject& panel, const std::string& name, float y,
+                          const std::string& glyph, const std::string& text) {
+  SceneObject& row = style::AddBox(panel, name + "Row", {0, y}, {520, 88}, 0xEADFC8, 24);
+  style::AddText(row, "Glyph", {-215, 0}, {60, 60}, glyph, 36, style::kCoral, true);
+  style::AddText(row, "Text", {-40, 0}, {260, 60}, text, style::kBodySize, style::kInk, true,
+                 engine::TextAlign::Left);
+  SceneObject& toggle = style::AddObject(row, name, {190, 0}, {104, 56});
+  toggle.color = style::Rgb(style::kGreen);
+  return toggle.AddComponent<engine::Toggle>();
+}
+
+}  // namespace
+
+void BuildSettingsPopup(SceneObject& root, engine::Popup& popup) {
+  constexpr float kHeight = 900;
+  SceneObject& panel = AddPopupPanel(root, kHeight);
+  AddPopupTitle(panel, popup, "Settings", false);
+  auto& controller = root.AddComponent<Controller>();
+  controller.thisView = &popup;
+  controller.toggleMusic = &ToggleRow(panel, "ToggleMusic", -290, "\u266B", "Music");
+  controller.toggleSound = &ToggleRow(panel, "ToggleSound", -190, "\u266A", "Sounds");
+
+  struct Link {
+    const char* name;
+    const char* text;
+    uint32_t rgb;
+    void (Controller::*action)();
+  };
+  const Link links[] = {
+      {"BtnPrivacyPolicy", "Privacy", style::kSky, &Controller::BtnPrivacyPolicyPressed},
+      {"BtnRateUs", "Rate Us", style::kOrange, &Controller::BtnRateUsPressed},
+      {"BtnShareApp", "Share App", style::kGreen, &Controller::BtnShareAppPressed},
+      {"BtnMoreGames", "More Games", style::kSky, &Controller::BtnMoreGamesPressed},
+      {"BtnSupportEmail", "Support", style::kCoral, &Controller::BtnSupportEmailPressed},
+      {"BtnRestorePurchase", "Restore", 0x8A7A6A, &Controller::BtnRestorePurchasePressed},
+  };
+  for (int i = 0; i < 6; ++i) {
+    const Link& link = links[i];
+    const float x = i % 2 == 0 ? -135.f : 135.f;
+    const float y = -60.f + 110.f * (i / 2);
+    Bind(style::AddPillButton(panel, link.name, {x, y}, {250, 78}, link.text, link.rgb,
+                              style::kBodySize),
+         controller, [action = link.action](Controller& c) { (c.*action)(); });
+  }
+  AddPopupButton(panel, popup, "Close", kPopupGreen, {0, kHeight / 2 - 85}, 280);
+  popup.SetButtonCallback(0, [] { AudioManager::Instance().OnPopupClosed(); });
+}
+
+}  // namespace zelmora
