@@ -217,7 +217,11 @@ class Player : public std::enable_shared_from_this<Player> {
       asio::co_spawn(ws_.get_executor(), Play(self), asio::detached);
       for (;;) {
         Json frame = co_await Read();
-        OnFrame(frame);
+        if (!frame.is_array()) {
+          OnFrame(frame);
+          continue;
+        }
+        for (const Json& item : frame) OnFrame(item);
       }
     } catch (const std::exception& e) {
       if (!totals_.stop.load() && !seated_) {
@@ -237,15 +241,27 @@ class Player : public std::enable_shared_from_this<Player> {
     if (seat_ == 0) co_await Send(create);
     for (;;) {
       if (seat_ != 0) co_await Send(join);
-      for (;;) {
-        Json frame = co_await Read();
-        if (frame["ev"] == "joined") {
-          actor_ = frame["actor"];
-          seated_ = true;
-          co_return;
+      bool refused = false;
+      while (!seated_ && !refused) {
+        Json read = co_await Read();
+        std::vector<Json> frames;
+        if (read.is_array())
+          frames.assign(read.begin(), read.end());
+        else
+          frames.push_back(std::move(read));
+        for (const Json& frame : frames) {
+          if (seated_) {
+            OnFrame(frame);  // what came with the join in one batch
+          } else if (frame["ev"] == "joined") {
+            actor_ = frame["actor"];
+            players_ = static_cast<int>(frame["room"]["players"].size());
+            seated_ = true;
+          } else if (frame["ev"] == "request_failed") {
+            refused = true;
+          }
         }
-        if (frame["ev"] == "request_failed") break;
       }
+      if (seated_) co_return;
       asio::steady_timer wait(ws_.get_executor(), std::chrono::milliseconds(50));
       co_await wait.async_wait(asio::use_awaitable);
     }
@@ -253,6 +269,18 @@ class Player : public std::enable_shared_from_this<Player> {
 
   void OnFrame(const Json& frame) {
     const std::string ev = frame.value("ev", "");
+    if (ev == "player_entered") {
+      ++players_;
+      // A full room at saturation: the first seat opens the round.
+      if (Saturating() && seat_ == 0 && players_ == options_.room_size)
+        asio::co_spawn(ws_.get_executor(), PlayTurn(shared_from_this(), 0), asio::detached);
+    }
+    if (ev == "event" && Saturating() && frame["code"] == 172) {
+      // The turn passes around the table: the next seat plays at once.
+      const int ended = frame["payload"].value("i", -1);
+      if ((ended + 1) % options_.room_size == seat_)
+        asio::co_spawn(ws_.get_executor(), PlayTurn(shared_from_this(), ended + 1), asio::detached);
+    }
     if (ev == "event") {
       if (totals_.measuring.load(std::memory_order_relaxed)) {
         totals_.delivered.fetch_add(1, std::memory_order_relaxed);
@@ -269,21 +297,38 @@ class Player : public std::enable_shared_from_this<Player> {
     }
   }
 
-  // Seat 0 plays every turn of its room (the devices of a room relay the
-  // same pattern whoever plays): roll, move, turn end.
+  bool Saturating() const { return options_.turn_interval_ms <= 0; }
+
+  // One turn of this seat: roll, move, turn end.
+  asio::awaitable<void> PlayTurn(std::shared_ptr<Player> self, int turn) {
+    if (totals_.stop.load()) co_return;
+    try {
+      const int dice = 1 + turn % 6;
+      const std::string roll = EventFrame(50, Text(dice, seat_), true);
+      co_await Send(roll);
+      const std::string move = EventFrame(51, Text(turn % 4, seat_, dice), true);
+      co_await Send(move);
+      const std::string end = EventFrame(172, std::to_string(seat_), false);
+      co_await Send(end);
+      totals_.sent.fetch_add(3, std::memory_order_relaxed);
+    } catch (const std::exception&) {
+    }
+    (void)self;
+  }
+
+  // At a fixed rate, seat 0 plays every turn of its room (the devices of a
+  // room relay the same pattern whoever plays): roll, move, turn end.
   asio::awaitable<void> Play(std::shared_ptr<Player> self) {
-    if (seat_ != 0) co_return;
+    if (seat_ != 0 || Saturating()) co_return;
     // Spread the rooms over the interval so turns do not come in waves.
     const auto interval = std::chrono::milliseconds(std::max(1, options_.turn_interval_ms));
     auto next = Clock::now() + interval * (room_ % 1000) / 1000;
     int turn = 0;
     try {
       while (!totals_.stop.load()) {
-        if (options_.turn_interval_ms > 0) {
-          turn_timer_.expires_at(next);
-          co_await turn_timer_.async_wait(asio::use_awaitable);
-          next += interval;
-        }
+        turn_timer_.expires_at(next);
+        co_await turn_timer_.async_wait(asio::use_awaitable);
+        next += interval;
         const int seat = turn % options_.room_size;
         const int dice = 1 + turn % 6;
         const std::string roll = EventFrame(50, Text(dice, seat), true);
@@ -294,10 +339,6 @@ class Player : public std::enable_shared_from_this<Player> {
         co_await Send(end);
         totals_.sent.fetch_add(3, std::memory_order_relaxed);
         ++turn;
-        if (options_.turn_interval_ms <= 0 && turn % 16 == 0) {
-          // Saturation: yield now and then so reads keep up.
-          co_await asio::post(ws_.get_executor(), asio::use_awaitable);
-        }
       }
     } catch (const std::exception&) {
     }
@@ -344,6 +385,7 @@ class Player : public std::enable_shared_from_this<Player> {
   int room_;
   int seat_;
   int actor_ = 0;
+  int players_ = 0;
   bool seated_ = false;
   const char* stage_ = "resolve";
   std::string user_;
@@ -401,7 +443,8 @@ int main(int argc, char** argv) {
   app.add_option("--clients", o.clients, "clients to open");
   app.add_option("--room-size", o.room_size, "players per room")->check(CLI::Range(2, 16));
   app.add_option("--turn-interval-ms", o.turn_interval_ms,
-                 "each room plays a turn this often; 0 as fast as possible");
+                 "each room plays a turn this often; 0: saturation, each seat plays as soon as the "
+                 "previous seat's turn ends");
   app.add_option("--duration", o.duration_s, "seconds measured");
   app.add_option("--warmup", o.warmup_s, "seconds played before measuring");
   app.add_option("--threads", o.threads, "client threads");

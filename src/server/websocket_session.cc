@@ -17,6 +17,10 @@ namespace websocket = beast::websocket;
 namespace net = services::net;
 using services::LogSeverity;
 
+// At most this much goes into one batched frame.
+constexpr size_t kMaxBatchFrames = 64;
+constexpr size_t kMaxBatchBytes = 32 * 1024;
+
 class WebSocketSession : public NoticeTarget,
                          public Stoppable,
                          public std::enable_shared_from_this<WebSocketSession> {
@@ -158,8 +162,8 @@ class WebSocketSession : public NoticeTarget,
       state_.metrics().slow_consumers_closed.fetch_add(1);
       Log(LogSeverity::Warning, fmt::format("event=slow_consumer queued_bytes={} frames={}",
                                             queued_bytes_, queue_.size()));
-      // Keep only the frame being written; the rest is dropped with the connection.
-      while (queue_.size() > (writing_ ? 1u : 0u)) {
+      // Keep only what is being written; the rest is dropped with the connection.
+      while (queue_.size() > (writing_ ? in_flight_ : 0u)) {
         queued_bytes_ -= queue_.back()->size();
         queue_.pop_back();
       }
@@ -182,14 +186,34 @@ class WebSocketSession : public NoticeTarget,
   asio::awaitable<void> WriteLoop(std::shared_ptr<WebSocketSession> self) {
     for (;;) {
       while (!queue_.empty()) {
+        // Notices that piled up while the last write was under way leave
+        // together as one list frame: one write instead of many.
+        size_t count = 1;
+        size_t bytes = queue_.front()->size();
+        while (count < queue_.size() && count < kMaxBatchFrames &&
+               bytes + queue_[count]->size() < kMaxBatchBytes)
+          bytes += queue_[count++]->size();
         std::shared_ptr<const std::string> frame = queue_.front();
+        if (count > 1) {
+          auto batch = std::make_shared<std::string>();
+          batch->reserve(bytes + count + 1);
+          for (size_t i = 0; i < count; ++i) {
+            batch->push_back(i == 0 ? '[' : ',');
+            *batch += *queue_[i];
+          }
+          batch->push_back(']');
+          frame = std::move(batch);
+        }
         boost::system::error_code ec;
         writing_ = true;
+        in_flight_ = count;
         co_await ws_.async_write(asio::buffer(*frame),
                                  asio::redirect_error(asio::use_awaitable, ec));
         writing_ = false;
-        queued_bytes_ -= frame->size();
-        queue_.pop_front();
+        for (size_t i = 0; i < count && !queue_.empty(); ++i) {
+          queued_bytes_ -= queue_.front()->size();
+          queue_.pop_front();
+        }
         if (ec) co_return;  // the read loop sees the broken connection too
       }
       if (read_done_) co_return;
@@ -231,6 +255,8 @@ class WebSocketSession : public NoticeTarget,
   std::deque<std::shared_ptr<const std::string>> queue_;
   size_t queued_bytes_ = 0;
   bool writing_ = false;
+  // Frames of the write under way.
+  size_t in_flight_ = 0;
   bool close_after_drain_ = false;
   bool read_done_ = false;
   bool limited_ = false;

@@ -10,6 +10,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -52,7 +53,13 @@ class RawWebSocket {
     ws_.write(asio::buffer(frame));
   }
   // The next frame as JSON; nothing when the connection closed or timed out.
+  // A batched list frame is handed out one notice at a time.
   std::optional<Json> Next() {
+    if (!pending_.empty()) {
+      Json next = std::move(pending_.front());
+      pending_.pop_front();
+      return next;
+    }
     beast::flat_buffer buffer;
     beast::error_code ec;
     ws_.read(buffer, ec);
@@ -60,7 +67,10 @@ class RawWebSocket {
       error = ec;
       return std::nullopt;
     }
-    return services::net::ParseObject(beast::buffers_to_string(buffer.data()));
+    Json frame = Json::parse(beast::buffers_to_string(buffer.data()), nullptr, false);
+    if (!frame.is_array()) return frame;
+    for (Json& item : frame) pending_.push_back(std::move(item));
+    return Next();
   }
   // Frames until one has "ev" == `ev` (others are skipped).
   std::optional<Json> NextOf(const std::string& ev) {
@@ -85,6 +95,7 @@ class RawWebSocket {
  private:
   asio::io_context io_;
   websocket::stream<tcp::socket> ws_;
+  std::deque<Json> pending_;
 };
 
 struct HttpReply {

@@ -139,11 +139,12 @@ class Link : public std::enable_shared_from_this<Link> {
         co_return fmt::format("the connection broke: {}", ec.message());
       }
       const std::string_view text(static_cast<const char*>(buffer.data().data()), buffer.size());
-      Decoded<RoomNotice> decoded = DecodeNotice(text);
-      if (decoded.value)
-        handlers_.notice(std::move(*decoded.value));
-      else
-        handlers_.error(std::move(decoded.error));
+      for (Decoded<RoomNotice>& decoded : DecodeNotices(text)) {
+        if (decoded.value)
+          handlers_.notice(std::move(*decoded.value));
+        else
+          handlers_.error(std::move(decoded.error));
+      }
     }
   }
 

@@ -413,10 +413,10 @@ std::string EncodeNotice(const RoomNotice& notice) {
   return Dump(std::visit([](const auto& n) { return ToJson(n); }, notice));
 }
 
-Decoded<RoomNotice> DecodeNotice(std::string_view text) {
-  std::optional<Json> json = ParseObject(text);
-  if (!json) return {std::nullopt, BadFrame("a frame must be one JSON object")};
-  FieldReader f(*json);
+namespace {
+
+Decoded<RoomNotice> NoticeFromObject(const Json& object) {
+  FieldReader f(object);
   const std::string ev = f.Text("ev");
   if (!f.ok()) return {std::nullopt, BadFrame(f.error())};
   if (ev == "error") {
@@ -428,6 +428,30 @@ Decoded<RoomNotice> DecodeNotice(std::string_view text) {
   if (!notice) return {std::nullopt, BadFrame(fmt::format("unknown notice \"{}\"", ev))};
   if (!f.ok()) return {std::nullopt, BadFrame(fmt::format("{}: {}", ev, f.error()))};
   return {std::move(notice), {}};
+}
+
+}  // namespace
+
+Decoded<RoomNotice> DecodeNotice(std::string_view text) {
+  std::optional<Json> json = ParseObject(text);
+  if (!json) return {std::nullopt, BadFrame("a frame must be one JSON object")};
+  return NoticeFromObject(*json);
+}
+
+std::vector<Decoded<RoomNotice>> DecodeNotices(std::string_view text) {
+  Json json = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  std::vector<Decoded<RoomNotice>> out;
+  if (json.is_object()) {
+    out.push_back(NoticeFromObject(json));
+  } else if (json.is_array()) {
+    for (const Json& item : json)
+      out.push_back(item.is_object()
+                        ? NoticeFromObject(item)
+                        : Decoded<RoomNotice>{std::nullopt, BadFrame("a list entry is no object")});
+  } else {
+    out.push_back({std::nullopt, BadFrame("a frame must be a JSON object or a list of them")});
+  }
+  return out;
 }
 
 std::string EncodeProtocolError(const ProtocolError& error) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "services/rooms/room_messages.h"
 
@@ -49,6 +50,11 @@ Decoded<RoomRequest> DecodeRequest(std::string_view text);
 std::string EncodeNotice(const RoomNotice& notice);
 // A frame of type "error" decodes to an error with its code and message.
 Decoded<RoomNotice> DecodeNotice(std::string_view text);
+
+// A server frame: one notice object, or a list of them that the server
+// batched because several were waiting for the connection. Each entry is
+// decoded on its own, in order; text that is no JSON at all gives one error.
+std::vector<Decoded<RoomNotice>> DecodeNotices(std::string_view text);
 
 // The "error" frame the server sends for a frame it could not use.
 std::string EncodeProtocolError(const ProtocolError& error);

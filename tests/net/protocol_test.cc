@@ -1,0 +1,125 @@
+// The wire codecs: every request and notice survives the round trip with its
+// types, the kinds named in failures match the requests, and list frames
+// decode entry by entry.
+
+#include <gtest/gtest.h>
+
+#include "services/net/backend_protocol.h"
+#include "services/net/room_protocol.h"
+
+namespace zelmora::services::net {
+namespace {
+
+namespace rq = room_request;
+namespace rn = room_notice;
+using platform::RoomValue;
+
+TEST(RoomProtocol, EveryRequestRoundTripsWithItsKind) {
+  platform::RoomOptions options;
+  options.max_players = 3;
+  options.is_visible = false;
+  options.player_ttl_ms = 5000;
+  options.custom_properties = {{"pc", RoomValue(100)}, {"bt", RoomValue("1,2;0.25")}};
+  options.lobby_property_keys = {"pc"};
+  const std::vector<std::pair<RoomRequest, std::optional<RoomRequestKind>>> cases = {
+      {rq::Authenticate{"U1", {{"username", "U1"}, {"Token", "t.k"}}},
+       RoomRequestKind::Authenticate},
+      {rq::JoinLobby{}, RoomRequestKind::JoinLobby},
+      {rq::LeaveLobby{}, RoomRequestKind::LeaveLobby},
+      {rq::JoinRandom{{{"m", RoomValue("3")}, {"pc", RoomValue(3)}}, 4, "nick"},
+       RoomRequestKind::JoinRandom},
+      {rq::Create{"R", options, "nick"}, RoomRequestKind::Create},
+      {rq::Join{"R", "nick"}, RoomRequestKind::Join},
+      {rq::Leave{true}, RoomRequestKind::Leave},
+      {rq::SetProperties{{{"gone", RoomValue()}, {"n", RoomValue(-7)}}},
+       RoomRequestKind::SetProperties},
+      {rq::SetFlags{false, std::nullopt}, RoomRequestKind::SetFlags},
+      {rq::SetMaster{2}, RoomRequestKind::SetMaster},
+      {rq::RaiseEvent{172, RoomValue(3), true}, RoomRequestKind::RaiseEvent},
+      {rq::SetKeepAlive{300000}, RoomRequestKind::SetKeepAlive},
+      {rq::Ping{123456789012}, std::nullopt},
+      {rq::Disconnect{}, std::nullopt},
+  };
+  for (const auto& [request, kind] : cases) {
+    const std::string text = EncodeRequest(request);
+    Decoded<RoomRequest> back = DecodeRequest(text);
+    ASSERT_TRUE(back.value) << text << ": " << back.error.message;
+    EXPECT_EQ(back.value->index(), request.index()) << text;
+    EXPECT_EQ(EncodeRequest(*back.value), text);
+    EXPECT_EQ(RequestKindOf(request), kind) << text;
+  }
+  const auto create = std::get<rq::Create>(*DecodeRequest(EncodeRequest(cases[4].first)).value);
+  EXPECT_EQ(create.options.custom_properties.at("pc"), RoomValue(100));
+  EXPECT_EQ(create.options.player_ttl_ms, 5000);
+  EXPECT_FALSE(create.options.is_visible);
+  const auto flags = std::get<rq::SetFlags>(*DecodeRequest(EncodeRequest(cases[8].first)).value);
+  EXPECT_EQ(flags.open, false);
+  EXPECT_FALSE(flags.visible.has_value());
+}
+
+TEST(RoomProtocol, NoticesRoundTripAndListFramesDecodeEntryByEntry) {
+  RoomSnapshot room;
+  room.name = "12345678";
+  room.max_players = 4;
+  room.properties = {{"pc", RoomValue(100)}};
+  room.players = {{1, "A", "A", false}, {2, "B", "B", true}};
+  room.master_actor = 1;
+  const std::vector<RoomNotice> notices = {
+      rn::Connected{},
+      rn::Disconnected{platform::DisconnectCause::KeepAliveTimeout, "quiet"},
+      rn::RoomList{{{"R", 2, 4, true, {{"m", RoomValue("x")}}}}},
+      rn::Joined{room, 2},
+      rn::RequestFailed{RoomRequestKind::Join, {platform::RoomErrorCode::RoomFull, "full"}},
+      rn::PlayerLeft{{2, "B", "B", true}},
+      rn::PropertiesChanged{{{"bt", RoomValue()}}},
+      rn::Event{50, RoomValue("6;2"), 1},
+      rn::Event{172, RoomValue(3), 1},
+      rn::Pong{42},
+  };
+  std::string list = "[";
+  for (const RoomNotice& n : notices) {
+    const std::string text = EncodeNotice(n);
+    Decoded<RoomNotice> back = DecodeNotice(text);
+    ASSERT_TRUE(back.value) << text << ": " << back.error.message;
+    EXPECT_EQ(EncodeNotice(*back.value), text);
+    list += (list.size() > 1 ? "," : "") + text;
+  }
+  list += R"(,{"ev":"error","code":"RateLimited","message":"slow","request":"RaiseEvent"},7])";
+  const auto decoded = DecodeNotices(list);
+  ASSERT_EQ(decoded.size(), notices.size() + 2);
+  for (size_t i = 0; i < notices.size(); ++i) EXPECT_TRUE(decoded[i].value) << i;
+  EXPECT_EQ(decoded[notices.size()].error.code, "RateLimited");
+  EXPECT_EQ(decoded[notices.size()].error.request, RoomRequestKind::RaiseEvent);
+  EXPECT_EQ(decoded.back().error.code, "BadFrame");
+  const auto joined = std::get<rn::Joined>(*decoded[3].value);
+  EXPECT_EQ(joined.room.players, room.players);
+  EXPECT_EQ(std::get<rn::Event>(*decoded[8].value).payload, RoomValue(3));
+  EXPECT_EQ(std::get<rn::Event>(*decoded[7].value).payload, RoomValue("6;2"));
+  ASSERT_EQ(DecodeNotices("}{").size(), 1u);
+  EXPECT_EQ(DecodeNotices("}{")[0].error.code, "BadFrame");
+}
+
+TEST(BackendProtocol, BodiesResultsAndErrorsRoundTrip) {
+  const platform::UpdateUserDataRequest update{
+      "P", {{"Coins", "5"}}, platform::UserDataPermission::Private};
+  auto back = DecodeBody<platform::UpdateUserDataRequest>(EncodeBody(update));
+  ASSERT_TRUE(back.value);
+  EXPECT_EQ(back.value->data, update.data);
+  EXPECT_EQ(back.value->permission, platform::UserDataPermission::Private);
+  EXPECT_FALSE(DecodeBody<platform::UpdateUserDataRequest>(R"({"data":{"Coins":5}})").value);
+  EXPECT_FALSE(DecodeBody<platform::CustomIdLoginRequest>(R"({"custom_id":"x"})").value);
+
+  const platform::UserData data = {{"Coins", {"5", 77, platform::UserDataPermission::Public}}};
+  EXPECT_EQ(*DecodeResult<platform::UserData>(EncodeResult(data)).value, data);
+  const platform::BackendError error{platform::BackendErrorCode::NotAuthorized, "no", "why"};
+  const platform::BackendError again = DecodeError(EncodeError(error));
+  EXPECT_EQ(again.code, error.code);
+  EXPECT_EQ(again.message, "no");
+  EXPECT_EQ(HttpStatusFor(platform::BackendErrorCode::NotAuthorized), 403);
+  EXPECT_EQ(DecodeError("<html>").code, platform::BackendErrorCode::ServiceUnavailable);
+  for (auto op : {BackendOp::LoginWithCustomId, BackendOp::GetRoomServiceToken})
+    EXPECT_EQ(BackendOpFromPath(BackendPath(op)), op);
+}
+
+}  // namespace
+}  // namespace zelmora::services::net
