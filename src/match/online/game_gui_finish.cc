@@ -1,10 +1,9 @@
-// GameGUIController: finishing and payment, leavers, leaving the match, and
-// the room events the turn side receives.
+// GameGUIController: finishing and payment, the end of the match, and the
+// players who leave the room.
 
 #include <memory>
 #include <string>
 
-#include "ads/ads_manager.h"
 #include "audio/audio_manager.h"
 #include "board/dice_controller.h"
 #include "board/pawn_controller.h"
@@ -13,11 +12,8 @@
 #include "engine/app_context.h"
 #include "engine/tweens.h"
 #include "match/match_events.h"
-#include "match/online/emoji_animator.h"
 #include "match/online/game_gui_controller.h"
 #include "match/player_avatar_controller.h"
-#include "platform/review_prompt.h"
-#include "progress/emoji_db.h"
 #include "screens/game_finish_window_controller.h"
 #include "screens/ui_manager.h"
 
@@ -230,181 +226,6 @@ void GameGUIController::OnMasterClientSwitched(const platform::RoomPlayer& newMa
   auto* rooms = Rooms();
   if (rooms && newMaster.actor_number == rooms->LocalActorNumber())
     app().log().Info("Im new master client");
-}
-
-// --- Leaving ------------------------------------------------------------------------
-
-void GameGUIController::LeaveGame(bool finishWindow) {
-  if (iFinished && !finishWindow) {
-    ShowGameFinishWindow();
-    return;
-  }
-  auto& prefs = app().prefs();
-  prefs.SetInt(MyPlayerData::GamesPlayedPrefKey,
-               prefs.GetInt(MyPlayerData::GamesPlayedPrefKey, 1) + 1);
-  if (auto* rooms = Rooms(); rooms && rooms->InRoom()) {
-    if (!rooms->LeaveRoom(true)) app().log().Error("Error Catch LeaveGame :: the room refused");
-    AdsManager::Instance().ShowAds();
-  }
-  auto& manager = GameManager::Instance();
-  manager.roomOwner = false;
-  manager.resetAllData();
-  auto& ui = UIManager::Instance();
-  const std::pair<Ref<engine::View>, bool> views[] = {
-      {ui.viewMainMenu, true}, {ui.viewGameOver, false}, {ui.viewGame, false}};
-  for (const auto& [view, show] : views) {
-    if (!view)
-      app().log().Error("A view of the match flow is missing from the scene");
-    else if (show)
-      view->Show();
-    else
-      view->Hide();
-  }
-}
-
-void GameGUIController::ShowAppReviewDialog() {
-  StartRoutine(ReviewFlow());
-}
-
-engine::Routine GameGUIController::ReviewFlow() {
-  auto* prompt = app().Get<platform::IReviewPrompt>();
-  if (!prompt) {
-    app().log().Warning("No review prompt on this device");
-    co_return;
-  }
-  struct Answer {
-    bool arrived = false;
-    bool granted = false;
-  };
-  auto answer = std::make_shared<Answer>();
-  prompt->RequestReview([answer](bool granted) {
-    answer->arrived = true;
-    answer->granted = granted;
-  });
-  while (!answer->arrived) co_await engine::NextFrame{};
-  if (!answer->granted) {
-    app().log().Warning("The review flow was not granted");
-    co_return;
-  }
-  answer->arrived = false;
-  prompt->LaunchReview([answer] { answer->arrived = true; });
-  while (!answer->arrived) co_await engine::NextFrame{};
-}
-
-// --- Events -----------------------------------------------------------------------
-
-void GameGUIController::OnEvent(uint8_t code, const platform::EventPayload& payload, int sender) {
-  app().log().Info("received event: " + std::to_string(code));
-  switch (code) {
-    case Code(EnumRoomEvent::NextPlayerTurn):
-      ReceiveNextPlayerTurn(payload, sender);
-      break;
-    case Code(EnumRoomEvent::FinishedGame):
-      ReceiveFinishedGame(payload, sender);
-      break;
-    case Code(EnumRoomEvent::SendChatMessage):
-      ReceiveChat(payload, sender, false);
-      break;
-    case Code(EnumRoomEvent::SendChatEmojiMessage):
-      ReceiveChat(payload, sender, true);
-      break;
-    default:
-      break;
-  }
-}
-
-void GameGUIController::ReceiveNextPlayerTurn(const platform::EventPayload& payload, int sender) {
-  const auto seat = DecodeNextPlayerTurn(payload);
-  if (!seat) {
-    app().log().Error("Ignoring NextPlayerTurn: " + seat.error);
-    return;
-  }
-  const int s = *seat;
-  if (s < 0 || s >= static_cast<int>(playerObjects.size())) {
-    app().log().Error("Ignoring NextPlayerTurn: no seat " + std::to_string(s));
-    return;
-  }
-  if (FinishWindowActive || s != currentPlayerIndex || !IsSeatActive(s)) {
-    // The other announcement of the same turn end (own device and master).
-    app().log().Info("Ignoring NextPlayerTurn " + std::to_string(s) + ": not the current turn");
-    return;
-  }
-  const PlayerObject& player = *playerObjects[s];
-  const platform::RoomService* rooms = Rooms();
-  const platform::RoomSnapshot* room = rooms ? rooms->CurrentRoom() : nullptr;
-  const bool fromMaster = room && room->master_actor == sender;
-  if (player.isBot || (NicknameOf(sender) != player.id && !fromMaster)) {
-    app().log().Error("Ignoring NextPlayerTurn " + std::to_string(s) +
-                      " from a player who may not pass that turn");
-    return;
-  }
-  setCurrentPlayerIndex(s);
-  SetTurn();
-  // The master passed the local player's expired turn: his die goes idle.
-  if (s == myIndex)
-    if (IMiniGame* game = GameManager::Instance().miniGame) game->setOpponentTurn();
-}
-
-void GameGUIController::ReceiveFinishedGame(const platform::EventPayload& payload, int sender) {
-  const auto id = DecodeFinishedGame(payload);
-  if (!id) {
-    app().log().Error("Ignoring FinishedGame: " + id.error);
-    return;
-  }
-  const int seat = GetPlayerPosition(*id);
-  if (seat < 0 || NicknameOf(sender) != *id) {
-    app().log().Error("Ignoring FinishedGame for " + *id + ": not a seat of the sender's");
-    return;
-  }
-  if (!IsSeatActive(seat)) {
-    app().log().Warning("Ignoring FinishedGame for " + *id + ": the seat no longer plays");
-    return;
-  }
-  SetFinishGame(*id, false);
-}
-
-void GameGUIController::ReceiveChat(const platform::EventPayload& payload, int sender, bool emoji) {
-  std::string from;
-  int index = -1;
-  if (emoji) {
-    const auto message = DecodeEmoji(payload);
-    if (!message) {
-      app().log().Error("Ignoring SendChatEmojiMessage: " + message.error);
-      return;
-    }
-    from = message->sender;
-    index = message->emoji;
-    app().log().Info("Received message " + std::to_string(index) + " from " + from);
-  } else {
-    const auto message = DecodeChat(payload);
-    if (!message) {
-      app().log().Error("Ignoring SendChatMessage: " + message.error);
-      return;
-    }
-    from = message->sender;
-    app().log().Info("Received message " + message->text + " from " + from);
-  }
-  const int seat = GetPlayerPosition(from);
-  if (seat < 0 || NicknameOf(sender) != from) {
-    app().log().Error("Ignoring a message for " + from + ": not a seat of the sender's");
-    return;
-  }
-  const Ref<SceneObject> bubble = playerObjects[seat]->ChatbubbleImage;
-  if (!bubble) return;
-  if (!emoji) {
-    bubble->SetActive(false);
-    return;
-  }
-  if (index < 0 || index >= EmojiDB::Instance().GetEmojisCount()) {
-    app().log().Error("Ignoring emoji " + std::to_string(index) + ": not in the catalogue");
-    return;
-  }
-  auto* animator =
-      bubble->childCount() > 0 ? bubble->child(0).GetComponent<EmojiAnimator>() : nullptr;
-  if (!animator) return;
-  animator->PlayEmojiAtIndex(index);
-  bubble->SetActive(true);
-  animator->StartRoutine(animator->HideEmoji());
 }
 
 }  // namespace zelmora
