@@ -28,6 +28,7 @@
 #include "screens/menu_screens.h"
 #include "screens/no_internet_view.h"
 #include "screens/player_info_controller.h"
+#include "screens/player_search_view.h"
 #include "screens/review_prompt_dialog.h"
 #include "screens/screen_style.h"
 #include "screens/ui_manager.h"
@@ -38,19 +39,6 @@ namespace zelmora {
 namespace {
 
 using engine::SceneObject;
-
-// A stand-in for a view another part of the game builds: its title and a
-// back button, so a flow that reaches it can leave again.
-engine::View& PlaceholderView(SceneObject& views, const std::string& name,
-                              const std::string& title) {
-  SceneObject& root = style::AddScreen(views, name);
-  SceneObject& bar = style::AddTopBar(root, title, true);
-  style::AddText(root, "Note", {0, 0}, {600, 120}, "This screen is on its way.", style::kBodySize,
-                 style::kWhite);
-  auto& view = root.AddComponent<engine::View>(name);
-  style::HideOnBack(bar, view);
-  return view;
-}
 
 void LoginView(SceneObject& views, FacebookManager* facebook) {
   SceneObject& root = style::AddScreen(views, "viewLogin");
@@ -130,7 +118,7 @@ void BuildAppScene(SceneObject& scene, const AppSceneOptions& options) {
   if (options.buildWaitingRoom)
     options.buildWaitingRoom(views);
   else
-    ui.viewPlayerSearch = &PlaceholderView(views, "viewPlayerSearch", "Finding Players");
+    BuildPlayerSearchView(views);
   MatchView(views);
   BuildGameFinishWindow(views);
   FortuneWheelSettings wheelSettings;

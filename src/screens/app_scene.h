@@ -32,10 +32,9 @@ struct AppSceneOptions {
   // null keeps what the managers hold.
   const CatalogAssets* catalog = nullptr;
   const RewardAssets* rewards = nullptr;
-  // Views whose builders other parts of the game provide. A missing one
-  // gets a plain titled view of the same name with a back button, so the
-  // menus can open it.
-  ViewBuilder buildWaitingRoom;  // "viewPlayerSearch"
+  // Replaces the waiting room ("viewPlayerSearch", BuildPlayerSearchView by
+  // default), e.g. with a probe in tests.
+  ViewBuilder buildWaitingRoom;
   // Start at the main menu instead of the login view (no online services).
   bool startAtMenu = false;
 };

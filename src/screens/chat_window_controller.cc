@@ -50,7 +50,9 @@ void ChatWindowController::ToggleActive() {
 }
 
 void ChatWindowController::SendMessageEventEmoji(int index) {
-  if (emojiSelected && emojiSelected->isRunning) return;
+  // A hidden bubble is not animating, whatever its flag still says (an
+  // animator made on a shown bubble keeps the flag of its first showing).
+  if (emojiSelected && emojiSelected->isRunning && emojiSelected->isActiveAndEnabled()) return;
   AudioManager::Instance().OnButtonClick();
   ToggleActive();
   const uint8_t code = Code(EnumRoomEvent::SendChatEmojiMessage);
@@ -88,8 +90,9 @@ engine::SceneObject& BuildEmojiBubble(engine::SceneObject& parent, const std::st
                                       engine::Vec2 position) {
   engine::SceneObject& bubble =
       style::AddBox(parent, name, position, {120, 120}, style::kWhite, -1);
-  AddAnimatedFace(bubble, 92);
+  // Hidden before the animator comes, so it first runs when an emoji shows.
   bubble.SetActive(false);
+  AddAnimatedFace(bubble, 92);
   return bubble;
 }
 

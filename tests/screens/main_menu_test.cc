@@ -17,6 +17,19 @@ std::string Menu(const std::string& rest) {
 
 using MainMenuTest = ScreensTest;
 
+TEST_F(MainMenuTest, TheAppSceneWiresEveryViewTheMenuReaches) {
+  UIManager& ui = UIManager::Instance();
+  for (const auto* view :
+       {&ui.viewMainMenu, &ui.viewMatchMaking, &ui.viewPrivateRoom, &ui.viewPassPlay,
+        &ui.viewPlayerSearch, &ui.viewGame, &ui.viewGameOver, &ui.viewSpinWheel})
+    EXPECT_TRUE(*view);
+  auto* menu = ui.viewMainMenu->sceneObject().GetComponent<MainMenuViewController>();
+  EXPECT_EQ(menu->viewDailyRewards.get(), app().views().GetView("viewDailyRewards"));
+  EXPECT_EQ(menu->matchPlayer.get(), &ui.viewPlayerSearch->sceneObject());
+  EXPECT_EQ(game().matchPlayerObject.get(), &ui.viewPlayerSearch->sceneObject());
+  EXPECT_TRUE(game().connectionLost);
+}
+
 TEST_F(MainMenuTest, ShowsTheBalanceAndLevelAndFollowsCoinChangesWhileShown) {
   EXPECT_TRUE(Shown(In(kMenu, "")));
   EXPECT_EQ(Text(Menu("TopBar/CoinBadge/lblCoin")), "5 000");

@@ -206,6 +206,12 @@ struct ScreensTest : ::testing::Test {
   // "Views/<view>/<rest>".
   static std::string In(const std::string& view, const std::string& rest);
   bool Tap(const std::string& path);
+  // The component T on the object at `path`, or null.
+  template <class T>
+  T* Find(const std::string& path) {
+    engine::SceneObject* object = device.Find(path);
+    return object ? object->GetComponent<T>() : nullptr;
+  }
   std::string Text(const std::string& path) { return device.LabelText(path); }
   bool Shown(const std::string& path) { return device.IsShown(path); }
   engine::Popup* Popup(const std::string& name) { return device.FindPopup(name); }

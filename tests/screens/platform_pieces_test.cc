@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "core/config/static_strings.h"
+#include "engine/headless/headless_device.h"
+#include "screens/analytics_file.h"
+#include "screens/desktop_share_sheet.h"
+#include "screens/review_prompt_dialog.h"
+
+namespace zelmora {
+namespace {
+
+using engine::AppContext;
+using engine::headless::HeadlessDevice;
+
+constexpr double kFrame = 1.0 / 30;
+
+std::filesystem::path TempDir(const std::string& name) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("zelmora-screens-" + name + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  return dir;
+}
+
+TEST(MailToUrl, EncodesEveryFieldSoNoTextAddsFieldsOrLeavesTheAddress) {
+  platform::MailRequest mail;
+  mail.subject = "Help & more?cc=evil@example.com";
+  mail.body = "Line one\nLine two: 100%";
+  mail.to = {"support@zelmora.example", ""};
+  mail.cc = {""};
+  mail.bcc = {"a b@x.example"};
+  EXPECT_EQ(MailToUrl(mail),
+            "mailto:support@zelmora.example"
+            "?subject=Help%20%26%20more%3Fcc%3Devil%40example.com"
+            "&body=Line%20one%0ALine%20two%3A%20100%25"
+            "&bcc=a%20b@x.example");
+}
+
+TEST(DesktopShareSheet, CopiesTheTextSavesAnAttachedPictureAndAnswersNextFrame) {
+  HeadlessDevice device;
+  AppContext::Scope scope(device.app());
+  const auto pictures = TempDir("pictures");
+  DesktopShareSheet sheet(device.app(), pictures);
+  std::vector<platform::ShareResult> results;
+  sheet.Share({"Join me", {0x89, 'P', 'N', 'G'}, 10, 20},
+              [&](platform::ShareResult r) { results.push_back(r); });
+  EXPECT_EQ(device.system().clipboard, "Join me");
+  EXPECT_TRUE(results.empty()) << "never inside the call";
+  device.Step(kFrame);
+  EXPECT_EQ(results, (std::vector<platform::ShareResult>{platform::ShareResult::Shared}));
+  ASSERT_TRUE(std::filesystem::exists(sheet.lastPicture()));
+  EXPECT_EQ(sheet.lastPicture().parent_path(), pictures);
+  EXPECT_EQ(std::filesystem::file_size(sheet.lastPicture()), 4u);
+  std::filesystem::remove_all(pictures);
+}
+
+TEST(DesktopShareSheet, APictureThatCannotBeSavedIsAFailure) {
+  HeadlessDevice device;
+  AppContext::Scope scope(device.app());
+  const auto blocked = TempDir("blocked");
+  std::ofstream(blocked.string()) << "a file where the folder should be";
+  DesktopShareSheet sheet(device.app(), blocked / "pictures");
+  platform::ShareResult result = platform::ShareResult::Shared;
+  sheet.Share({"Join me", {1, 2, 3}, 0, 0}, [&](platform::ShareResult r) { result = r; });
+  device.Step(kFrame);
+  EXPECT_EQ(result, platform::ShareResult::Failed);
+  EXPECT_TRUE(device.app().log().capture().Contains("Could not save the shared picture"));
+  std::filesystem::remove_all(blocked);
+}
+
+TEST(AnalyticsFile, WritesOneJsonObjectPerEventAndKeepsEarlierLines) {
+  const auto dir = TempDir("analytics");
+  const auto path = dir / "analytics.jsonl";
+  {
+    AnalyticsFile file(path);
+    file.Start("SECRETKEY00000000000", {});
+    file.LogEvent("game_start",
+                  {{"game_mode", "Mini"}, {"game_type", "OnlineRandom"}, {"game_bet", "500"}});
+  }
+  AnalyticsFile again(path);
+  again.LogEvent("odd \"name\"", {{"text", std::string("bad \xff byte")}});
+
+  std::ifstream in(path);
+  std::vector<nlohmann::json> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0]["event"], "analytics_start");
+  EXPECT_EQ(lines[0].dump().find("SECRETKEY"), std::string::npos) << "the key is not written";
+  EXPECT_EQ(lines[1]["event"], "game_start");
+  EXPECT_EQ(lines[1]["fields"]["game_bet"], "500");
+  EXPECT_EQ(lines[1]["time"].get<std::string>().size(), 24u);  // 2030-05-17T10:00:00.000Z
+  EXPECT_EQ(lines[2]["event"], "odd \"name\"");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(AnalyticsFile, AnUnwritableFileIsLoggedOnceAndTheGameGoesOn) {
+  HeadlessDevice device;
+  AppContext::Scope scope(device.app());
+  const auto blocked = TempDir("analytics-blocked");
+  std::ofstream(blocked.string()) << "not a folder";
+  AnalyticsFile file(blocked / "analytics.jsonl");
+  file.LogEvent("a", {});
+  file.LogEvent("b", {});
+  EXPECT_EQ(device.app().log().capture().Count("cannot be opened"), 1);
+  std::filesystem::remove_all(blocked);
+}
+
+TEST(ReviewPromptDialog, RateNowRecordsTheAnswerAndOpensTheStorePage) {
+  for (const bool rate : {true, false}) {
+    HeadlessDevice device;
+    AppContext::Scope scope(device.app());
+    ReviewPromptDialog prompt(device.app());
+    bool granted = false, ended = false;
+    prompt.RequestReview([&](bool ok) { granted = ok; });
+    device.Step(kFrame);
+    ASSERT_TRUE(granted);
+    prompt.LaunchReview([&] { ended = true; });
+    engine::Popup* popup = device.FindPopup(ReviewPromptDialog::kPopupName);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->buttons.size(), 2u);
+    ASSERT_TRUE(popup->buttons[rate ? 0 : 1]->Press());
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(device.app().prefs().GetInt(ReviewPromptDialog::kGameRatedPrefKey), rate ? 1 : 0);
+    EXPECT_EQ(device.system().opened.size(), rate ? 1u : 0u);
+    if (rate) {
+      EXPECT_EQ(device.system().opened[0], Zelmora::StaticStrings::Instance().urlRateUs());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelmora
