@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "harness.h"
+#include "raw_client.h"
 #include "server/embedded_server.h"
 
 namespace zelmora::net_testing {
@@ -109,6 +110,49 @@ TEST(EmbeddedServer, AnUnusablePortOrFolderIsReportedAtStart) {
   server::EmbeddedServerOptions folder;
   folder.data_dir = "/proc/zelmora-cannot-be-here";
   EXPECT_THROW(server::EmbeddedServer(folder, services::LogSink{}), std::runtime_error);
+}
+
+TEST(EmbeddedServer, TheLocalSocialLoginWorksOverTheNetwork) {
+  server::EmbeddedServerOptions options;
+  options.in_memory = true;
+  server::EmbeddedServer embedded(options, services::LogSink{});
+  Device d(embedded.Address());
+  services::net::NetSocialLogin social(d.network, {.server = embedded.Address()}, d.Post(),
+                                       "anna@device", "Anna");
+  bool initialized = false;
+  std::vector<bool> covers;
+  social.Init([&] { initialized = true; }, [&](bool covering) { covers.push_back(covering); });
+  ASSERT_TRUE(d.RunUntil([&] { return initialized; }));
+  std::optional<platform::SocialLoginResult> login;
+  social.LogInWithReadPermissions({"public_profile", "email"},
+                                  [&](const platform::SocialLoginResult& r) { login = r; });
+  ASSERT_TRUE(d.RunUntil([&] { return login.has_value(); }));
+  ASSERT_TRUE(login->logged_in) << login->error;
+  EXPECT_EQ(covers, (std::vector<bool>{true, false}));
+  ASSERT_TRUE(social.CurrentAccessToken());
+
+  std::optional<platform::GraphResult> me;
+  social.GraphGet("me?fields=id,name", [&](const platform::GraphResult& r) { me = r; });
+  ASSERT_TRUE(d.RunUntil([&] { return me.has_value(); }));
+  EXPECT_TRUE(me->error.empty()) << me->error;
+  EXPECT_EQ(me->result["name"], "Anna");
+  EXPECT_EQ(me->result["id"], social.CurrentAccessToken()->user_id);
+
+  // The backend accepts the token; the same identity logs into the same account.
+  std::vector<std::string> players;
+  for (int i = 0; i < 2; ++i)
+    d.backend.LoginWithSocial(
+        {"A1B2C", social.CurrentAccessToken()->token, true},
+        [&](const platform::LoginResult& r) { players.push_back(r.player_id); }, nullptr);
+  ASSERT_TRUE(d.RunUntil([&] { return players.size() == 2; }));
+  EXPECT_EQ(players[0], players[1]);
+
+  // The profile picture comes as PNG.
+  const std::string url = "local-social%3A%2F%2Fpicture%2F" + social.CurrentAccessToken()->user_id;
+  const HttpReply picture =
+      HttpCall(embedded.port(), http::verb::get, "/v1/social/picture?url=" + url);
+  EXPECT_EQ(picture.status, 200);
+  EXPECT_EQ(picture.body.substr(1, 3), "PNG");
 }
 
 }  // namespace
