@@ -58,8 +58,9 @@ Controller& BuildPrivateRoomView(SceneObject& parent) {
   auto& setup = root.AddComponent<MatchMakingViewController>();
   auto& controller = root.AddComponent<Controller>();
   controller.matchMakingView = &setup;
-  controller.imgSelected = style::SolidPicture("TabSelected", kTabSelected);
-  controller.imgNormal = style::SolidPicture("TabNormal", kTabNormal);
+  // The tabs are 310 x 84.
+  controller.imgSelected = style::SolidPicture("TabSelected", kTabSelected, 124, 34);
+  controller.imgNormal = style::SolidPicture("TabNormal", kTabNormal, 124, 34);
 
   SceneObject& bar = style::AddTopBar(root, "Private Room", true);
   controller.tabBtnCreate = &Tab(root, "TabCreate", -165, "Create");

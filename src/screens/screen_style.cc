@@ -163,17 +163,16 @@ SceneObject& AddCheckMark(SceneObject& parent, const std::string& name, Vec2 pos
   return disc;
 }
 
-engine::Picture SolidPicture(const std::string& name, uint32_t rgb) {
-  constexpr int kSide = 64;
+engine::Picture SolidPicture(const std::string& name, uint32_t rgb, int width, int height) {
   std::vector<uint8_t> pixels;
-  pixels.reserve(kSide * kSide * 4);
-  for (int i = 0; i < kSide * kSide; ++i) {
+  pixels.reserve(static_cast<size_t>(width) * height * 4);
+  for (int i = 0; i < width * height; ++i) {
     pixels.push_back(static_cast<uint8_t>((rgb >> 16) & 0xff));
     pixels.push_back(static_cast<uint8_t>((rgb >> 8) & 0xff));
     pixels.push_back(static_cast<uint8_t>(rgb & 0xff));
     pixels.push_back(0xff);
   }
-  return engine::MakePicture(name, kSide, kSide, std::move(pixels));
+  return engine::MakePicture(name, width, height, std::move(pixels));
 }
 
 }  // namespace zelmora::style

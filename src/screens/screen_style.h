@@ -113,7 +113,10 @@ engine::SceneObject& AddCoinIcon(engine::SceneObject& parent, engine::Vec2 posit
 engine::SceneObject& AddCheckMark(engine::SceneObject& parent, const std::string& name,
                                   engine::Vec2 position);
 
-// A one-colour picture (tab and state art drawn in code).
-engine::Picture SolidPicture(const std::string& name, uint32_t rgb);
+// A one-colour picture of `width` x `height` pixels (tab and state art drawn
+// in code); give it the aspect of the object it fills, so rounded corners
+// stay round.
+engine::Picture SolidPicture(const std::string& name, uint32_t rgb, int width = 64,
+                             int height = 64);
 
 }  // namespace zelmora::style
