@@ -135,6 +135,9 @@ class HttpSession : public Stoppable, public std::enable_shared_from_this<HttpSe
     }
     if (!BackendApi::Serves(path))
       co_return ErrorResponse(404, "NotFound", fmt::format("no endpoint {}", path));
+    if (path.starts_with("/v1/social/") && !LocalSocialEnabled(state_.config()))
+      co_return ErrorResponse(404, "NotFound",
+                              "the local social network is off on this server (local_social)");
     if (!rate_.Allow(state_.NowMs())) {
       state_.metrics().rate_limited_http.fetch_add(1);
       services::Log(state_.log(), LogSeverity::Warning,

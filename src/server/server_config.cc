@@ -76,6 +76,11 @@ const std::map<std::string, Setter>& Setters() {
        [](const Json& v, const std::string& k, ServerConfig& c) { c.signing_key = Text(v, k); }},
       {"signing_key_file", [](const Json& v, const std::string& k,
                               ServerConfig& c) { c.signing_key_file = Text(v, k); }},
+      {"local_social",
+       [](const Json& v, const std::string& k, ServerConfig& c) {
+         if (!v.is_boolean()) throw Bad(k, "must be true or false");
+         c.local_social = v.get<bool>();
+       }},
       {"threads", [](const Json& v, const std::string& k,
                      ServerConfig& c) { c.threads = static_cast<int>(Integer(v, k, 1, 256)); }},
       {"tick_interval_ms", [](const Json& v, const std::string& k,
@@ -200,6 +205,12 @@ void ApplyConfigFile(const std::string& path, ServerConfig& config) {
     if (setter == Setters().end()) throw Bad(key, fmt::format("unknown key in \"{}\"", path));
     setter->second(value, key, config);
   }
+}
+
+bool LocalSocialEnabled(const ServerConfig& config) {
+  if (config.local_social) return *config.local_social;
+  const std::string& host = config.listen_host;
+  return host == "localhost" || host == "::1" || host.starts_with("127.");
 }
 
 void ParseListen(const std::string& text, ServerConfig& config) {

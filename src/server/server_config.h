@@ -8,6 +8,7 @@
 // with owner-only permissions. Neither is ever written to the log.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "services/backend/backend_logic.h"
@@ -55,6 +56,10 @@ struct ServerConfig {
   // database a random key lives only as long as the process.
   std::string signing_key;
   std::string signing_key_file;
+  // The local social network logs anyone in under any account name: fine
+  // for one machine, an impersonation hole on a network. Unset: on only when
+  // listening on a loopback address.
+  std::optional<bool> local_social;
   int threads = 2;
   int64_t tick_interval_ms = 100;
   // "info", "warning" or "error".
@@ -74,6 +79,9 @@ ServerConfig DefaultServerConfig();
 // object, or holds a value of the wrong type; unknown keys are refused too,
 // so a typo never silently keeps a default.
 void ApplyConfigFile(const std::string& path, ServerConfig& config);
+
+// Whether the local social network's endpoints answer.
+bool LocalSocialEnabled(const ServerConfig& config);
 
 // Splits "HOST:PORT". Throws std::invalid_argument when malformed.
 void ParseListen(const std::string& text, ServerConfig& config);

@@ -161,6 +161,11 @@ TEST(ServerConfigFile, AppliesKnownKeysAndRefusesEverythingElse) {
   EXPECT_EQ(config.backend.title_id, "4F2A9");
   EXPECT_EQ(config.rate_limits.room_per_account.burst, 9);
   EXPECT_EQ(config.limits.max_message_bytes, 2048u);
+  // Anyone may log in to the local social network: not on a network address.
+  EXPECT_FALSE(LocalSocialEnabled(config));
+  config.local_social = true;
+  EXPECT_TRUE(LocalSocialEnabled(config));
+  EXPECT_TRUE(LocalSocialEnabled(DefaultServerConfig()));
 
   for (const char* bad :
        {R"({"thraeds": 3})", R"({"threads": "3"})", R"({"threads": 0})", R"({"listen": "nohost"})",
