@@ -101,8 +101,11 @@ class WebSocketSession : public NoticeTarget,
   }
 
   asio::awaitable<void> ReadLoop() {
+    // One buffer for the connection's life: a read allocates nothing once
+    // it has grown to the largest frame.
+    beast::flat_buffer buffer;
     for (;;) {
-      beast::flat_buffer buffer;
+      buffer.consume(buffer.size());
       boost::system::error_code ec;
       co_await ws_.async_read(buffer, asio::redirect_error(asio::use_awaitable, ec));
       if (ec) {
@@ -225,6 +228,9 @@ class WebSocketSession : public NoticeTarget,
       wake_.expires_at(asio::steady_timer::time_point::max());
       boost::system::error_code ec;
       co_await wake_.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+      // Let the deliveries already queued on this strand land first, so
+      // they leave in one write.
+      co_await asio::post(ws_.get_executor(), asio::use_awaitable);
     }
     (void)self;
   }
