@@ -299,6 +299,39 @@ TEST(ServerProtocol, RateLimitedRequestsFailTheirCallbackInTheClient) {
   EXPECT_TRUE(h.RunUntil([&] { return h.Heard(d).Heard("operation-failed:ServiceFull"); }));
 }
 
+TEST(ServerProtocol, AReaderThatFallsBehindIsClosedInsteadOfGrowingTheServer) {
+  server::ServerConfig config = LoopbackConfig();
+  config.limits.max_queued_bytes = 64 * 1024;
+  config.rate_limits.room_per_connection = {1e6, 1e6};
+  config.rate_limits.room_per_account = {1e6, 1e6};
+  Running s(config);
+  const uint16_t port = s.port();
+  std::string sender_id, reader_id;
+  const std::string sender_token = RoomToken(port, "sender", &sender_id);
+  const std::string reader_token = RoomToken(port, "reader", &reader_id);
+  RawWebSocket sender(port), reader(port);
+  ASSERT_TRUE(sender.Authenticate(sender_id, sender_token));
+  ASSERT_TRUE(reader.Authenticate(reader_id, reader_token));
+  sender.Text(R"({"op":"create","name":"S","nickname":"s"})");
+  ASSERT_TRUE(sender.NextOf("joined"));
+  reader.Text(R"({"op":"join","name":"S","nickname":"r"})");
+  ASSERT_TRUE(reader.NextOf("joined"));
+  // The reader stops reading; the socket buffers fill, then the queue.
+  const std::string event = services::net::EncodeRequest(
+      services::room_request::RaiseEvent{50, platform::RoomValue(std::string(1000, 'x')), false});
+  for (int i = 0; i < 20000; ++i) sender.Text(event);
+  sender.Text(R"({"op":"ping","t":9})");
+  ASSERT_TRUE(sender.NextOf("pong"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const std::string metrics = HttpCall(port, http::verb::get, "/metrics").body;
+  EXPECT_NE(metrics.find("zelmora_slow_consumers_closed_total 1\n"), std::string::npos);
+  // What the reader gets is what was written before the close, then the close.
+  while (reader.Next()) {
+  }
+  EXPECT_EQ(reader.reason().code, websocket::close_code::policy_error);
+  ExpectHealthy(port);
+}
+
 TEST(ServerProtocol, StoppingFinishesWritesAndClosesEveryConnection) {
   auto s = std::make_unique<Running>();
   const uint16_t port = s->port();
