@@ -39,6 +39,17 @@ void ExpectHealthy(uint16_t port) {
   EXPECT_EQ((*pong)["t"], 7);
 }
 
+// True once /metrics shows `line`; the counters move on other threads.
+bool MetricsShow(uint16_t port, const std::string& line) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (HttpCall(port, http::verb::get, "/metrics").body.find(line) != std::string::npos)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 std::string RoomToken(uint16_t port, const std::string& device, std::string* player = nullptr) {
   auto [ticket, id] = HttpLogin(port, device, kWorldTitle);
   if (player) *player = id;
@@ -322,9 +333,7 @@ TEST(ServerProtocol, AReaderThatFallsBehindIsClosedInsteadOfGrowingTheServer) {
   for (int i = 0; i < 20000; ++i) sender.Text(event);
   sender.Text(R"({"op":"ping","t":9})");
   ASSERT_TRUE(sender.NextOf("pong"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const std::string metrics = HttpCall(port, http::verb::get, "/metrics").body;
-  EXPECT_NE(metrics.find("zelmora_slow_consumers_closed_total 1\n"), std::string::npos);
+  EXPECT_TRUE(MetricsShow(port, "zelmora_slow_consumers_closed_total 1\n"));
   // What the reader gets is what was written before the close, then the close.
   while (reader.Next()) {
   }
@@ -364,7 +373,7 @@ TEST(ServerProtocol, MetricsCountPlayersRoomsAndEvents) {
   ASSERT_TRUE(bob.NextOf("joined"));
   for (int i = 0; i < 3; ++i) alice.Text(R"({"op":"raise_event","code":50,"payload":{"s":"6;0"}})");
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(bob.NextOf("event"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));  // a tick counts the rooms
+  ASSERT_TRUE(MetricsShow(port, "zelmora_rooms 1\n"));  // a tick counts the rooms
   const std::string metrics = HttpCall(port, http::verb::get, "/metrics").body;
   for (const char* line :
        {"zelmora_events_relayed_total 3\n", "zelmora_rooms 1\n", "zelmora_players 2\n",
