@@ -245,31 +245,34 @@ void NetBackendClient::Call(const char* path, const Request& request, bool needs
                     });
 }
 
-void NetBackendClient::LoginWithCustomId(
-    const platform::CustomIdLoginRequest& request,
-    platform::BackendCallback<platform::LoginResult> on_success,
-    platform::BackendErrorCallback on_error) {
+template <class Request>
+void NetBackendClient::Login(const char* path, const Request& request,
+                             platform::BackendCallback<platform::LoginResult> on_success,
+                             platform::BackendErrorCallback on_error) {
   std::weak_ptr<Session> alive = session_;
   Call<platform::LoginResult>(
-      BackendPath(BackendOp::LoginWithCustomId), request, false,
+      path, request, false,
       [alive, on_success = std::move(on_success)](const platform::LoginResult& result) {
+        // The ticket is kept before the caller hears of the login.
         if (auto session = alive.lock()) *session = {result.player_id, result.session_ticket};
         if (on_success) on_success(result);
       },
       std::move(on_error));
 }
 
+void NetBackendClient::LoginWithCustomId(
+    const platform::CustomIdLoginRequest& request,
+    platform::BackendCallback<platform::LoginResult> on_success,
+    platform::BackendErrorCallback on_error) {
+  Login(BackendPath(BackendOp::LoginWithCustomId), request, std::move(on_success),
+        std::move(on_error));
+}
+
 void NetBackendClient::LoginWithSocial(const platform::SocialLoginRequest& request,
                                        platform::BackendCallback<platform::LoginResult> on_success,
                                        platform::BackendErrorCallback on_error) {
-  std::weak_ptr<Session> alive = session_;
-  Call<platform::LoginResult>(
-      BackendPath(BackendOp::LoginWithSocial), request, false,
-      [alive, on_success = std::move(on_success)](const platform::LoginResult& result) {
-        if (auto session = alive.lock()) *session = {result.player_id, result.session_ticket};
-        if (on_success) on_success(result);
-      },
-      std::move(on_error));
+  Login(BackendPath(BackendOp::LoginWithSocial), request, std::move(on_success),
+        std::move(on_error));
 }
 
 void NetBackendClient::LinkSocial(const platform::LinkSocialRequest& request,

@@ -66,6 +66,11 @@ class NetBackendClient : public platform::Backend {
     std::string ticket;
   };
 
+  // Logs in and keeps the session the login opens.
+  template <class Request>
+  void Login(const char* path, const Request& request,
+             platform::BackendCallback<platform::LoginResult> on_success,
+             platform::BackendErrorCallback on_error);
   template <class T, class Request>
   void Call(const char* path, const Request& request, bool needs_session,
             platform::BackendCallback<T> on_success, platform::BackendErrorCallback on_error);
