@@ -32,4 +32,20 @@ void SetDefaultClips(AudioManager& audio) {
   audio.clipSpinWheelRotFast = MakeClip("clipSpinWheelRotFast", 0.5f);
 }
 
+void ResolveClips(AudioManager& audio,
+                  const std::function<engine::SoundClip(const engine::SoundClip&)>& resolve) {
+  engine::SoundClip* clips[] = {
+      &audio.clipGameBG,          &audio.clipButtonClick,      &audio.clipSceneTransition,
+      &audio.clipDiceRoll,        &audio.clipDiceTap,          &audio.clipEmoji01,
+      &audio.clipTimeOver,        &audio.clipPieceHome,        &audio.clipPieceMove,
+      &audio.clipPieceSafeStar,   &audio.clipPieceKill,        &audio.clipWinFinal,
+      &audio.clipTimerBeeps,      &audio.clipPopupClose,       &audio.clipGameStart,
+      &audio.clipGameOver,        &audio.clipCoinCollect,      &audio.clipCoinDeduct,
+      &audio.clipCoinBonus,       &audio.clipSpinWheelWin,     &audio.clipSpinWheelRotSlow,
+      &audio.clipSpinWheelRotMid, &audio.clipSpinWheelRotFast,
+  };
+  for (engine::SoundClip* clip : clips)
+    if (*clip) *clip = resolve(*clip);
+}
+
 }  // namespace zelmora

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,13 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/headless/headless_device.h"
 #include "engine/sdl/demo_scene.h"
 #include "engine/sdl/placement.h"
+#include "support/screenshot.h"
 
 extern char** environ;
 
@@ -42,7 +40,7 @@ class ClientTest : public ::testing::Test {
 
   // Exit code of the client run with `args`.
   int Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {ZELMORA_CLIENT, "--software", "--seed", "7"});
+    args.insert(args.begin(), {ZELMORA_CLIENT, "--demo", "--software", "--seed", "7"});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -65,43 +63,8 @@ class ClientTest : public ::testing::Test {
   fs::path dir_;
 };
 
-// The screenshot's pixels, read back as RGB.
-class Picture {
- public:
-  explicit Picture(const fs::path& path) {
-    if (SDL_Surface* loaded = IMG_Load(path.c_str())) {
-      surface_ = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-      SDL_FreeSurface(loaded);
-    }
-  }
-  ~Picture() { SDL_FreeSurface(surface_); }
-  bool ok() const { return surface_ != nullptr; }
-  int width() const { return surface_->w; }
-  int height() const { return surface_->h; }
-  Color At(Vec2 p) const {
-    const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
-    const auto* px = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch + x * 4;
-    return {px[0] / 255.f, px[1] / 255.f, px[2] / 255.f, 1};
-  }
-  size_t DistinctColours() const {
-    std::set<uint32_t> seen;
-    for (int y = 0; y < surface_->h; y += 3)
-      for (int x = 0; x < surface_->w; x += 3)
-        seen.insert(static_cast<const uint32_t*>(surface_->pixels)[y * surface_->pitch / 4 + x]);
-    return seen.size();
-  }
-
- private:
-  SDL_Surface* surface_ = nullptr;
-};
-
-::testing::AssertionResult Near(Color got, Color want) {
-  const float d =
-      std::max({std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b)});
-  if (d < 0.06f) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got " << got.r << "," << got.g << "," << got.b
-                                       << " want " << want.r << "," << want.g << "," << want.b;
-}
+using Picture = zelmora::testing::Screenshot;
+using zelmora::testing::NearColour;
 
 // Where the demo scene puts its objects, from the scene builder itself.
 struct DemoLayout {
@@ -130,14 +93,14 @@ TEST_F(ClientTest, ScriptedRunDrawsTheSceneAndQuitsCleanly) {
 
   DemoLayout layout;
   // A home-column square of each of two seats.
-  EXPECT_TRUE(Near(picture.At(layout.Of("Board/Cell_7_3").position), kDemoGreen));
-  EXPECT_TRUE(Near(picture.At(layout.Of("Board/Cell_11_7").position), kDemoYellow));
+  EXPECT_TRUE(NearColour(picture.At(layout.Of("Board/Cell_7_3").position), kDemoGreen));
+  EXPECT_TRUE(NearColour(picture.At(layout.Of("Board/Cell_11_7").position), kDemoYellow));
   // The red base's frame, left of its white yard.
   const Placement base = layout.Of("Board/Base_Red");
-  EXPECT_TRUE(Near(picture.At(base.position + Vec2{-base.size.x / 2 + 12, 0}), kDemoRed));
+  EXPECT_TRUE(NearColour(picture.At(base.position + Vec2{-base.size.x / 2 + 12, 0}), kDemoRed));
   // The scripted tap went through hit-testing to the switch: it is off.
   const Placement sound = layout.Of("Controls/Sound");
-  EXPECT_TRUE(Near(picture.At(sound.position + Vec2{25, 0}), Color::FromRgb(0xC3C6CE)));
+  EXPECT_TRUE(NearColour(picture.At(sound.position + Vec2{25, 0}), Color::FromRgb(0xC3C6CE)));
   EXPECT_NE(Log().find("Client stopped after 30 frames"), std::string::npos);
 }
 
@@ -150,10 +113,10 @@ TEST_F(ClientTest, TapOpensAPopupAboveTheScene) {
   Picture picture(shot);
   ASSERT_TRUE(picture.ok());
   // The standard popup's cream panel covers the middle of the board.
-  EXPECT_TRUE(Near(picture.At({100, 640}), Color::FromRgb(0xFFF8EC)));
+  EXPECT_TRUE(NearColour(picture.At({100, 640}), Color::FromRgb(0xFFF8EC)));
   // The board's green home column beneath is dimmed.
   DemoLayout layout;
-  EXPECT_FALSE(Near(picture.At(layout.Of("Board/Cell_7_3").position), kDemoGreen));
+  EXPECT_FALSE(NearColour(picture.At(layout.Of("Board/Cell_7_3").position), kDemoGreen));
 }
 
 TEST_F(ClientTest, BadScriptsFailLoudly) {
@@ -172,8 +135,8 @@ TEST_F(ClientTest, BenchPrintsItsFigures) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> args = {ZELMORA_CLIENT, "--software", "--bench-frames", "20",
-                                   "--no-audio"};
+  std::vector<std::string> args = {ZELMORA_CLIENT,   "--demo", "--software",
+                                   "--bench-frames", "20",     "--no-audio"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -69,6 +69,40 @@ TEST(Script, WaitsHoldBackWhatFollowsOnTheScriptsOwnSchedule) {
   EXPECT_TRUE(player.finished());
 }
 
+TEST(Script, WaitForHoldsBackUntilTheObjectShowsOrItsTimeRunsOut) {
+  Logger log("test", LogLevel::Error);
+  const Script script = ParseScript(
+      "waitfor Menu/Play 3\ntap a\nwait 1\ntap b\nwaitfor Game 2\ntap c\nquit\n"
+      "waitfor\nwaitfor X soon\n",
+      log);
+  ASSERT_EQ(script.commands.size(), 7u);
+  EXPECT_EQ(script.commands[0].kind, Kind::WaitFor);
+  EXPECT_EQ(script.commands[0].text, "Menu/Play");
+  EXPECT_DOUBLE_EQ(script.commands[0].seconds, 3);
+  EXPECT_EQ(script.commands[6].kind, Kind::Quit);
+  EXPECT_EQ(log.capture().Count("Script line"), 2);
+
+  ScriptPlayer player(script);
+  std::string shownPath;
+  const auto shown = [&](const std::string& path) { return path == shownPath; };
+  auto texts = [](const std::vector<ScriptCommand>& due) {
+    std::string out;
+    for (const auto& c : due) out += c.kind == Kind::WaitFor ? "!" + c.text : c.text;
+    return out;
+  };
+  EXPECT_EQ(texts(player.Due(0, shown)), "");
+  EXPECT_EQ(texts(player.Due(2.5, shown)), "");
+  shownPath = "Menu/Play";
+  // The waits after it count from the moment the object showed.
+  EXPECT_EQ(texts(player.Due(2.7, shown)), "a");
+  EXPECT_EQ(texts(player.Due(3.6, shown)), "");
+  EXPECT_EQ(texts(player.Due(3.7, shown)), "b");
+  // "Game" never shows: after 2 s the wait is handed back as a timeout.
+  EXPECT_EQ(texts(player.Due(5.6, shown)), "");
+  EXPECT_EQ(texts(player.Due(5.7, shown)), "!Gamec");
+  EXPECT_TRUE(player.finished());
+}
+
 TEST(Script, MissingFileIsAnError) {
   Logger log("test", LogLevel::Error);
   EXPECT_FALSE(LoadScript("/nonexistent/zelmora/script.txt", log).has_value());

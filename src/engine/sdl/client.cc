@@ -150,7 +150,11 @@ int Client::Run(const ClientSetup& setup) {
     const double wall_start = MonotonicSeconds(), cpu_start = ThreadCpuSeconds();
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e);
-    for (const ScriptCommand& c : script.Due(game_time))
+    const auto shown = [this](const std::string& path) {
+      const SceneObject* o = Find(path);
+      return o && o->activeInHierarchy();
+    };
+    for (const ScriptCommand& c : script.Due(game_time, shown))
       if (!RunCommand(c)) ++failures_;
     const double dt = unattended() ? frame_seconds : std::clamp(wall_start - last_wall, 0.0, 0.25);
     last_wall = wall_start;
@@ -343,6 +347,14 @@ bool Client::RunCommand(const ScriptCommand& c) {
       return true;
     case Kind::Pause:
       SetPaused(c.on);
+      return true;
+    case Kind::WaitFor:
+      // Only a wait that ran out comes here.
+      log.Warning(where + "waitfor timed out, " + c.text + " not shown after " +
+                  std::to_string(c.seconds) + " s");
+      return false;
+    case Kind::Quit:
+      running_ = false;
       return true;
     case Kind::Wait:
       return true;

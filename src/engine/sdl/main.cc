@@ -1,15 +1,21 @@
-// The desktop client. Until the game's screens are there it opens the demo
-// scene; the game replaces the set-up function below.
+// The desktop client: the whole game on one device in an SDL window.
 
 #include <CLI/CLI.hpp>
 
+#include <memory>
+
+#include "app/app_assembly.h"
 #include "engine/app_context.h"
 #include "engine/sdl/client.h"
+#include "engine/sdl/clip_registry.h"
 #include "engine/sdl/demo_scene.h"
 
 int main(int argc, char** argv) {
   using namespace zelmora::engine;
   sdl::ClientOptions options;
+  zelmora::HostOptions host;
+  bool localServices = false, demo = false;
+  std::string assets;
   CLI::App cli{"Zelmora, a Ludo game"};
   cli.add_option("--screenshot", options.screenshotPath,
                  "Save a PNG of the screen after --after seconds, then quit");
@@ -31,7 +37,29 @@ int main(int argc, char** argv) {
   cli.add_option("--preferences", options.preferencesPath, "Preferences file");
   cli.add_option("--log", options.logPath, "Log file");
   cli.add_flag("-v,--verbose", options.verbose, "Information lines on stderr too");
+  cli.add_option("--assets", assets, "Assets folder (default: ZELMORA_ASSETS, the source tree's)");
+  cli.add_option("--server", host.server,
+                 "Game server HOST:PORT (default: the setting; none starts an embedded one)");
+  cli.add_flag("--local-services", localServices,
+               "Play on in-memory services on the game clock; nothing is kept");
+  cli.add_flag("--demo", demo, "Show the renderer's demo scene instead of the game");
   CLI11_PARSE(cli, argc, argv);
 
-  return sdl::RunClient(options, [](AppContext& app) { app.SetSceneBuilder(sdl::BuildDemoScene); });
+  // Kept until the device is gone: its clients talk to these services.
+  std::unique_ptr<zelmora::AppServices> services;
+  return sdl::RunClient(options, [&](AppContext& app) {
+    if (demo) {
+      app.SetSceneBuilder(sdl::BuildDemoScene);
+      return;
+    }
+    host.env = zelmora::ReadProcessEnvironment();
+    host.assetsDir = assets;
+    host.services =
+        localServices ? zelmora::ServiceChoice::InProcess : zelmora::ServiceChoice::Network;
+    host.dataDir = sdl::DefaultDataDir();
+    host.seed = static_cast<uint64_t>(app.random().Range(1, 1 << 30));
+    if (auto* clips = app.Get<sdl::ClipRegistry>())
+      host.resolveClip = [clips](const SoundClip& clip) { return clips->Resolve(clip); };
+    services = zelmora::AssembleApp(app, host);
+  });
 }

@@ -40,6 +40,15 @@ std::string ParseLine(std::string_view verb, std::string_view rest, ScriptComman
     c.kind = Kind::Wait;
     if (!ParseNumber(rest, c.seconds) || c.seconds < 0 || c.seconds > 3600)
       return "wait needs seconds between 0 and 3600";
+  } else if (verb == "waitfor") {
+    c.kind = Kind::WaitFor;
+    c.seconds = 10;
+    const size_t space = rest.find_first_of(" \t");
+    c.text = std::string(rest.substr(0, space));
+    if (c.text.empty()) return "waitfor needs an object path";
+    if (space != std::string_view::npos &&
+        (!ParseNumber(rest.substr(space + 1), c.seconds) || c.seconds < 0 || c.seconds > 3600))
+      return "waitfor takes at most 3600 seconds";
   } else if (verb == "tap") {
     if (rest.empty()) return "tap needs an object path or X,Y";
     const size_t comma = rest.find(',');
@@ -66,6 +75,8 @@ std::string ParseLine(std::string_view verb, std::string_view rest, ScriptComman
     c.kind = Kind::Screenshot;
     c.text = std::string(rest);
     if (c.text.empty()) return "screenshot needs a file";
+  } else if (verb == "quit") {
+    c.kind = Kind::Quit;
   } else if (verb == "focus" || verb == "pause") {
     c.kind = verb == "focus" ? Kind::Focus : Kind::Pause;
     if (!ParseOnOff(rest, c.on)) return std::string(verb) + " needs on or off";
@@ -113,10 +124,22 @@ std::optional<Script> LoadScript(const std::filesystem::path& path, Logger& log)
   return ParseScript(text.str(), log);
 }
 
-std::vector<ScriptCommand> ScriptPlayer::Due(double now) {
+std::vector<ScriptCommand> ScriptPlayer::Due(double now, const ShownTest& shown) {
   std::vector<ScriptCommand> due;
   while (next_ < script_.commands.size() && now + 1e-9 >= resume_at_) {
-    const ScriptCommand& c = script_.commands[next_++];
+    const ScriptCommand& c = script_.commands[next_];
+    if (c.kind == ScriptCommand::Kind::WaitFor) {
+      if (waiting_since_ < 0) waiting_since_ = now;
+      const bool there = shown && shown(c.text);
+      if (!there && now - waiting_since_ + 1e-9 < c.seconds) break;
+      if (!there) due.push_back(c);
+      // The rest of the script keeps its waits from this moment on.
+      resume_at_ = now;
+      waiting_since_ = -1;
+      ++next_;
+      continue;
+    }
+    ++next_;
     if (c.kind == ScriptCommand::Kind::Wait)
       resume_at_ += c.seconds;  // on the script's own schedule, not the frame's
     else

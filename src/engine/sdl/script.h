@@ -2,6 +2,9 @@
 // Scripts that drive the client as a player would, for screenshots, benches
 // and tests. One command a line; lines starting with '#' are comments:
 //   wait SECONDS          let the game run this long before the next command
+//   waitfor PATH [SECS]   hold the rest back until the object at PATH is
+//                         shown (at most SECS of game time, default 10; a
+//                         timeout is logged and fails the run)
 //   tap PATH              tap the centre of the object at PATH (or first
 //                         object of that name), through real hit-testing
 //   tap X,Y               tap the logical point X,Y
@@ -11,9 +14,11 @@
 //   screenshot FILE       save a PNG of the frame now
 //   focus on|off          the window gains or loses focus
 //   pause on|off          the window is minimised or restored
+//   quit                  stop the client after this frame
 // A malformed line is logged with its number and skipped.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,9 +33,21 @@ class Logger;
 namespace zelmora::engine::sdl {
 
 struct ScriptCommand {
-  enum class Kind { Wait, TapPath, TapPoint, Key, Back, Type, Screenshot, Focus, Pause };
+  enum class Kind {
+    Wait,
+    WaitFor,
+    TapPath,
+    TapPoint,
+    Key,
+    Back,
+    Type,
+    Screenshot,
+    Focus,
+    Pause,
+    Quit
+  };
   Kind kind = Kind::Wait;
-  double seconds = 0;  // Wait
+  double seconds = 0;  // Wait, WaitFor (its limit)
   std::string text;    // path, key name, typed text, file
   Vec2 point;          // TapPoint
   int key = 0;         // Key: SDL keycode
@@ -52,8 +69,12 @@ std::optional<Script> LoadScript(const std::filesystem::path& path, Logger& log)
 class ScriptPlayer {
  public:
   explicit ScriptPlayer(Script script = {}) : script_(std::move(script)) {}
-  // The commands due at time `now` (seconds since the script started).
-  std::vector<ScriptCommand> Due(double now);
+  // Whether the object at a path is shown, for `waitfor`.
+  using ShownTest = std::function<bool(const std::string& path)>;
+  // The commands due at time `now` (seconds since the script started). A
+  // `waitfor` whose object is shown is passed over; one that timed out is
+  // returned, for the caller to report.
+  std::vector<ScriptCommand> Due(double now, const ShownTest& shown = {});
   bool finished() const { return next_ >= script_.commands.size(); }
   // Seconds of waits in the whole script.
   double Duration() const;
@@ -62,6 +83,7 @@ class ScriptPlayer {
   Script script_;
   size_t next_ = 0;
   double resume_at_ = 0;
+  double waiting_since_ = -1;  // when the pending waitfor started
 };
 
 }  // namespace zelmora::engine::sdl

@@ -1,0 +1,135 @@
+// The assembled app on one headless device, as a player meets it: the login
+// view, a guest login on the in-process services, the main menu, a
+// pass-and-play match played to its finish window by the person driver
+// (one roll from the keyboard), and back to the menu for the next match.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "app_device.h"
+#include "board/match_observer.h"
+#include "core/config/static_strings.h"
+#include "engine/app_context.h"
+#include "engine/input.h"
+#include "match/pass_play_gui_controller.h"
+#include "platform/ads.h"
+#include "platform/analytics.h"
+#include "platform/picture_downloader.h"
+#include "platform/share_sheet.h"
+#include "platform/store.h"
+#include "screens/game_finish_window_controller.h"
+#include "tools/person_driver.h"
+
+namespace zelmora::testing {
+namespace {
+
+struct Journal : MatchObserver {
+  void OnMatchStart(const MatchStartInfo& match) override {
+    ++matches;
+    seats = static_cast<int>(match.seats.size());
+    mode = match.mode;
+  }
+  void OnTurn(int seat) override { turns.push_back(seat); }
+  void OnRoll(int seat, int value) override { rolls.push_back({seat, value}); }
+  void OnEnd(const std::vector<int>& finishing) override { order = finishing; }
+  int matches = 0, seats = 0;
+  std::string mode;
+  std::vector<int> turns;
+  std::vector<std::pair<int, int>> rolls;
+  std::vector<int> order;
+};
+
+TEST(AppFlow, GuestPlaysAWholePassAndPlayMatchAndStartsAnother) {
+  AppDevice device;
+  auto journal = std::make_shared<Journal>();
+  device.app().Set<MatchObserver>(journal);
+  engine::AppContext& app = device.app();
+
+  // Everything the device needs is in its slots before the first frame ran.
+  EXPECT_NE(app.Get<Zelmora::StaticStrings>(), nullptr);
+  EXPECT_NE(app.Get<platform::IPlacementAdNetwork>(), nullptr);
+  EXPECT_NE(app.Get<platform::IStore>(), nullptr);
+  EXPECT_NE(app.Get<platform::IAnalytics>(), nullptr);
+  EXPECT_NE(app.Get<platform::IShareSheet>(), nullptr);
+  EXPECT_NE(app.Get<platform::PictureDownloader>(), nullptr);
+  EXPECT_EQ(device.services().Describe(), "in-process services");
+
+  ASSERT_TRUE(device.InLoginView());
+  ASSERT_TRUE(device.LogInAsGuest());
+  ASSERT_TRUE(device.StartPassPlay(3, false));
+  ASSERT_TRUE(device.RunUntil([&] { return !journal->turns.empty(); }, 2));
+  EXPECT_EQ(journal->seats, 3);
+  EXPECT_EQ(journal->mode, "Classic");
+  EXPECT_EQ(journal->turns.front(), 0);
+
+  // Space rolls the first seat's die, as a tap on it would.
+  app.input().PressKey(' ');
+  ASSERT_TRUE(device.RunUntil([&] { return !journal->rolls.empty(); }, 1));
+  EXPECT_EQ(journal->rolls.front().first, 0);
+
+  app.scene().CreateChild("Person").AddComponent<PersonDriver>(PlayPolicy::Smart, 11);
+  ASSERT_TRUE(device.RunUntil([&] { return device.InFinishWindow(); }, 3 * 3600, 0.1));
+  ASSERT_EQ(journal->order.size(), 3u);
+  auto* window = app.scene().GetComponentInChildren<GameFinishWindowController>();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->shownRows(), 3);
+
+  // Home, and a second match from the menu.
+  device.Frames(30);
+  ASSERT_TRUE(device.Tap(kFinishHome));
+  ASSERT_TRUE(device.RunUntil([&] { return device.InMenu() && !device.InFinishWindow(); }, 3));
+  ASSERT_TRUE(device.StartPassPlay(2, true));
+  ASSERT_TRUE(device.RunUntil([&] { return journal->matches == 2; }, 2));
+  EXPECT_EQ(journal->seats, 2);
+  EXPECT_EQ(journal->mode, "Mini");
+}
+
+TEST(AppFlow, NumberKeysMoveTheHighlightedPawnsInSeatOrder) {
+  AppDevice device;
+  auto journal = std::make_shared<Journal>();
+  device.app().Set<MatchObserver>(journal);
+  ASSERT_TRUE(device.LogInAsGuest());
+  ASSERT_TRUE(device.StartPassPlay(2, false));
+  engine::AppContext& app = device.app();
+  auto* board = app.scene().GetComponentInChildren<PassPlayGUIController>();
+  ASSERT_NE(board, nullptr);
+
+  // Roll until some seat must choose between two or more pawns, then press
+  // "2": the second highlighted pawn of that seat moves.
+  int chosen = -1;
+  for (int attempt = 0; attempt < 400 && chosen < 0; ++attempt) {
+    ASSERT_TRUE(device.RunUntil(
+        [&] {
+          for (auto& die : board->PlayersDices) {
+            auto* button = die ? die->GetComponentInChildren<engine::Button>() : nullptr;
+            if (button && button->interactable && button->isActiveAndEnabled()) return true;
+          }
+          return false;
+        },
+        30, 0.1));
+    app.input().PressKey(' ');
+    device.Frames(25, 0.1);
+    std::vector<PawnController*> lit;
+    for (auto& seat : board->PlayersPawns)
+      for (auto& pawn : seat)
+        if (pawn && pawn->sceneObject().activeSelf() &&
+            pawn->playerIndex == board->currentPlayerIndex && pawn->button() &&
+            pawn->button()->interactable && pawn->button()->isActiveAndEnabled())
+          lit.push_back(pawn.get());
+    if (lit.size() >= 2) {
+      const int before = lit[1]->currentPosition;
+      app.input().PressKey('2');
+      device.Frames(2, 0.1);
+      ASSERT_TRUE(device.RunUntil([&] { return lit[1]->currentPosition != before; }, 10, 0.1));
+      chosen = 1;
+    } else if (lit.size() == 1) {
+      app.input().PressKey('1');
+    }
+  }
+  EXPECT_EQ(chosen, 1) << "no roll left two pawns to choose from";
+}
+
+}  // namespace
+}  // namespace zelmora::testing
