@@ -167,7 +167,12 @@ int GameDiceController::NextRandomStep() {
 }
 
 bool GameDiceController::OffersMoves() const {
-  return isMyDice || CurrentSeatIsComputer();
+  // Only the turn holder's own die offers a move: a roll whose animation ends
+  // after the turn moved on (the master passed it meanwhile) must not play
+  // its value for the next seat.
+  const auto& current = GameManager::Instance().currentPlayer;
+  if (!current || current->dice.get() != &sceneObject()) return false;
+  return isMyDice || current->isBot;
 }
 
 }  // namespace zelmora

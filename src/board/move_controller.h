@@ -60,8 +60,9 @@ class MoveController : public engine::Component {
   virtual void restartTimer() = 0;
   // Removes the highlight from every pawn of the board.
   virtual void Unhighlight() = 0;
-  // The current seat's fourth pawn reached its final square.
-  virtual void OnSeatFinished() = 0;
+  // Seat `seat`'s fourth pawn reached its final square. The seat is named
+  // because the turn may already have moved on when its walk ends.
+  virtual void OnSeatFinished(int seat) = 0;
   // The seat whose turn it is (the number sent with rolls and moves).
   virtual int CurrentSeatIndex() const = 0;
 

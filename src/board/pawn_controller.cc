@@ -303,13 +303,23 @@ void PawnController::MoveFinished() {
   }
   square.AddPawn(this);
 
+  // The landing is the pawn's seat's, whoever holds the turn by now: a
+  // device replaying a remote walk can hear of that player's finish, and
+  // move the turn on, before the walk ends here. Counting the landing for
+  // the new holder would give a computer seat a finish or a roll that the
+  // other devices never see.
   const auto& current = manager.currentPlayer;
+  const bool ownSeat =
+      playerIndex >= 0 && playerIndex < static_cast<int>(manager.playerObjects.size());
+  const std::shared_ptr<PlayerObject> mover =
+      ownSeat ? manager.playerObjects[playerIndex] : current;
+  const bool holdsTurn = mover && mover == current;
   LandingInput landing{occupantSeats,
                        playerIndex,
                        square.isProtectedPlace,
                        position == length - 1,
-                       myTurn || (current && current->isBot),
-                       current ? current->finishedPawns : 0};
+                       myTurn || (mover && mover->isBot),
+                       mover ? mover->finishedPawns : 0};
   const LandingOutcome outcome = ResolveLanding(landing);
 
   if (square.isProtectedPlace) {
@@ -321,7 +331,8 @@ void PawnController::MoveFinished() {
   for (int occupant = static_cast<int>(occupants.size()) - 1; occupant >= 0; --occupant) {
     if (!outcome.captured(occupant)) continue;
     PawnController* captured = occupants[occupant];
-    control->nextShotPossible = true;
+    // The roll-again flag is the turn holder's; a late landing leaves it be.
+    if (holdsTurn) control->nextShotPossible = true;
     if (playerIndex >= 0 && playerIndex < static_cast<int>(manager.playerObjects.size())) {
       auto& seat = *manager.playerObjects[playerIndex];
       seat.canEnterHome = true;
@@ -336,25 +347,28 @@ void PawnController::MoveFinished() {
   RepositionPawns(square.PawnCount(), position);
 
   if (position == length - 1) audio.OnPieceHome();
-  if (outcome.pawnFinished && current) {
+  if (outcome.pawnFinished && mover) {
     app().log().Info("FINISHSSSS");
-    current->finishedPawns = outcome.finishedPawns;
+    mover->finishedPawns = outcome.finishedPawns;
     if (outcome.seatFinished) {
-      control->OnSeatFinished();
+      control->OnSeatFinished(ownSeat ? playerIndex : control->CurrentSeatIndex());
       if (variant_.winSoundOnSeatFinish) audio.PlaySFX(audio.clipWinFinal, 1);
       return;
     }
-    control->nextShotPossible = true;
+    if (holdsTurn) control->nextShotPossible = true;
   }
 
-  const bool continuesHere = (myTurn && manager.diceShot) || (current && current->isBot);
+  // The turn moved on during the walk: its new holder's turn and clock are
+  // already under way.
+  if (!holdsTurn) return;
+  const bool continuesHere = (myTurn && manager.diceShot) || mover->isBot;
   if (!continuesHere) {
     control->restartTimer();
     return;
   }
   if (control->nextShotPossible) {
-    if (current && current->dice)
-      if (auto* die = current->dice->GetComponent<DiceController>()) die->EnableShot();
+    if (mover->dice)
+      if (auto* die = mover->dice->GetComponent<DiceController>()) die->EnableShot();
     control->restartTimer();
   } else {
     app().log().Info("move finished call finish turn");

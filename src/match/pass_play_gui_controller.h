@@ -76,7 +76,7 @@ class PassPlayGUIController : public MoveController, public ITurnClockHost {
   // the finish window again; otherwise back to the main menu.
   void LeaveGame(bool finishWindow);
 
-  void OnSeatFinished() override { SetFinishGame(currentPlayerIndex); }
+  void OnSeatFinished(int seat) override { SetFinishGame(seat); }
   int CurrentSeatIndex() const override { return currentPlayerIndex; }
 
  private:

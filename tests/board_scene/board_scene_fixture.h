@@ -71,7 +71,7 @@ class RecordingController : public MoveController {
       for (auto& pawn : seat->pawns)
         if (pawn) pawn->GetComponent<PawnController>()->Highlight(false);
   }
-  void OnSeatFinished() override { journal_.Add("seat finished"); }
+  void OnSeatFinished(int) override { journal_.Add("seat finished"); }
   int CurrentSeatIndex() const override { return seat; }
   void RaiseDiceRoll(const std::string& text) override { journal_.Add("event 50 " + text); }
   void RaisePawnMove(const std::string& text) override { journal_.Add("event 51 " + text); }

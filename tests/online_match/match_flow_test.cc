@@ -3,6 +3,7 @@
 // spoofed events, the readiness wait, colours and the board layout.
 
 #include "board/dice_controller.h"
+#include "board/ludo_path_object_controller.h"
 #include "match/match_events.h"
 #include "match/online/emoji_animator.h"
 #include "online_match_fixture.h"
@@ -420,6 +421,95 @@ TEST_F(MatchFlowTest, ASeatThatFinishesHoldingTheTurnPassesItOnTheOtherDevices) 
   EXPECT_EQ(game.ActivePlayersInRoom, 2);
   EXPECT_FALSE(game.FinishWindowActive);
   EXPECT_EQ(Said(0, "Ignoring NextPlayerTurn"), 1);
+}
+
+// Puts three of the seat's pawns on their final square and the fourth one
+// square short of it, alike on every device.
+void ParkOneShortOfHome(OnlineMatchHarness& world, int seat) {
+  for (size_t d = 0; d < world.deviceCount(); ++d) {
+    InScope(world.device(d), [&] {
+      PlayerObject& player = *world.device(d).game()->playerObjects[seat];
+      for (size_t p = 0; p < player.pawns.size(); ++p) {
+        auto* pawn = player.pawns[p]->GetComponent<PawnController>();
+        const int last = static_cast<int>(pawn->path.size()) - 1;
+        pawn->isOnBoard = true;
+        pawn->currentPosition = p < 3 ? last : last - 1;
+        pawn->path[pawn->currentPosition]->AddPawn(pawn);
+        pawn->sceneObject().position = pawn->path[pawn->currentPosition]->sceneObject().position;
+      }
+      player.finishedPawns = 3;
+    });
+  }
+}
+
+// The seat's own player brings its last pawn home with a roll of 1.
+void FinishWithAOne(OnlineMatchHarness::Device& device) {
+  InScope(device, [&] { device.moves()->HighlightPawnsToMove(device.game()->myIndex, 1); });
+}
+
+TEST_F(MatchFlowTest, AFinishHeardWhileItsWalkIsReplayedLeavesTheComputerSeatsAlike) {
+  Make(2, 2);
+  BotScriptFor(7, 0.3f, match.botDiceValues, match.botDelays);
+  // The finisher sits just before the computer seats, which take the turn
+  // from him.
+  const int finisher = Seat(0) == 1 ? 0 : 1;
+  const int other = 1 - finisher;
+  ASSERT_EQ(Seat(finisher), 1);
+  match.first = 1;
+  world.Drive(other, 5);
+  Open();
+  ParkOneShortOfHome(world, 1);
+  // The other device hears the move, the finish and the turn end in one
+  // frame, so its replay of the walk is still under way when the finish
+  // hands the turn to the computer seat.
+  world.device(other).frozen = true;
+  FinishWithAOne(world.device(finisher));
+  ASSERT_TRUE(world.RunUntil([&] { return Game(finisher).iFinished; }, 5));
+  world.Advance(0.5);
+  world.device(other).frozen = false;
+  ASSERT_TRUE(world.RunUntil([&] { return world.AllFinished(); }, 3600));
+
+  const auto& reference = rec[finisher].turns->turns;
+  const auto& turns = rec[other].turns->turns;
+  ASSERT_GT(reference.size(), 10u);
+  for (size_t t = 0; t < std::min(turns.size(), reference.size()); ++t)
+    ASSERT_EQ(turns[t], reference[t]) << "turn " << t << "\n"
+                                      << Describe(turns[t]) << "\n"
+                                      << Describe(reference[t]);
+  EXPECT_EQ(turns.size(), reference.size());
+  // His turn moved on once, to the first computer seat, on both devices.
+  EXPECT_EQ(reference[1].current, 2);
+  EXPECT_EQ(reference[1].finished, std::vector<std::string>{world.device(finisher).playerId()});
+  EXPECT_EQ(rec[other].turns->end, rec[finisher].turns->end);
+  EXPECT_EQ(rec[other].turns->end.size(), 4u);
+  EXPECT_EQ(world.device(other).moves()->botCounter, world.device(finisher).moves()->botCounter);
+  EXPECT_EQ(Errors(0) + Errors(1), 0);
+}
+
+TEST_F(MatchFlowTest, APlayerStoppedBehindAComputerFinishRanksAfterItEverywhere) {
+  Make(2, 1);
+  match.botDiceValues.assign(100, 1);
+  match.botDelays.assign(100, 0.3f);
+  const int early = Seat(0) == 0 ? 0 : 1;  // finishes first, then watches
+  const int last = 1 - early;              // stopped once the computer seat is home
+  match.first = 0;
+  Open();
+  ParkOneShortOfHome(world, 0);
+  ParkOneShortOfHome(world, 2);
+  FinishWithAOne(world.device(early));
+  ASSERT_TRUE(world.RunUntil([&] { return Game(last).currentPlayerIndex == 1; }, 5));
+  // The watcher hears the turn end, the stop and the leave before it has
+  // played the computer seat's last move itself.
+  world.device(early).frozen = true;
+  InScope(world.device(last), [&] { Game(last).SendFinishTurn(); });
+  ASSERT_TRUE(world.RunUntil([&] { return Game(last).FinishWindowActive; }, 10));
+  world.Advance(0.5);
+  world.device(early).frozen = false;
+  ASSERT_TRUE(world.RunUntil([&] { return Game(early).FinishWindowActive; }, 10));
+
+  const std::vector<int> order{0, 2, 1};
+  EXPECT_EQ(rec[last].turns->end, order);
+  EXPECT_EQ(rec[early].turns->end, order);
 }
 
 TEST_F(MatchFlowTest, APrivateMatchStartedShortWaitsOnlyForItsSeats) {

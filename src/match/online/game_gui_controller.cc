@@ -146,6 +146,7 @@ void GameGUIController::SetOpponentTurn() {
 void GameGUIController::BotDelay() {
   setCurrentPlayerIndex(currentPlayerIndex);
   SetTurn();
+  ReleaseHeldFinishes();
 }
 
 void GameGUIController::SendFinishTurn(PassReason reason) {

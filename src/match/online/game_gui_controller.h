@@ -118,8 +118,9 @@ class GameGUIController : public engine::Component,
   void PauseTimers();
   void restartTimer();
 
-  // The current seat brought its last pawn home.
-  void FinishedGame();
+  // Seat `seat` brought its last pawn home (on this device: the local
+  // player's own move, or a computer seat's).
+  void FinishedGame(int seat);
   // Records `id`'s seat as finished; `me` also announces it and pays the
   // local player.
   void SetFinishGame(const std::string& id, bool me);
@@ -166,6 +167,9 @@ class GameGUIController : public engine::Component,
   // A remote seat finished while holding the turn: the turn moves past it
   // here, since its own NextPlayerTurn names a seat that no longer plays.
   void PassFinishedSeat(int seat);
+  // A player's FinishedGame that arrives while a computer seat's turn runs
+  // here is held until that turn is over; see ReceiveFinishedGame.
+  void ReleaseHeldFinishes();
   void PayLocalPlayer(int place);
   void ReceiveNextPlayerTurn(const platform::EventPayload& payload, int sender);
   void ReceiveFinishedGame(const platform::EventPayload& payload, int sender);
@@ -178,6 +182,8 @@ class GameGUIController : public engine::Component,
   engine::MessageBus::ListenerId coinListener_ = 0;
   platform::RoomService* listeningTo_ = nullptr;
   int seatsAtStart_ = 0;
+  std::vector<std::string> heldFinishes_;
+  int heldBehindSeat_ = -1;
 };
 
 }  // namespace zelmora

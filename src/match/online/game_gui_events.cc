@@ -3,6 +3,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ads/ads_manager.h"
 #include "core/game_manager.h"
@@ -147,7 +149,33 @@ void GameGUIController::ReceiveFinishedGame(const platform::EventPayload& payloa
     app().log().Warning("Ignoring FinishedGame for " + *id + ": the seat no longer plays");
     return;
   }
+  // A player who finishes by his own move holds the turn. One who is stopped
+  // because every other seat is out on his device does not, and a computer
+  // seat still playing here is one his device already saw finish: it ranks
+  // ahead of him once this device has played it to the same point.
+  if (seat != currentPlayerIndex && AllPlayersReady && !FinishWindowActive) {
+    const PlayerObject* current = CurrentSeat();
+    if (current && current->isBot && IsSeatActive(currentPlayerIndex)) {
+      app().log().Info("Holding FinishedGame for " + *id + " until the computer turn ends");
+      heldFinishes_.push_back(*id);
+      heldBehindSeat_ = currentPlayerIndex;
+      return;
+    }
+  }
   SetFinishGame(*id, false);
+}
+
+void GameGUIController::ReleaseHeldFinishes() {
+  if (heldFinishes_.empty()) return;
+  if (!FinishWindowActive && currentPlayerIndex == heldBehindSeat_ && IsSeatActive(heldBehindSeat_))
+    return;
+  const std::vector<std::string> held = std::move(heldFinishes_);
+  heldFinishes_.clear();
+  heldBehindSeat_ = -1;
+  for (const std::string& id : held) {
+    const int seat = GetPlayerPosition(id);
+    if (seat >= 0 && IsSeatActive(seat)) SetFinishGame(id, false);
+  }
 }
 
 void GameGUIController::ReceiveChat(const platform::EventPayload& payload, int sender, bool emoji) {

@@ -1,6 +1,7 @@
 // GameGUIController: finishing and payment, the end of the match, and the
 // players who leave the room.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -30,10 +31,10 @@ int GameGUIController::GetPlayerPosition(const std::string& id) const {
 
 // --- Finishing -------------------------------------------------------------------
 
-void GameGUIController::FinishedGame() {
-  PlayerObject* current = CurrentSeat();
-  if (!current) return;
-  SetFinishGame(current->id, current->id == myId);
+void GameGUIController::FinishedGame(int seat) {
+  if (seat < 0 || seat >= static_cast<int>(playerObjects.size())) return;
+  const std::string& id = playerObjects[seat]->id;
+  SetFinishGame(id, id == myId);
 }
 
 void GameGUIController::SetFinishGame(const std::string& id, bool me) {
@@ -75,6 +76,7 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
     PassFinishedSeat(seat);
   }
   CheckPlayersIfShouldFinishGame();
+  ReleaseHeldFinishes();
 }
 
 void GameGUIController::PassFinishedSeat(int seat) {
@@ -187,7 +189,11 @@ void GameGUIController::ShowGameFinishWindow() {
 void GameGUIController::OnPlayerLeftRoom(const platform::RoomPlayer& player) {
   app().log().Info("Player disconnected: " + player.nickname);
   const int seat = GetPlayerPosition(player.nickname);
-  if (seat >= 0 && !playerObjects[seat]->isBot) setPlayerDisconnected(seat);
+  // A player who announced his finish before leaving keeps his place, also
+  // while that finish is held.
+  const bool finishHeld =
+      std::find(heldFinishes_.begin(), heldFinishes_.end(), player.nickname) != heldFinishes_.end();
+  if (seat >= 0 && !playerObjects[seat]->isBot && !finishHeld) setPlayerDisconnected(seat);
   CheckPlayersIfShouldFinishGame();
 }
 

@@ -153,8 +153,8 @@ void LudoGameController::Unhighlight() {
       if (pawn) pawn->Highlight(false);
 }
 
-void LudoGameController::OnSeatFinished() {
-  if (gUIController) gUIController->FinishedGame();
+void LudoGameController::OnSeatFinished(int seat) {
+  if (gUIController) gUIController->FinishedGame(seat);
 }
 
 int LudoGameController::CurrentSeatIndex() const {

@@ -66,7 +66,7 @@ class LudoGameController : public MoveController,
   void PauseTimers() override;
   void restartTimer() override;
   void Unhighlight() override;
-  void OnSeatFinished() override;
+  void OnSeatFinished(int seat) override;
   int CurrentSeatIndex() const override;
   // Announces the local player's roll and move (cached) to the others.
   void RaiseDiceRoll(const std::string& text) override;
