@@ -72,7 +72,11 @@ TEST(EndToEnd, FromEmptyDevicesThroughAFinishedMatchBackToTheMenu) {
   for (const auto& seat : gameB.playerObjects) seatsB.push_back(seat->id);
   EXPECT_EQ(seatsA, seatsB);
   EXPECT_FALSE(gameA.playersFinished.empty());
-  EXPECT_FALSE(gameB.playersFinished.empty());
+  // Every device ranks the seats alike.
+  std::vector<std::string> orderA, orderB;
+  for (const auto& seat : gameA.playersFinished) orderA.push_back(seat->id);
+  for (const auto& seat : gameB.playersFinished) orderB.push_back(seat->id);
+  EXPECT_EQ(orderA, orderB);
 
   // The stake is gone and the place's prize is paid.
   auto expectedCoins = [](const GameGUIController& game, int start) {
