@@ -1,9 +1,10 @@
 # Thin wrapper over the CMake presets. `make run` plays, `make test` runs every test.
 PRESET ?= release
 JOBS ?= $(shell nproc)
+FUZZ_RUNS ?= 50000
 BUILD := build/$(PRESET)
 
-.PHONY: all deps configure build run test test-asan bench format clean
+.PHONY: all deps configure build run test test-asan bench fuzz format clean
 
 all: build
 
@@ -27,6 +28,10 @@ test-asan:
 
 bench: build
 	@bash scripts/bench.sh $(BUILD)
+
+# libFuzzer targets (clang), each for a short fixed number of runs.
+fuzz: deps
+	@bash scripts/fuzz.sh build/fuzz $(FUZZ_RUNS)
 
 format:
 	@git ls-files '*.h' '*.cc' '*.cpp' | xargs -r clang-format -i

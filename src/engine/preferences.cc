@@ -89,7 +89,9 @@ void FilePreferences::Load() {
 void FilePreferences::Save() {
   nlohmann::json doc = nlohmann::json::object();
   for (const auto& [key, value] : values_) {
-    std::visit([&](const auto& v) { doc[key] = v; }, value);
+    // Captured by name: clang 14 (the fuzzing build) cannot capture a structured binding.
+    const std::string& name = key;
+    std::visit([&](const auto& v) { doc[name] = v; }, value);
   }
   std::error_code ec;
   std::filesystem::create_directories(path_.parent_path(), ec);
