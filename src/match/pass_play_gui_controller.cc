@@ -84,6 +84,7 @@ void PassPlayGUIController::Start() {
   for (int layout = 0; layout < kLayoutSeats; ++layout) {
     if (used[layout]) continue;
     SetShown(Players[layout], false);
+    SetShown(PlayersDices[layout], false);
     for (auto& pawn : PlayersPawns[layout])
       if (pawn) pawn->sceneObject().SetActive(false);
   }

@@ -3,20 +3,31 @@
 #include <string>
 
 #include "audio/audio_manager.h"
+#include "board/board_art.h"
+#include "core/config/static_strings.h"
 #include "core/game_manager.h"
 #include "engine/app_context.h"
-#include "engine/scene_builder.h"
+#include "engine/input.h"
 #include "engine/views.h"
 // Only the online manager's roomOwner field is touched; none of its code runs here.
 #include "online/online_manager.h"
 #include "progress/avatar_db.h"
+#include "screens/screen_style.h"
 #include "screens/ui_manager.h"
 
 namespace zelmora {
 
-using engine::Color;
 using engine::SceneObject;
 using engine::Vec2;
+
+void PassPlayViewController::Update() {
+  if (app().input().GetBackKeyDown()) BtnBackPressed();
+}
+
+void PassPlayViewController::BtnBackPressed() {
+  AudioManager::Instance().OnButtonClick();
+  if (auto* view = sceneObject().GetComponent<engine::View>()) view->Hide();
+}
 
 void PassPlayViewController::OnViewEnable() {
   isInitDone = false;
@@ -35,6 +46,17 @@ void PassPlayViewController::BtnUpdateUIForPlayers(int playerNo) {
   for (size_t i = 0; i < inputFieldPlayersName.size(); ++i)
     if (inputFieldPlayersName[i])
       inputFieldPlayersName[i]->sceneObject().SetActive(static_cast<int>(i) < playerNo);
+  for (size_t i = 0; i < playerCountSelected.size(); ++i)
+    if (playerCountSelected[i])
+      playerCountSelected[i]->SetActive(static_cast<int>(i) + 2 == playerNo);
+  // The colours the board gives the seats: two players sit diagonally.
+  for (int seat = 0; seat < static_cast<int>(seatColorMarks.size()); ++seat) {
+    if (!seatColorMarks[seat]) continue;
+    seatColorMarks[seat]->SetActive(seat < playerNo);
+    const int layoutSeat = playerNo == 2 && seat == 1 ? 2 : seat;
+    seatColorMarks[seat]->color =
+        SeatColor(Zelmora::StaticStrings::LayoutSeatColor(MyGameColor::Blue, layoutSeat));
+  }
   if (isInitDone) AudioManager::Instance().OnButtonClick();
 }
 
@@ -80,64 +102,79 @@ void PassPlayViewController::StartGame() {
 
 namespace {
 
-SceneObject& Box(SceneObject& parent, const std::string& name, Vec2 at, Vec2 size, Color color) {
-  return engine::AddShape(parent, name, at, size, color, engine::Shape::RoundedRectangle);
+// A caption above a group of choices on a card.
+void Caption(SceneObject& panel, const std::string& name, float y, const std::string& text) {
+  style::AddText(panel, name, {0, y}, {560, 40}, text, style::kSmallSize, style::kMuted, true);
 }
 
-template <class Fn>
-SceneObject& ButtonBox(SceneObject& parent, const std::string& name, Vec2 at, Vec2 size,
-                       const std::string& text, Color color, Fn onClick) {
-  SceneObject& object = Box(parent, name, at, size, color);
-  engine::AddText(object, "Label", {}, size, text, 32, Color{1, 1, 1, 1}).bold = true;
-  object.AddComponent<engine::Button>().onClick.AddListener(std::move(onClick));
-  return object;
+engine::Button& Choice(SceneObject& panel, const std::string& name, Vec2 at, Vec2 size,
+                       const std::string& text, engine::Ref<engine::SceneObject>& mark,
+                       std::function<void()> onClick, float fontSize = style::kButtonSize) {
+  engine::Button& button = style::AddPillButton(panel, name, at, size, text, style::kSky, fontSize);
+  button.onClick.AddListener(std::move(onClick));
+  mark = &style::AddCheckMark(button.sceneObject(), name + "Selected",
+                              {size.x / 2 - 22, -size.y / 2 + 12});
+  return button;
 }
 
 }  // namespace
 
 PassPlayViewController& BuildPassPlaySetupView(SceneObject& parent) {
-  const Color kPanel = Color::FromRgb(0xf4efe4);
-  const Color kChoice = Color::FromRgb(0x3b7dd8);
-  const Color kMark = Color::FromRgb(0xe3c23b);
-  SceneObject& root = parent.CreateChild("PassPlay");
-  root.size = {720, 1280};
-  root.color = Color::FromRgb(0x1f3a5a);
-  root.AddComponent<engine::Image>();
+  SceneObject& root = style::AddScreen(parent, "PassPlay");
   auto& view = root.AddComponent<engine::View>("viewPassPlay");
   auto& screen = root.AddComponent<PassPlayViewController>();
   engine::Ref<PassPlayViewController> self(&screen);
+  SceneObject& bar = style::AddTopBar(root, "Pass & Play", true);
+  bar.Find("BtnBack")->GetComponent<engine::Button>()->onClick.AddListener([self] {
+    if (self) self->BtnBackPressed();
+  });
 
-  engine::AddText(root, "Title", {0, -520}, {600, 80}, "Pass & Play", 52, Color{1, 1, 1, 1}).bold =
-      true;
+  // The cards first, the controls over them: every control is a direct
+  // child of the panel, where the simulator and the tests look for it.
+  SceneObject& panel = style::AddObject(root, "Panel", {0, 40}, {640, 1100});
+  style::AddCard(panel, "PlayersCard", {0, -395}, {628, 168});
+  style::AddCard(panel, "NamesCard", {0, -95}, {628, 376});
+  style::AddCard(panel, "ModeCard", {0, 200}, {628, 168});
 
-  SceneObject& panel = Box(root, "Panel", {0, 20}, {640, 900}, kPanel);
+  Caption(panel, "PlayersCaption", -452, "Players");
   for (int count = 2; count <= 4; ++count) {
-    ButtonBox(panel, "Players" + std::to_string(count), {-200.f + 200.f * (count - 2), -360},
-              {180, 80}, std::to_string(count) + " Players", kChoice, [self, count] {
-                if (self) self->BtnUpdateUIForPlayers(count);
-              });
+    Choice(
+        panel, "Players" + std::to_string(count), {-205.f + 205.f * (count - 2), -388}, {186, 76},
+        std::to_string(count) + " Players", screen.playerCountSelected[count - 2],
+        [self, count] {
+          if (self) self->BtnUpdateUIForPlayers(count);
+        },
+        style::kBodySize);
   }
+
+  Caption(panel, "NamesCaption", -255, "Names");
   for (int i = 0; i < 4; ++i) {
-    SceneObject& field = Box(panel, "PlayerName" + std::to_string(i), {0, -230.f + 100.f * i},
-                             {520, 76}, Color{1, 1, 1, 1});
+    const float y = -190.f + 82.f * i;
+    screen.seatColorMarks[i] =
+        &style::AddBox(panel, "Seat" + std::to_string(i), {-250, y}, {46, 46}, style::kWhite, -1);
+    SceneObject& field = style::AddBox(panel, "PlayerName" + std::to_string(i), {40, y}, {460, 66},
+                                       style::kWhite, 14);
     auto& input = field.AddComponent<engine::InputField>();
     input.placeholder = "Player " + std::to_string(i + 1);
     input.characterLimit = 16;
     screen.inputFieldPlayersName[i] = &input;
   }
+
+  Caption(panel, "ModeCaption", 143, "Mode");
   for (const bool mini : {false, true}) {
     const std::string mode = mini ? "Mini" : "Classic";
-    SceneObject& button = ButtonBox(
-        panel, "Btn" + mode, {mini ? 140.f : -140.f, 200}, {240, 90}, mode, kChoice, [self, mini] {
-          if (!self) return;
-          mini ? self->SetGameModeToMini() : self->SetGameModeToClassic();
-        });
-    SceneObject& mark = Box(button, mode + "Selected", {0, 58}, {200, 10}, kMark);
-    (mini ? screen.gameModeMiniSelected : screen.gameModeClassicSelected) = &mark;
+    Choice(panel, "Btn" + mode, {mini ? 150.f : -150.f, 208}, {260, 76}, mode,
+           mini ? screen.gameModeMiniSelected : screen.gameModeClassicSelected, [self, mini] {
+             if (!self) return;
+             mini ? self->SetGameModeToMini() : self->SetGameModeToClassic();
+           });
   }
-  ButtonBox(panel, "BtnStart", {0, 350}, {320, 100}, "Start", Color::FromRgb(0x3bab5a), [self] {
-    if (self) self->StartGame();
-  });
+
+  style::AddPillButton(panel, "BtnStart", {0, 400}, {420, 110}, "START", style::kGreen,
+                       style::kTitleSize)
+      .onClick.AddListener([self] {
+        if (self) self->StartGame();
+      });
 
   UIManager::Instance().viewPassPlay = &view;
   return screen;

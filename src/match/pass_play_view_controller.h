@@ -1,7 +1,8 @@
 #pragma once
 // The pass-and-play set-up screen (the view "viewPassPlay"): the number of
-// players (2 to 4), their names and the mode. Starting fills GameManager's
-// seat lists and opens the match view, which builds the board.
+// players (2 to 4), their names beside the colours they will play, and the
+// mode. Starting fills GameManager's seat lists and opens the match view,
+// which builds the board. The back button and the back key close it.
 
 #include <array>
 
@@ -19,15 +20,26 @@ class PassPlayViewController : public engine::Component, public platform::IViewE
   std::array<engine::Ref<engine::InputField>, 4> inputFieldPlayersName;
   engine::Ref<engine::SceneObject> gameModeClassicSelected;
   engine::Ref<engine::SceneObject> gameModeMiniSelected;
+  // The marks of the 2, 3 and 4 player choices.
+  std::array<engine::Ref<engine::SceneObject>, 3> playerCountSelected;
+  // Beside each name, the colour that seat plays.
+  std::array<engine::Ref<engine::SceneObject>, 4> seatColorMarks;
 
   int playerNoSelected = 2;
   bool isInitDone = false;
 
+  void Awake() override { RequestUpdates(); }
+  // The back key closes the screen.
+  void Update() override;
+
   // Transition sound, default names "Player 1" … "Player 4", 2 players and
   // Classic.
   void OnViewEnable() override;
-  // Shows the first `playerNo` name inputs; a click sound once set up.
+  // Shows the first `playerNo` name inputs with their seat colours and marks
+  // the choice; a click sound once set up.
   void BtnUpdateUIForPlayers(int playerNo);
+  // Click sound; the screen hides (the main menu is beneath it).
+  void BtnBackPressed();
   void SetGameModeToClassic();
   void SetGameModeToMini();
   // Fills the seat lists from the chosen count and the names as typed, then
@@ -39,8 +51,9 @@ class PassPlayViewController : public engine::Component, public platform::IViewE
 };
 
 // Builds the set-up view under `parent` (hidden) and registers it as
-// UIManager.viewPassPlay. Buttons: "Players2" … "Players4", "BtnClassic",
-// "BtnMini", "BtnStart"; inputs "PlayerName0" … "PlayerName3".
+// UIManager.viewPassPlay. Buttons under "Panel": "Players2" … "Players4",
+// "BtnClassic", "BtnMini", "BtnStart"; inputs "PlayerName0" …
+// "PlayerName3"; the back button "TopBar/BtnBack".
 PassPlayViewController& BuildPassPlaySetupView(engine::SceneObject& parent);
 
 }  // namespace zelmora

@@ -4,10 +4,12 @@
 
 #include "ads/ads_manager.h"
 #include "audio/audio_manager.h"
+#include "core/game_manager.h"
 #include "engine/app_context.h"
-#include "engine/scene_builder.h"
 #include "platform/room_service.h"
 #include "progress/experience_award.h"
+#include "screens/main_menu_view_controller.h"
+#include "screens/screen_style.h"
 #include "screens/ui_manager.h"
 
 namespace zelmora {
@@ -22,6 +24,7 @@ void GameFinishWindowController::showWindow(
     if (row) row->SetActive(false);
   if (lblPrizeCoin[0]) lblPrizeCoin[0]->text = std::to_string(firstPlacePrize);
   if (lblPrizeCoin[1]) lblPrizeCoin[1]->text = std::to_string(secondPlacePrize);
+  if (prizeRow) prizeRow->SetActive(firstPlacePrize != 0 || secondPlacePrize != 0);
 
   // The local player's room nickname; none outside the room service.
   std::string nickname;
@@ -57,6 +60,32 @@ void GameFinishWindowController::BtnHomePressed() {
   if (thisView) thisView->Hide();
 }
 
+void GameFinishWindowController::BtnReplayPressed() {
+  auto& ui = UIManager::Instance();
+  if (ui.viewMainMenu) {
+    ui.viewMainMenu->Show();
+    if (auto* menu = ui.viewMainMenu->sceneObject().GetComponent<MainMenuViewController>()) {
+      switch (GameManager::Instance().type) {
+        case MyGameType::OnlineRandom:
+          menu->BtnOnlineRandomGamePressed();
+          break;
+        case MyGameType::VsComputer:
+          menu->BtnPlayWithComputerPressed();
+          break;
+        case MyGameType::PassNPlay:
+          menu->BtnPassAndPlayPressed();
+          break;
+        case MyGameType::Private:
+          menu->BtnPrivateRoomPressed();
+          break;
+      }
+    }
+  }
+  AdsManager::Instance().ShowAds();
+  if (ui.viewGame) ui.viewGame->Hide();
+  if (thisView) thisView->Hide();
+}
+
 int GameFinishWindowController::shownRows() const {
   int rows = 0;
   for (auto& row : CellPlayers) rows += row && row->activeSelf();
@@ -74,37 +103,44 @@ GameFinishWindowController& BuildGameFinishWindow(SceneObject& parent) {
   auto& window = root.AddComponent<GameFinishWindowController>();
   window.thisView = &view;
 
-  SceneObject& panel =
-      engine::AddShape(root, "Panel", {}, {620, 760}, engine::Color::FromRgb(0xf4efe4),
-                       engine::Shape::RoundedRectangle);
-  engine::AddText(panel, "Title", {0, -320}, {560, 70}, "Game Over", 48).bold = true;
+  SceneObject& panel = style::AddBox(root, "Panel", {}, {620, 800}, style::kCard, 30);
+  style::AddText(panel, "Title", {0, -330}, {560, 70}, "Game Over", 48, style::kInk, true);
   for (int row = 0; row < GameFinishWindowController::kRows; ++row) {
-    SceneObject& cell = engine::AddShape(
-        panel, "Row" + std::to_string(row), {0, -200.f + 110.f * row}, {560, 96},
-        engine::Color::FromRgb(row == 0 ? 0xffe08a : 0xffffff), engine::Shape::RoundedRectangle);
-    engine::AddText(cell, "Place", {-230, 0}, {80, 60}, kPlaces[row], 30).bold = true;
-    auto& image = *engine::AddShape(cell, "Avatar", {-140, 0}, {76, 76}, engine::Color{1, 1, 1, 1},
-                                    engine::Shape::Circle)
+    SceneObject& cell = style::AddBox(panel, "Row" + std::to_string(row), {0, -215.f + 110.f * row},
+                                      {560, 96}, row == 0 ? 0xFFE08A : style::kWhite, 18);
+    style::AddText(cell, "Place", {-230, 0}, {80, 60}, kPlaces[row], 30, style::kInk, true);
+    auto& image = *style::AddBox(cell, "Avatar", {-140, 0}, {76, 76}, style::kWhite, -1)
                        .GetComponent<engine::Image>();
     image.preserveAspect = true;
-    engine::Label& name = engine::AddText(cell, "Name", {90, 0}, {340, 60}, "", 32);
-    name.align = engine::TextAlign::Left;
+    window.lblNames[row] = &style::AddText(cell, "Name", {90, 0}, {340, 60}, "", 32, style::kInk,
+                                           false, engine::TextAlign::Left);
     cell.SetActive(false);
     window.CellPlayers[row] = &cell;
     window.AvatarsImage[row] = &image;
-    window.lblNames[row] = &name;
   }
-  window.lblPrizeCoin[0] = &engine::AddText(panel, "Prize1", {-130, 250}, {240, 50}, "0", 30);
-  window.lblPrizeCoin[1] = &engine::AddText(panel, "Prize2", {130, 250}, {240, 50}, "0", 30);
 
-  SceneObject& home =
-      engine::AddShape(panel, "BtnHome", {0, 330}, {260, 84}, engine::Color::FromRgb(0x3bab5a),
-                       engine::Shape::RoundedRectangle);
-  engine::AddText(home, "Label", {}, {260, 84}, "Home", 36).bold = true;
+  SceneObject& prizes = style::AddObject(panel, "Prizes", {0, 235}, {560, 80});
+  for (int place = 0; place < 2; ++place) {
+    const float x = place == 0 ? -140.f : 140.f;
+    style::AddText(prizes, std::string("Caption") + kPlaces[place], {x, -22}, {240, 36},
+                   std::string(kPlaces[place]) + " prize", style::kSmallSize, style::kMuted, true);
+    style::AddCoinIcon(prizes, {x - 60, 18}, 34);
+    window.lblPrizeCoin[place] =
+        &style::AddText(prizes, "Prize" + std::to_string(place + 1), {x + 20, 18}, {160, 44}, "0",
+                        30, style::kInk, true, engine::TextAlign::Left);
+  }
+  prizes.SetActive(false);
+  window.prizeRow = &prizes;
+
   engine::Ref<GameFinishWindowController> self(&window);
-  home.AddComponent<engine::Button>().onClick.AddListener([self] {
-    if (self) self->BtnHomePressed();
-  });
+  style::AddPillButton(panel, "BtnHome", {-140, 330}, {250, 90}, "Home", style::kSky)
+      .onClick.AddListener([self] {
+        if (self) self->BtnHomePressed();
+      });
+  style::AddPillButton(panel, "BtnReplay", {140, 330}, {250, 90}, "Play Again", style::kGreen)
+      .onClick.AddListener([self] {
+        if (self) self->BtnReplayPressed();
+      });
 
   UIManager::Instance().viewGameOver = &view;
   return window;

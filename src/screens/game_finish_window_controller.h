@@ -1,7 +1,7 @@
 #pragma once
 // The finish window (the view "viewGameOver"): the ranking of the match,
-// the two prizes, the experience award, and the buttons home, replay and
-// share.
+// the two prizes (shown when there are any), the experience award, and the
+// buttons home and replay.
 
 #include <array>
 #include <memory>
@@ -26,6 +26,8 @@ class GameFinishWindowController : public engine::Component {
   std::array<engine::Ref<engine::Image>, kRows> AvatarsImage;
   std::array<engine::Ref<engine::Label>, kRows> lblNames;
   std::array<engine::Ref<engine::Label>, 2> lblPrizeCoin;
+  // The prizes' row; hidden when both are 0 (pass-and-play).
+  engine::Ref<engine::SceneObject> prizeRow;
 
   // Fills the rows (finishers in order, then the others), the prizes as
   // plain integers, awards the experience once and shows the window.
@@ -36,13 +38,18 @@ class GameFinishWindowController : public engine::Component {
   // Click sound, main menu, an interstitial offer, then the match view and
   // the window hide (which closes the match).
   void BtnHomePressed();
+  // The main menu, its button for the same kind of match (the set-up of
+  // the next one), an interstitial offer, then the match view and the
+  // window hide. No click sound.
+  void BtnReplayPressed();
 
   // Rows shown, in order: for tests and the harness.
   int shownRows() const;
 };
 
 // Builds the finish window view under `parent` (hidden), with its rows,
-// prize labels and Home button, and registers it as UIManager.viewGameOver.
+// prize labels and the buttons "Panel/BtnHome" and "Panel/BtnReplay", and
+// registers it as UIManager.viewGameOver.
 GameFinishWindowController& BuildGameFinishWindow(engine::SceneObject& parent);
 
 }  // namespace zelmora

@@ -21,6 +21,7 @@ inline constexpr const char* kGuestButton = "Views/viewLogin/contentLogin/btnGue
 inline constexpr const char* kPassPlayCard = "Views/viewMainMenu/MenuCanvas/Modes/BtnPassAndPlay";
 inline constexpr const char* kSetupPanel = "Views/PassPlay/Panel";
 inline constexpr const char* kFinishHome = "Views/GameOver/Panel/BtnHome";
+inline constexpr const char* kFinishReplay = "Views/GameOver/Panel/BtnReplay";
 
 class AppDevice {
  public:

@@ -76,10 +76,19 @@ TEST(AppFlow, GuestPlaysAWholePassAndPlayMatchAndStartsAnother) {
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->shownRows(), 3);
 
-  // Home, and a second match from the menu.
+  // No stakes, so no prize row; "Play Again" opens the set-up at once, and
+  // its back button returns to the menu for a second match.
   device.Frames(30);
-  ASSERT_TRUE(device.Tap(kFinishHome));
-  ASSERT_TRUE(device.RunUntil([&] { return device.InMenu() && !device.InFinishWindow(); }, 3));
+  EXPECT_FALSE(device.headless().IsShown("Views/GameOver/Panel/Prizes"));
+  ASSERT_TRUE(device.Tap(kFinishReplay));
+  ASSERT_TRUE(device.RunUntil([&] { return device.InPassPlaySetup(); }, 2));
+  ASSERT_TRUE(device.RunUntil([&] { return !device.InFinishWindow(); }, 2));
+  // The old board goes once the match view has hidden.
+  EXPECT_TRUE(device.RunUntil(
+      [&] { return app.scene().GetComponentInChildren<PassPlayGUIController>() == nullptr; }, 2));
+  device.Frames(15);
+  ASSERT_TRUE(device.Tap("Views/PassPlay/TopBar/BtnBack"));
+  ASSERT_TRUE(device.RunUntil([&] { return !device.InPassPlaySetup() && device.InMenu(); }, 2));
   ASSERT_TRUE(device.StartPassPlay(2, true));
   ASSERT_TRUE(device.RunUntil([&] { return journal->matches == 2; }, 2));
   EXPECT_EQ(journal->seats, 2);
