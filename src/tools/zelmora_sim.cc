@@ -1,7 +1,7 @@
 // zelmora-sim: plays whole pass-and-play or computer matches on the
-// headless engine and prints what happened. The summary on stdout (and the
-// trace file) depend only on the options, never on --jobs; the rate goes to
-// stderr.
+// headless engine and prints what happened; with --online, random online
+// matches against a game server on the wall clock (see tools/online_sim.h). The summary on stdout
+// (and the trace file) depend only on the options, never on --jobs; the rate goes to stderr.
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 
+#include "tools/online_sim.h"
 #include "tools/simulator.h"
 
 int main(int argc, char** argv) {
@@ -30,6 +31,25 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"first", "random", "smart"}));
   cli.add_option("--frame", options.frameSeconds, "Seconds of a frame")
       ->check(CLI::Range(0.001, 1.0));
+  bool online = false;
+  zelmora::OnlineSimOptions net;
+  cli.add_flag("--online", online,
+               "Random online matches on a game server, in real time (one device)");
+  cli.add_option("--server", net.server,
+                 "With --online: the game server, ws://HOST:PORT; none starts one in the process");
+  cli.add_option("--data-dir", net.dataDir,
+                 "With --online and no --server: the in-process server's folder "
+                 "(default $XDG_DATA_HOME/zelmora)");
+  cli.add_flag("--in-memory", net.inMemory,
+               "With --online and no --server: the in-process server keeps nothing on disk");
+  cli.add_option("--speed", net.speed,
+                 "With --online: device seconds per real second (1 is real time)")
+      ->check(CLI::Range(0.1, 20.0));
+  cli.add_option("--stake", net.stake, "With --online: the stake of a match")
+      ->check(CLI::Range(0, 1000000));
+  cli.add_option("--start-at", net.startAtMs,
+                 "With --online: wall clock (ms since the epoch) to wait for, once logged in, "
+                 "before the first search");
   CLI11_PARSE(cli, argc, argv);
 
   options.type =
@@ -37,6 +57,17 @@ int main(int argc, char** argv) {
   options.mode = mode == "mini" ? zelmora::MyGameMode::Mini : zelmora::MyGameMode::Classic;
   options.policy = *zelmora::ParsePlayPolicy(policy);
   options.trace = !tracePath.empty();
+  if (online) {
+    net.games = options.games;
+    net.seed = options.seed;
+    // Online defaults: the small board and 30 frames a second.
+    if (cli.count("--mode")) net.mode = options.mode;
+    if (cli.count("--frame")) net.frameSeconds = options.frameSeconds;
+    const zelmora::OnlineSimReport report = zelmora::RunOnlineSimulation(net);
+    std::fputs(report.Format().c_str(), stdout);
+    std::fflush(stdout);
+    return report.error.empty() ? 0 : 2;
+  }
   std::ofstream trace;
   if (options.trace) {
     trace.open(tracePath, std::ios::binary | std::ios::trunc);
