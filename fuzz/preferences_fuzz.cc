@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/app_context.h"
 #include "engine/preferences.h"
 #include "fuzz_check.h"
@@ -54,6 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool movedAside = fs::exists(fixture.aside);
     FUZZ_CHECK(movedAside != fs::exists(fixture.file));
     if (movedAside) FUZZ_CHECK(loaded.empty());
+    // A stored integer is the file's number itself, never a wrapped one.
+    if (!movedAside) {
+      const auto doc = nlohmann::json::parse(data, data + size, nullptr, false);
+      for (const auto& [key, value] : loaded)
+        if (const int* number = std::get_if<int>(&value)) FUZZ_CHECK(doc.at(key) == *number);
+    }
     prefs.Save();
   }
   engine::FilePreferences reloaded(fixture.file);

@@ -2,12 +2,22 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "engine/log.h"
 
 namespace zelmora::engine {
+
+namespace {
+bool FitsInt(const nlohmann::json& number) {
+  if (number.is_number_unsigned())
+    return number.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max());
+  const int64_t n = number.get<int64_t>();
+  return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max();
+}
+}  // namespace
 
 int Preferences::GetInt(const std::string& key, int fallback) const {
   auto it = values_.find(key);
@@ -68,12 +78,13 @@ void FilePreferences::Load() {
     auto doc = nlohmann::json::parse(text.str());
     if (!doc.is_object()) throw std::runtime_error("not an object");
     for (auto& [key, value] : doc.items()) {
-      if (value.is_number_integer()) {
+      // An integer beyond int is skipped: stored, it would come back wrapped.
+      if (value.is_number_integer() && FitsInt(value)) {
         values_[key] = value.get<int>();
       } else if (value.is_string()) {
         values_[key] = value.get<std::string>();
       } else {
-        LogWarning("Preferences: ignored key of unknown type: " + key);
+        LogWarning("Preferences: ignored key of unknown type or range: " + key);
       }
     }
   } catch (const std::exception& e) {
