@@ -43,7 +43,7 @@ struct OnlineSimOptions {
   // start, so that devices started together search in a known order.
   int64_t startAtMs = 0;
   // Device seconds one match may take before it counts as unfinished.
-  double matchLimitSeconds = 1800;
+  double matchLimitSeconds = 3 * 3600;
 };
 
 struct OnlineGameResult {

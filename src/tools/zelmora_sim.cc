@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
                "With --online and no --server: the in-process server keeps nothing on disk");
   cli.add_option("--speed", net.speed,
                  "With --online: device seconds per real second (1 is real time)")
-      ->check(CLI::Range(0.1, 20.0));
+      ->check(CLI::Range(0.1, 100.0));
   cli.add_option("--stake", net.stake, "With --online: the stake of a match")
       ->check(CLI::Range(0, 1000000));
   cli.add_option("--start-at", net.startAtMs,
