@@ -133,7 +133,7 @@ PassPlayViewController& BuildPassPlaySetupView(SceneObject& parent) {
   // child of the panel, where the simulator and the tests look for it.
   SceneObject& panel = style::AddObject(root, "Panel", {0, 40}, {640, 1100});
   style::AddCard(panel, "PlayersCard", {0, -395}, {628, 168});
-  style::AddCard(panel, "NamesCard", {0, -95}, {628, 376});
+  style::AddCard(panel, "NamesCard", {0, -88}, {628, 392});
   style::AddCard(panel, "ModeCard", {0, 200}, {628, 168});
 
   Caption(panel, "PlayersCaption", -452, "Players");
@@ -149,7 +149,7 @@ PassPlayViewController& BuildPassPlaySetupView(SceneObject& parent) {
 
   Caption(panel, "NamesCaption", -255, "Names");
   for (int i = 0; i < 4; ++i) {
-    const float y = -190.f + 82.f * i;
+    const float y = -188.f + 82.f * i;
     screen.seatColorMarks[i] =
         &style::AddBox(panel, "Seat" + std::to_string(i), {-250, y}, {46, 46}, style::kWhite, -1);
     SceneObject& field = style::AddBox(panel, "PlayerName" + std::to_string(i), {40, y}, {460, 66},

@@ -4,9 +4,12 @@
 
 #include "ads/ads_manager.h"
 #include "audio/audio_manager.h"
+#include "core/config/static_strings.h"
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "platform/room_service.h"
+#include "platform/screen_capture.h"
+#include "platform/share_sheet.h"
 #include "progress/experience_award.h"
 #include "screens/main_menu_view_controller.h"
 #include "screens/screen_style.h"
@@ -15,6 +18,12 @@
 namespace zelmora {
 
 using engine::SceneObject;
+
+namespace {
+constexpr engine::Vec2 kScreenCentre{360, 640};
+// On the panel, which is centred on the screen.
+constexpr engine::Vec2 kShareButton{250, -330};
+}  // namespace
 
 void GameFinishWindowController::showWindow(
     const std::vector<std::shared_ptr<PlayerObject>>& playersFinished,
@@ -86,6 +95,35 @@ void GameFinishWindowController::BtnReplayPressed() {
   if (thisView) thisView->Hide();
 }
 
+void GameFinishWindowController::BtnSharePressed() {
+  auto* sheet = app().Get<platform::IShareSheet>();
+  if (!sheet) {
+    engine::LogError("No share sheet on this device");
+    return;
+  }
+  platform::ShareRequest request;
+  request.text = Zelmora::StaticStrings::Instance().ShareScreenShotText();
+  // The share button was the last touch.
+  request.anchorX = kScreenCentre.x + kShareButton.x;
+  request.anchorY = kScreenCentre.y + kShareButton.y;
+  const auto share = [sheet, request](std::vector<uint8_t> png) {
+    platform::ShareRequest withPicture = request;
+    withPicture.png = std::move(png);
+    sheet->Share(withPicture, [](platform::ShareResult result) {
+      engine::LogInfo(std::string("Finish window share: ") + platform::ToString(result));
+    });
+  };
+  auto* capture = app().Get<platform::IScreenCapture>();
+  if (!capture) {
+    engine::LogInfo("No screen picture on this device; sharing the text alone");
+    return share({});
+  }
+  engine::Ref<GameFinishWindowController> self(this);
+  capture->CaptureScreen([self, share](std::vector<uint8_t> png) {
+    if (self) share(std::move(png));
+  });
+}
+
 int GameFinishWindowController::shownRows() const {
   int rows = 0;
   for (auto& row : CellPlayers) rows += row && row->activeSelf();
@@ -140,6 +178,10 @@ GameFinishWindowController& BuildGameFinishWindow(SceneObject& parent) {
   style::AddPillButton(panel, "BtnReplay", {140, 330}, {250, 90}, "Play Again", style::kGreen)
       .onClick.AddListener([self] {
         if (self) self->BtnReplayPressed();
+      });
+  style::AddRoundButton(panel, "BtnShare", kShareButton, 76, "\u2197", style::kOrange)
+      .onClick.AddListener([self] {
+        if (self) self->BtnSharePressed();
       });
 
   UIManager::Instance().viewGameOver = &view;

@@ -1,7 +1,7 @@
 #pragma once
 // The finish window (the view "viewGameOver"): the ranking of the match,
 // the two prizes (shown when there are any), the experience award, and the
-// buttons home and replay.
+// buttons home, replay and share.
 
 #include <array>
 #include <memory>
@@ -42,14 +42,18 @@ class GameFinishWindowController : public engine::Component {
   // the next one), an interstitial offer, then the match view and the
   // window hide. No click sound.
   void BtnReplayPressed();
+  // The share sheet with StaticStrings.ShareScreenShotText and a picture of
+  // the screen (the text alone where the device takes no pictures); the
+  // result is only logged.
+  void BtnSharePressed();
 
   // Rows shown, in order: for tests and the harness.
   int shownRows() const;
 };
 
 // Builds the finish window view under `parent` (hidden), with its rows,
-// prize labels and the buttons "Panel/BtnHome" and "Panel/BtnReplay", and
-// registers it as UIManager.viewGameOver.
+// prize labels and the buttons "Panel/BtnHome", "Panel/BtnReplay" and
+// "Panel/BtnShare", and registers it as UIManager.viewGameOver.
 GameFinishWindowController& BuildGameFinishWindow(engine::SceneObject& parent);
 
 }  // namespace zelmora

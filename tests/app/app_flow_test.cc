@@ -80,6 +80,12 @@ TEST(AppFlow, GuestPlaysAWholePassAndPlayMatchAndStartsAnother) {
   // its back button returns to the menu for a second match.
   device.Frames(30);
   EXPECT_FALSE(device.headless().IsShown("Views/GameOver/Panel/Prizes"));
+  // Share: the text goes out alone, since a headless device takes no pictures.
+  ASSERT_TRUE(device.Tap("Views/GameOver/Panel/BtnShare"));
+  device.Frames(3);
+  EXPECT_EQ(device.headless().system().clipboard.rfind("I finished a game in Zelmora.", 0), 0u)
+      << device.headless().system().clipboard;
+  EXPECT_TRUE(app.log().capture().Contains("Finish window share: Shared"));
   ASSERT_TRUE(device.Tap(kFinishReplay));
   ASSERT_TRUE(device.RunUntil([&] { return device.InPassPlaySetup(); }, 2));
   ASSERT_TRUE(device.RunUntil([&] { return !device.InFinishWindow(); }, 2));

@@ -21,6 +21,7 @@
 #include "engine/sdl/script.h"
 #include "engine/sdl/sdl_audio.h"
 #include "engine/sdl/window.h"
+#include "platform/screen_capture.h"
 
 namespace zelmora::engine::sdl {
 
@@ -68,6 +69,27 @@ AppOptions MakeAppOptions(const ClientOptions& options) {
   return app;
 }
 
+// Pictures of the screen asked for during a frame, taken once it is drawn.
+class FrameCapture : public platform::IScreenCapture {
+ public:
+  explicit FrameCapture(AppContext& app) : app_(app) {}
+  void CaptureScreen(std::function<void(std::vector<uint8_t> png)> done) override {
+    pending_.push_back(std::move(done));
+  }
+  // Answers every request with the frame just drawn (or nothing when none was).
+  void AfterDraw(const Window* window, Logger& log) {
+    if (pending_.empty()) return;
+    auto png = std::make_shared<const std::vector<uint8_t>>(window ? window->EncodePng(log)
+                                                                   : std::vector<uint8_t>());
+    for (auto& done : pending_) app_.Post([done = std::move(done), png] { done(*png); });
+    pending_.clear();
+  }
+
+ private:
+  AppContext& app_;
+  std::vector<std::function<void(std::vector<uint8_t>)>> pending_;
+};
+
 class Client {
  public:
   explicit Client(const ClientOptions& options) : options_(options) {}
@@ -92,6 +114,7 @@ class Client {
   std::unique_ptr<AppContext> app_;
   std::unique_ptr<PointerInput> pointer_;
   std::unique_ptr<SceneRenderer> renderer_;
+  std::shared_ptr<FrameCapture> capture_;
   bool running_ = true, minimised_ = false;
   int failures_ = 0;
   std::optional<SDL_FingerID> finger_;
@@ -128,6 +151,8 @@ int Client::Run(const ClientSetup& setup) {
   pointer_ = std::make_unique<PointerInput>(*app_);
   pointer_->onTextInput = [](bool on) { on ? SDL_StartTextInput() : SDL_StopTextInput(); };
   renderer_ = std::make_unique<SceneRenderer>(window_->renderer(), log);
+  capture_ = std::make_shared<FrameCapture>(*app_);
+  app_->Set<platform::IScreenCapture>(capture_);
 
   ScriptPlayer script;
   if (!options_.scriptPath.empty()) {
@@ -160,7 +185,9 @@ int Client::Run(const ClientSetup& setup) {
     last_wall = wall_start;
     app_->Step(dt);
     game_time += dt;
-    if (!minimised_ || unattended()) renderer_->Draw(*app_, window_->viewport(), pointer_->state());
+    const bool drawn = !minimised_ || unattended();
+    if (drawn) renderer_->Draw(*app_, window_->viewport(), pointer_->state());
+    capture_->AfterDraw(drawn ? window_.get() : nullptr, log);
     if (!shot_taken && game_time + 1e-9 >= options_.screenshotAfter) {
       shot_taken = true;
       if (!window_->SavePng(options_.screenshotPath, log)) ++failures_;

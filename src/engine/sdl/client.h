@@ -8,6 +8,7 @@
 // (app.SetSceneBuilder) and may register sounds in the clip registry found in
 // the device's slots (app.Get<ClipRegistry>()), which already holds the
 // built-in sounds (see clip_registry.h). The client then loads the scene.
+// The device's slots also hold a platform::IScreenCapture of the window.
 
 #include <filesystem>
 #include <functional>

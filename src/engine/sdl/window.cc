@@ -3,7 +3,9 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cstring>
 
+#include "engine/image_codec.h"
 #include "engine/log.h"
 
 namespace zelmora::engine::sdl {
@@ -134,31 +136,50 @@ void Window::ToggleFullscreen() {
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-bool Window::SavePng(const std::string& path, Logger& log) const {
+SDL_Surface* Window::ReadSurface() const {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-  if (!surface) {
-    log.Error(std::string("Screenshot failed: ") + SDL_GetError());
-    return false;
-  }
+  if (!surface) return nullptr;
   SDL_RenderSetClipRect(renderer_, nullptr);
-  bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels,
-                                 surface->pitch) == 0;
-  // Read-back alpha is meaningless on some renderers; the picture is opaque.
-  if (ok) {
-    for (int y = 0; y < h; ++y) {
-      auto* row = static_cast<Uint8*>(surface->pixels) + y * surface->pitch;
-      for (int x = 0; x < w; ++x) row[x * 4 + 3] = 255;
-    }
-    ok = IMG_SavePNG(surface, path.c_str()) == 0;
+  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels,
+                           surface->pitch) != 0) {
+    SDL_FreeSurface(surface);
+    return nullptr;
   }
+  // Read-back alpha is meaningless on some renderers; the picture is opaque.
+  for (int y = 0; y < h; ++y) {
+    auto* row = static_cast<Uint8*>(surface->pixels) + y * surface->pitch;
+    for (int x = 0; x < w; ++x) row[x * 4 + 3] = 255;
+  }
+  return surface;
+}
+
+bool Window::SavePng(const std::string& path, Logger& log) const {
+  SDL_Surface* surface = ReadSurface();
+  const bool ok = surface && IMG_SavePNG(surface, path.c_str()) == 0;
   if (!ok)
     log.Error("Screenshot not saved to " + path + ": " + SDL_GetError());
   else
     log.Info("Screenshot saved to " + path);
   SDL_FreeSurface(surface);
   return ok;
+}
+
+std::vector<uint8_t> Window::EncodePng(Logger& log) const {
+  SDL_Surface* surface = ReadSurface();
+  if (!surface) {
+    log.Error(std::string("Screen picture not taken: ") + SDL_GetError());
+    return {};
+  }
+  std::vector<uint8_t> rgba(static_cast<size_t>(surface->w) * surface->h * 4);
+  for (int y = 0; y < surface->h; ++y)
+    std::memcpy(rgba.data() + static_cast<size_t>(y) * surface->w * 4,
+                static_cast<const Uint8*>(surface->pixels) + y * surface->pitch,
+                static_cast<size_t>(surface->w) * 4);
+  const int w = surface->w, h = surface->h;
+  SDL_FreeSurface(surface);
+  return engine::EncodePng(MakePicture("screen", w, h, std::move(rgba)));
 }
 
 }  // namespace zelmora::engine::sdl

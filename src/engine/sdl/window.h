@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/sdl/canvas.h"
 
@@ -50,9 +51,13 @@ class Window {
 
   // Saves what was drawn since the last present as a PNG (before Present).
   bool SavePng(const std::string& path, Logger& log) const;
+  // The same picture as PNG bytes; empty (logged) when it cannot be read.
+  std::vector<uint8_t> EncodePng(Logger& log) const;
   void Present() { SDL_RenderPresent(renderer_); }
 
  private:
+  // What was drawn, as an opaque RGBA surface; null when it cannot be read.
+  SDL_Surface* ReadSurface() const;
   Window(SDL_Window* window, SDL_Renderer* renderer, bool software)
       : window_(window), renderer_(renderer), software_(software) {}
   SDL_Window* window_;
