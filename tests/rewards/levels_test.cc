@@ -74,6 +74,12 @@ TEST_F(LevelsTest, TheAwardsOfMatchStartAndFinish) {
     c.award();
     EXPECT_EQ(xp->playerXP() - before, c.xp);
   }
+  // The matches reach the manager through the device's award slot.
+  auto* award = engine::AppContext::Current().Get<IExperienceAward>();
+  ASSERT_EQ(award, static_cast<IExperienceAward*>(xp));
+  const int before = xp->playerXP();
+  award->AddOnGameWin();
+  EXPECT_EQ(xp->playerXP() - before, 2);
 }
 
 TEST_F(LevelsTest, ClaimingGrantsTheRewardOnce) {

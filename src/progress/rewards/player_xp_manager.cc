@@ -19,6 +19,17 @@ std::string Number(float value) {
 }
 }  // namespace
 
+void PlayerXPManager::AwakeSingleton() {
+  // The slot does not own the manager: the scene does.
+  app().Set<IExperienceAward>(std::shared_ptr<IExperienceAward>(
+      std::shared_ptr<void>(), static_cast<IExperienceAward*>(this)));
+}
+
+void PlayerXPManager::OnDestroy() {
+  if (app().Get<IExperienceAward>() == static_cast<IExperienceAward*>(this))
+    app().Reset<IExperienceAward>();
+}
+
 void PlayerXPManager::Start() {
   gameManager = &GameManager::Instance();
 }

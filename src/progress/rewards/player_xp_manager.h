@@ -12,13 +12,14 @@
 #include "core/persistent_singleton.h"
 #include "engine/ref.h"
 #include "engine/views.h"
+#include "progress/experience_award.h"
 #include "progress/rewards/xp_manager.h"
 
 namespace zelmora {
 
 class GameManager;
 
-class PlayerXPManager : public PersistentSingleton<PlayerXPManager> {
+class PlayerXPManager : public PersistentSingleton<PlayerXPManager>, public IExperienceAward {
  public:
   engine::Ref<XpManager> xpData;
   int rewardCoinsPerLevelUp = 500;
@@ -31,10 +32,10 @@ class PlayerXPManager : public PersistentSingleton<PlayerXPManager> {
   void Start() override;
 
   // An online or computer match started.
-  void AddOnGamePlayed() { AddPlayerXP(XPGamePlayed); }
+  void AddOnGamePlayed() override { AddPlayerXP(XPGamePlayed); }
   // The finish window: first place, or any other place.
-  void AddOnGameWin() { AddPlayerXP(XPGameWin); }
-  void AddOnGameRunnerUp() { AddPlayerXP(XPGameRunnerUp); }
+  void AddOnGameWin() override { AddPlayerXP(XPGameWin); }
+  void AddOnGameRunnerUp() override { AddPlayerXP(XPGameRunnerUp); }
   // The finish window's award: a win when the first finisher's id is the
   // local player's room nickname, otherwise a runner-up.
   void AddOnGameFinished(const std::string& firstFinisherId, const std::string& myNickname);
@@ -64,6 +65,12 @@ class PlayerXPManager : public PersistentSingleton<PlayerXPManager> {
   // else the single reward, and says so in a "PopupBtn1" popup. Nothing is
   // granted when the reward was claimed otherwise meanwhile.
   void OnDoubleRewardCompleted(bool watched);
+
+ protected:
+  // Becomes the device's experience award, which the matches and the finish
+  // window call; the slot is cleared again with the component.
+  void AwakeSingleton() override;
+  void OnDestroy() override;
 
  private:
   float Threshold(int level) const;
