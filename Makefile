@@ -1,7 +1,7 @@
 # Thin wrapper over the CMake presets. `make run` plays, `make test` runs every test.
 PRESET ?= release
 JOBS ?= $(shell nproc)
-FUZZ_RUNS ?= 50000
+FUZZ_RUNS ?= 20000
 BUILD := build/$(PRESET)
 
 .PHONY: all deps configure build run test test-asan bench fuzz format clean

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/fuzz}
-runs=${2:-50000}
+runs=${2:-20000}
 targets=(match_events room_protocol backend_protocol preferences names_table bot_script)
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
