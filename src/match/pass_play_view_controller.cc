@@ -134,7 +134,7 @@ PassPlayViewController& BuildPassPlaySetupView(SceneObject& parent) {
   SceneObject& panel = style::AddObject(root, "Panel", {0, 40}, {640, 1100});
   style::AddCard(panel, "PlayersCard", {0, -395}, {628, 168});
   style::AddCard(panel, "NamesCard", {0, -88}, {628, 392});
-  style::AddCard(panel, "ModeCard", {0, 200}, {628, 168});
+  style::AddCard(panel, "ModeCard", {0, 216}, {628, 168});
 
   Caption(panel, "PlayersCaption", -452, "Players");
   for (int count = 2; count <= 4; ++count) {
@@ -160,10 +160,10 @@ PassPlayViewController& BuildPassPlaySetupView(SceneObject& parent) {
     screen.inputFieldPlayersName[i] = &input;
   }
 
-  Caption(panel, "ModeCaption", 143, "Mode");
+  Caption(panel, "ModeCaption", 159, "Mode");
   for (const bool mini : {false, true}) {
     const std::string mode = mini ? "Mini" : "Classic";
-    Choice(panel, "Btn" + mode, {mini ? 150.f : -150.f, 208}, {260, 76}, mode,
+    Choice(panel, "Btn" + mode, {mini ? 150.f : -150.f, 224}, {260, 76}, mode,
            mini ? screen.gameModeMiniSelected : screen.gameModeClassicSelected, [self, mini] {
              if (!self) return;
              mini ? self->SetGameModeToMini() : self->SetGameModeToClassic();

@@ -40,6 +40,20 @@ TEST(AppServices, SettingsReachTheDeviceAndABadServerFallsBackInProcess) {
   EXPECT_TRUE(device.LogInAsGuest());
 }
 
+TEST(AppServices, SwitchUserReloadsTheSceneOnTheSameServices) {
+  AppDevice device;
+  ASSERT_TRUE(device.LogInAsGuest());
+  const std::string first = PlayerId(device);
+  device.Frames(15);
+  ASSERT_TRUE(device.Tap("Views/viewMainMenu/MenuCanvas/BottomDock/BtnSwitchUser"));
+  ASSERT_TRUE(device.RunUntil([&] { return device.InLoginView() && !device.InMenu(); }, 3));
+  // The stored device id went with the preferences: a new guest account.
+  ASSERT_TRUE(device.LogInAsGuest());
+  EXPECT_FALSE(PlayerId(device).empty());
+  EXPECT_NE(PlayerId(device), first);
+  EXPECT_TRUE(device.StartPassPlay(2, false));
+}
+
 TEST(AppServices, TheEmbeddedServerKeepsTheGuestAcrossRuns) {
   char pattern[] = "/tmp/zelmora-embedded-app-XXXXXX";
   const fs::path dir = ::mkdtemp(pattern);
