@@ -6,6 +6,7 @@
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "platform/analytics.h"
+#include "platform/room_service.h"
 #include "screens/ui_manager.h"
 
 namespace zelmora {
@@ -14,7 +15,7 @@ void GameUIViewController::OnViewEnable() {
   auto& audio = AudioManager::Instance();
   audio.pauseGameBG();
   audio.PlaySFX(audio.clipSceneTransition, 1);
-  dtAppPaused = std::chrono::system_clock::now();
+  dtAppPaused = app().clock().unscaledTime();
 
   auto& manager = GameManager::Instance();
   const bool mini = manager.mode == MyGameMode::Mini;
@@ -61,7 +62,31 @@ void GameUIViewController::OnViewDisable() {
 }
 
 void GameUIViewController::OnApplicationFocus(bool hasFocus) {
-  if (!hasFocus) dtAppPaused = std::chrono::system_clock::now();
+  auto* rooms = app().Get<platform::RoomService>();
+  const double now = app().clock().unscaledTime();
+  if (!hasFocus) {
+    dtAppPaused = now;
+    if (!rooms || !rooms->IsConnectedAndReady() || !rooms->IsMasterClient()) return;
+    const platform::RoomSnapshot* room = rooms->CurrentRoom();
+    if (!room) return;
+    for (const platform::RoomPlayer& player : room->players) {
+      if (player.actor_number == rooms->LocalActorNumber() || player.is_inactive ||
+          player.nickname.find("_BOT") != std::string::npos)
+        continue;
+      rooms->SetMasterClient(player.actor_number);
+      return;
+    }
+    return;
+  }
+  if (app().clock().timeSinceLevelLoad() <= kSceneSettleSeconds) return;
+  const MyGameType type = GameManager::Instance().type;
+  if (type != MyGameType::OnlineRandom && type != MyGameType::Private) return;
+  if (now - dtAppPaused <= kBackgroundLimitSeconds) return;
+  if (rooms && rooms->InRoom()) rooms->LeaveRoom();
+  auto& ui = UIManager::Instance();
+  if (ui.viewMainMenu) ui.viewMainMenu->Show();
+  ui.ShowPopupGameDisconnected();
+  if (ui.viewGame) ui.viewGame->Hide();
 }
 
 }  // namespace zelmora

@@ -2,9 +2,9 @@
 // The host of the match view ("viewGame"): when the view starts to show it
 // builds the board of the chosen game from the board templates; when the
 // view has finished hiding it lets the match controller leave and removes
-// the board 0.1 s later.
+// the board 0.1 s later. During an online match it also minds the app going
+// to the background.
 
-#include <chrono>
 #include <functional>
 
 #include "engine/component.h"
@@ -38,7 +38,8 @@ class GameUIViewController : public engine::Component, public platform::IViewEve
   // (none for pass-and-play).
   engine::Ref<engine::SceneObject> gameView;
   engine::Ref<engine::Component> gameGUIController;  // an IMatchLeave
-  std::chrono::system_clock::time_point dtAppPaused;
+  // Device time (real seconds) of the last focus loss or of the view opening.
+  double dtAppPaused = 0;
 
   // Music fades out, the transition sound plays, the board of
   // GameManager.type and .mode is built (none for Master and Quick), the
@@ -47,7 +48,15 @@ class GameUIViewController : public engine::Component, public platform::IViewEve
   // The match controller leaves (finish window handled); the board goes
   // 0.1 s later.
   void OnViewDisable() override;
+  // Losing focus: the master role goes to the first other active human, so
+  // a device in the foreground drives the room. Regaining focus in an online
+  // random or private match, more than 10 s after the scene loaded and more
+  // than 15 s after the focus was lost: the room is left, the menu and the
+  // "Disconnected" popup show and the match view hides (the stake is gone).
   void OnApplicationFocus(bool hasFocus) override;
+
+  static constexpr double kSceneSettleSeconds = 10;
+  static constexpr double kBackgroundLimitSeconds = 15;
 };
 
 }  // namespace zelmora

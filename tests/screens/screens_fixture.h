@@ -93,13 +93,16 @@ class FakeRoomService : public platform::RoomService {
     inRoom = false;
     return true;
   }
-  const platform::RoomSnapshot* CurrentRoom() const override { return nullptr; }
+  const platform::RoomSnapshot* CurrentRoom() const override { return inRoom ? &room : nullptr; }
   int LocalActorNumber() const override { return 1; }
   bool IsMasterClient() const override { return true; }
   bool SetRoomProperties(const platform::RoomProperties&) override { return true; }
   bool SetRoomOpen(bool) override { return true; }
   bool SetRoomVisible(bool) override { return true; }
-  bool SetMasterClient(int) override { return true; }
+  bool SetMasterClient(int actor) override {
+    masterHandedTo = actor;
+    return true;
+  }
   bool RaiseEvent(uint8_t code, const platform::EventPayload& payload,
                   const platform::RaiseEventOptions&) override {
     raised.push_back({code, payload});
@@ -111,6 +114,8 @@ class FakeRoomService : public platform::RoomService {
   std::string nickname = "PLAYER-ONE";
   std::vector<std::string> joined;
   std::vector<Raised> raised;
+  platform::RoomSnapshot room;
+  int masterHandedTo = 0;
 };
 
 // A backend whose display-name and data calls succeed or fail as the test
