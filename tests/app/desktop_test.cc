@@ -20,6 +20,7 @@
 #include "board/board_art.h"
 #include "engine/sdl/placement.h"
 #include "match/pass_play_gui_controller.h"
+#include "support/process.h"
 #include "support/screenshot.h"
 
 extern char** environ;
@@ -74,25 +75,11 @@ class DesktopTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   int Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {ZELMORA_CLIENT, "--software", "--seed", "7"});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, ZELMORA_CLIENT, nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    args.insert(args.begin(), {"--software", "--seed", "7"});
+    return RunProgram(ZELMORA_CLIENT, std::move(args));
   }
-  std::string Script(const std::string& text) {
-    const fs::path path = dir_ / "script.txt";
-    std::ofstream(path) << text;
-    return path.string();
-  }
-  std::string Log() {
-    std::ifstream in(dir_ / "data" / "zelmora" / "zelmora.log");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Script(const std::string& text) { return WriteTextFile(dir_ / "script.txt", text); }
+  std::string Log() { return ReadTextFile(dir_ / "data" / "zelmora" / "zelmora.log"); }
 
   fs::path dir_;
 };
