@@ -39,6 +39,7 @@
 #include "services/net/net_backend_client.h"
 #include "services/net/net_room_client.h"
 #include "services/net/network_thread.h"
+#include "tools/online/online_login_scene.h"
 #include "tools/online/online_match_harness.h"
 #include "tools/online/online_seat_driver.h"
 
@@ -80,49 +81,17 @@ class NoPictures : public platform::PictureDownloader {
   engine::AppContext& app_;
 };
 
-engine::View& AddView(engine::SceneObject& parent, const std::string& name) {
-  return parent.CreateChild(name).AddComponent<engine::View>(name);
-}
-
-engine::Button& AddButton(engine::SceneObject& parent, const std::string& name,
-                          std::function<void()> onClick) {
-  engine::Button& button = parent.CreateChild(name).AddComponent<engine::Button>();
-  button.onClick.AddListener(std::move(onClick));
-  return button;
-}
-
 // The login scene the online managers expect, then the match view, the
 // finish window and the person at the local seat.
 void BuildSimScene(engine::SceneObject& scene, uint64_t driverSeed) {
-  SetDefaultClips(AudioManager::Instance());
-  auto& avatars = scene.CreateChild("AvatarDB").AddComponent<AvatarDB>();
-  for (int i = 0; i < 8; ++i)
-    avatars.avatars.push_back(engine::MakePicture("avatar" + std::to_string(i), 64, 64));
-  auto& names = scene.CreateChild("RandomNameGenerator").AddComponent<RandomNameGenerator>();
-  names.csvIndianMale = "name,gender,race\nAarav Kumar,m,indian\nVivaan,m,indian\n";
-  names.csvIndianFemale = "name,gender,race\nDiya Shah,f,indian\nAnaya,f,indian\n";
-
-  engine::SceneObject& canvas = scene.CreateChild("Canvas");
-  UIManager& ui = canvas.AddComponent<UIManager>();
-  // The FacebookManager finds the OnlineManager, so it comes first.
-  scene.CreateChild("OnlineManager").AddComponent<OnlineManager>();
-  auto& facebook = scene.CreateChild("FacebookManager").AddComponent<FacebookManager>();
-
-  engine::SceneObject& loginObject = canvas.CreateChild("viewLogin");
-  auto& login = loginObject.AddComponent<LoginViewController>();
-  ui.viewLogin = &loginObject.AddComponent<engine::View>("viewLogin");
-  engine::SceneObject& content = loginObject.CreateChild("contentLogin");
-  login.contentLogin = &content;
-  engine::Ref<LoginViewController> loginRef(&login);
-  facebook.guestLoginButton =
-      &AddButton(content, "btnGuest", [loginRef] { loginRef->BtnLoginGuestPressed(); });
-  facebook.facebookLoginButton =
-      &AddButton(content, "btnFacebook", [loginRef] { loginRef->BtnLoginFacebookPressed(); });
+  OnlineLoginScene login = BuildOnlineLoginScene(scene);
+  engine::SceneObject& canvas = login.canvas;
+  UIManager& ui = login.ui;
 
   BuildPlayerSearchView(canvas);
   engine::SceneObject& noInternet = canvas.CreateChild("NoInternet");
   auto& noInternetController = noInternet.AddComponent<NoInternetViewController>();
-  noInternetController.thisView = &AddView(noInternet, "viewNoInternet");
+  noInternetController.thisView = &AddNamedView(noInternet, "viewNoInternet");
 
   BuildOnlineMatchScene(scene);
   scene.CreateChild("SeatDriver").AddComponent<OnlineSeatDriver>(SeatPolicy::Smart, driverSeed);

@@ -19,6 +19,7 @@
 #include "services/backend/local_social_identity_provider.h"
 #include "services/inproc/inproc_backend_client.h"
 #include "services/inproc/inproc_room_client.h"
+#include "tools/online/online_login_scene.h"
 
 namespace zelmora::testing {
 
@@ -40,17 +41,6 @@ class MatchViewProbe : public engine::Component, public platform::IViewEvents {
  public:
   void OnViewEnable() override { app().GetOrCreate<MatchViewOpenings>().count += 1; }
 };
-
-engine::View& AddView(engine::SceneObject& parent, const std::string& name) {
-  return parent.CreateChild(name).AddComponent<engine::View>(name);
-}
-
-engine::Button& AddButton(engine::SceneObject& parent, const std::string& name,
-                          std::function<void()> onClick) {
-  engine::Button& button = parent.CreateChild(name).AddComponent<engine::Button>();
-  button.onClick.AddListener(std::move(onClick));
-  return button;
-}
 
 }  // namespace
 
@@ -189,37 +179,15 @@ std::map<std::string, std::string> OnlineWorld::BackendData(const std::string& p
 }
 
 void BuildLoginScene(engine::SceneObject& scene) {
-  engine::AppContext& app = scene.app();
-  SetDefaultClips(AudioManager::Instance());
+  OnlineLoginScene built = BuildOnlineLoginScene(scene);
+  engine::SceneObject& canvas = built.canvas;
+  UIManager& ui = built.ui;
+  engine::SceneObject& content = built.loginContent;
+  engine::Ref<LoginViewController> loginRef(&built.login);
+  AddNamedButton(content, "btnGoogle", [loginRef] { loginRef->BtnLoginGooglePressed(); });
+  AddNamedButton(content, "btnApple", [loginRef] { loginRef->BtnLoginApplePressed(); });
 
-  auto& avatars = scene.CreateChild("AvatarDB").AddComponent<AvatarDB>();
-  for (int i = 0; i < 8; ++i)
-    avatars.avatars.push_back(engine::MakePicture("avatar" + std::to_string(i), 64, 64));
-  auto& names = scene.CreateChild("RandomNameGenerator").AddComponent<RandomNameGenerator>();
-  names.csvIndianMale = "name,gender,race\nAarav Kumar,m,indian\nVivaan,m,indian\n";
-  names.csvIndianFemale = "name,gender,race\n  Diya Shah ,f,indian\nAnaya,f,indian\n";
-
-  engine::SceneObject& canvas = scene.CreateChild("Canvas");
-  UIManager& ui = canvas.AddComponent<UIManager>();
-
-  // The managers: the OnlineManager first, the FacebookManager finds it.
-  scene.CreateChild("OnlineManager").AddComponent<OnlineManager>();
-  auto& facebook = scene.CreateChild("FacebookManager").AddComponent<FacebookManager>();
-
-  engine::SceneObject& loginObject = canvas.CreateChild("viewLogin");
-  auto& login = loginObject.AddComponent<LoginViewController>();
-  ui.viewLogin = &loginObject.AddComponent<engine::View>("viewLogin");
-  engine::SceneObject& content = loginObject.CreateChild("contentLogin");
-  login.contentLogin = &content;
-  engine::Ref<LoginViewController> loginRef(&login);
-  facebook.guestLoginButton =
-      &AddButton(content, "btnGuest", [loginRef] { loginRef->BtnLoginGuestPressed(); });
-  facebook.facebookLoginButton =
-      &AddButton(content, "btnFacebook", [loginRef] { loginRef->BtnLoginFacebookPressed(); });
-  AddButton(content, "btnGoogle", [loginRef] { loginRef->BtnLoginGooglePressed(); });
-  AddButton(content, "btnApple", [loginRef] { loginRef->BtnLoginApplePressed(); });
-
-  ui.viewMainMenu = &AddView(canvas, "viewMainMenu");
+  ui.viewMainMenu = &AddNamedView(canvas, "viewMainMenu");
   BuildPlayerSearchView(canvas);
   engine::SceneObject& game = canvas.CreateChild("viewGame");
   game.AddComponent<MatchViewProbe>();
@@ -227,9 +195,8 @@ void BuildLoginScene(engine::SceneObject& scene) {
 
   engine::SceneObject& noInternet = canvas.CreateChild("NoInternet");
   auto& noInternetController = noInternet.AddComponent<NoInternetViewController>();
-  noInternetController.thisView = &AddView(noInternet, "viewNoInternet");
+  noInternetController.thisView = &AddNamedView(noInternet, "viewNoInternet");
 
-  (void)app;
   ui.viewLogin->Show();
 }
 
