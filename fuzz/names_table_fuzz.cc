@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/app_context.h"
 #include "fuzz_check.h"
+#include "fuzz_device.h"
 #include "progress/catalog/csv_table.h"
 #include "progress/catalog/names_table.h"
 
@@ -34,18 +34,11 @@ std::string Write(const std::vector<CsvRow>& rows) {
   return out;
 }
 
-engine::AppContext& Device() {
-  // The reader logs its faults; a device of our own lets each run drop them.
-  static engine::AppContext app(engine::AppOptions{"fuzz", 1, nullptr, engine::LogLevel::Error});
-  static engine::AppContext::Scope scope(app);
-  return app;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  engine::AppContext& app = Device();
+  engine::AppContext& app = fuzz::QuietDevice();
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
 
   const CsvTable table = ParseCsv(text);

@@ -87,6 +87,11 @@ void Logger::SetStderrLevel(LogLevel level) {
   MatchLevelToSinks(*logger_);
 }
 
+void Logger::MuteStderr() {
+  if (!logger_->sinks().empty()) logger_->sinks().front()->set_level(spdlog::level::off);
+  MatchLevelToSinks(*logger_);
+}
+
 void Logger::AddFileSink(const std::string& path) {
   try {
     auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path, 1 << 20, 3);

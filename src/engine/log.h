@@ -51,6 +51,9 @@ class Logger {
 
   LogCapture& capture() { return capture_; }
   void SetStderrLevel(LogLevel level);
+  // No line reaches stderr any more; the capture and a file sink still take
+  // every line (fuzz targets, whose every input may log a fault).
+  void MuteStderr();
   // Adds a rotating file sink (desktop client).
   void AddFileSink(const std::string& path);
 

@@ -68,49 +68,65 @@ std::filesystem::path FilePreferences::DefaultPath() {
   return base / "zelmora" / "preferences.json";
 }
 
+ParsedPreferences ParsePreferences(std::string_view text) {
+  ParsedPreferences parsed;
+  try {
+    const auto doc = nlohmann::json::parse(text);
+    if (!doc.is_object()) throw std::runtime_error("not an object");
+    for (const auto& [key, value] : doc.items()) {
+      // An integer beyond int is skipped: stored, it would come back wrapped.
+      if (value.is_number_integer() && FitsInt(value)) {
+        parsed.values[key] = value.get<int>();
+      } else if (value.is_string()) {
+        parsed.values[key] = value.get<std::string>();
+      } else {
+        LogWarning("Preferences: ignored key of unknown type or range: " + key);
+      }
+    }
+  } catch (const std::exception& e) {
+    parsed.values.clear();
+    parsed.error = e.what();
+  }
+  return parsed;
+}
+
+std::string FormatPreferences(const std::map<std::string, Preferences::Value>& values) {
+  nlohmann::json doc = nlohmann::json::object();
+  for (const auto& [key, value] : values) {
+    // Captured by name: clang 14 (the fuzzing build) cannot capture a structured binding.
+    const std::string& name = key;
+    std::visit([&](const auto& v) { doc[name] = v; }, value);
+  }
+  return doc.dump(1);
+}
+
 void FilePreferences::Load() {
   std::error_code ec;
   if (!std::filesystem::exists(path_, ec)) return;
   std::ifstream in(path_, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  try {
-    auto doc = nlohmann::json::parse(text.str());
-    if (!doc.is_object()) throw std::runtime_error("not an object");
-    for (auto& [key, value] : doc.items()) {
-      // An integer beyond int is skipped: stored, it would come back wrapped.
-      if (value.is_number_integer() && FitsInt(value)) {
-        values_[key] = value.get<int>();
-      } else if (value.is_string()) {
-        values_[key] = value.get<std::string>();
-      } else {
-        LogWarning("Preferences: ignored key of unknown type or range: " + key);
-      }
-    }
-  } catch (const std::exception& e) {
-    values_.clear();
-    auto aside = path_;
-    aside += ".corrupt";
-    std::filesystem::rename(path_, aside, ec);
-    LogError(std::string("Preferences file is corrupt, kept aside as ") + aside.string() +
-             "; starting with defaults (" + e.what() + ")");
+  ParsedPreferences parsed = ParsePreferences(text.str());
+  if (parsed.error.empty()) {
+    values_ = std::move(parsed.values);
+    return;
   }
+  auto aside = path_;
+  aside += ".corrupt";
+  std::filesystem::rename(path_, aside, ec);
+  LogError(std::string("Preferences file is corrupt, kept aside as ") + aside.string() +
+           "; starting with defaults (" + parsed.error + ")");
 }
 
 void FilePreferences::Save() {
-  nlohmann::json doc = nlohmann::json::object();
-  for (const auto& [key, value] : values_) {
-    // Captured by name: clang 14 (the fuzzing build) cannot capture a structured binding.
-    const std::string& name = key;
-    std::visit([&](const auto& v) { doc[name] = v; }, value);
-  }
+  const std::string text = FormatPreferences(values_);
   std::error_code ec;
   std::filesystem::create_directories(path_.parent_path(), ec);
   auto tmp = path_;
   tmp += ".tmp";
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << doc.dump(1);
+    out << text;
     out.flush();
     if (!out) {
       LogError("Preferences not saved: cannot write " + tmp.string());

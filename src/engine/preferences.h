@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace zelmora::engine {
@@ -38,6 +39,18 @@ class Preferences {
 };
 
 class MemoryPreferences : public Preferences {};
+
+// What the text of a preferences file holds. A text that is not a JSON object
+// gives no values and says why in `error`; inside an object, a key whose value
+// is neither a text nor an integer that fits in int is skipped with a warning.
+struct ParsedPreferences {
+  std::map<std::string, Preferences::Value> values;
+  std::string error;  // empty when the text is a JSON object
+};
+ParsedPreferences ParsePreferences(std::string_view text);
+
+// The file text for `values`, which ParsePreferences reads back unchanged.
+std::string FormatPreferences(const std::map<std::string, Preferences::Value>& values);
 
 class FilePreferences : public Preferences {
  public:

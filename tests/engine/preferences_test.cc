@@ -58,5 +58,23 @@ TEST(Preferences, CorruptFileIsKeptAsideAndDefaultsStart) {
   EXPECT_EQ(FilePreferences(path).GetInt("EnableMusic", 7), 0);
 }
 
+TEST(Preferences, TextReadsIntoValuesThatItsOwnFormatKeeps) {
+  AppContext app;
+  AppContext::Scope scope(app);
+  const ParsedPreferences parsed = ParsePreferences(
+      R"({"coins": 9223372036854775807, "xp": -3, "name": "Asha", "music": true})");
+  ASSERT_EQ(parsed.error, "");
+  const std::map<std::string, Preferences::Value> expected{{"xp", -3}, {"name", "Asha"}};
+  EXPECT_EQ(parsed.values, expected);
+  EXPECT_EQ(app.log().capture().Count("ignored key of unknown type or range"), 2);
+  EXPECT_EQ(ParsePreferences(FormatPreferences(parsed.values)).values, expected);
+
+  for (const char* bad : {"", "[1, 2]", "{\"xp\": 1", "\"text\""}) {
+    const ParsedPreferences broken = ParsePreferences(bad);
+    EXPECT_NE(broken.error, "") << bad;
+    EXPECT_TRUE(broken.values.empty()) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace zelmora::engine
