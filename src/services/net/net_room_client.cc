@@ -10,8 +10,8 @@
 #include <cmath>
 #include <deque>
 
-#include "services/net/room_client_state.h"
 #include "services/net/room_protocol.h"
+#include "services/rooms/room_client_state.h"
 
 namespace zelmora::services::net {
 namespace {

@@ -1,8 +1,8 @@
-#include "services/net/room_client_state.h"
+#include "services/rooms/room_client_state.h"
 
 #include <fmt/format.h>
 
-namespace zelmora::services::net {
+namespace zelmora::services {
 
 using platform::RoomOperation;
 using platform::RoomServiceListener;
@@ -168,4 +168,4 @@ void RoomClientState::On(const room_notice::Pong& n) {
   round_trip_ms = static_cast<int>(now_ms_() - n.client_time_ms);
 }
 
-}  // namespace zelmora::services::net
+}  // namespace zelmora::services

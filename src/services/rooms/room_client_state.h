@@ -13,7 +13,7 @@
 #include "services/rooms/room_messages.h"
 #include "services/service_log.h"
 
-namespace zelmora::services::net {
+namespace zelmora::services {
 
 class RoomClientState {
  public:
@@ -74,4 +74,4 @@ class RoomClientState {
   std::vector<platform::RoomServiceListener*> listeners_;
 };
 
-}  // namespace zelmora::services::net
+}  // namespace zelmora::services
