@@ -20,11 +20,10 @@ bool RoomServiceLogic::MayEnterRoom(const Connection& c, RoomRequestKind kind,
     Refuse(c, kind, error->code, error->message);
     return false;
   }
-  auto held = places_.find(c.user_id);
-  if (new_place && held != places_.end() &&
-      held->second >= config_.limits.max_rooms_per_connection) {
+  const int held = directory_->PlacesHeld(c.user_id);
+  if (new_place && held >= config_.limits.max_rooms_per_connection) {
     Refuse(c, kind, RoomErrorCode::TooManyRooms,
-           fmt::format("already holding a place in {} rooms", held->second));
+           fmt::format("already holding a place in {} rooms", held));
     return false;
   }
   return true;
@@ -41,20 +40,18 @@ void RoomServiceLogic::On(Connection& c, const room_request::Create& r, int64_t)
       Refuse(c, Kind::Create, error->code, error->message);
       return;
     }
-    if (rooms_.count(r.name)) {
+    if (directory_->Find(r.name)) {
       Refuse(c, Kind::Create, RoomErrorCode::NameTaken,
              fmt::format("a room named \"{}\" already exists", r.name));
       return;
     }
   }
-  if (rooms_.size() >= config_.limits.max_rooms) {
+  if (directory_->Count() >= config_.limits.max_rooms) {
     Refuse(c, Kind::Create, RoomErrorCode::ServiceFull, "the service holds its maximum of rooms");
     return;
   }
   const std::string name = r.name.empty() ? ChooseRoomName() : r.name;
-  const uint64_t serial = next_room_serial_++;
-  Room& room = rooms_.emplace(name, Room(name, r.options, serial)).first->second;
-  rooms_by_age_[serial] = name;
+  Room& room = directory_->Add(name, r.options);
   EnterRoom(c, room, r.nickname, nullptr, true);
 }
 
@@ -63,15 +60,15 @@ void RoomServiceLogic::On(Connection& c, const room_request::Join& r, int64_t) {
     Refuse(c, Kind::Join, error->code, error->message);
     return;
   }
-  auto it = rooms_.find(r.name);
-  RoomMember* kept = it == rooms_.end() ? nullptr : it->second.FindByUser(c.user_id);
+  Room* found = directory_->Find(r.name);
+  RoomMember* kept = found ? found->FindByUser(c.user_id) : nullptr;
   const bool rejoin = kept && kept->player.is_inactive;
   if (!MayEnterRoom(c, Kind::Join, r.nickname, !rejoin)) return;
-  if (it == rooms_.end()) {
+  if (!found) {
     Refuse(c, Kind::Join, RoomErrorCode::RoomNotFound, fmt::format("no room named \"{}\"", r.name));
     return;
   }
-  Room& room = it->second;
+  Room& room = *found;
   if (kept && !rejoin) {
     Refuse(c, Kind::Join, RoomErrorCode::AlreadyInRoom,
            "this user already plays in that room from another connection");
@@ -100,14 +97,14 @@ void RoomServiceLogic::On(Connection& c, const room_request::JoinRandom& r, int6
            fmt::format("expected maximum must be 0 to {}", config_.limits.max_players_per_room));
     return;
   }
-  for (const auto& [serial, name] : rooms_by_age_) {
-    Room& room = rooms_.find(name)->second;
+  Room* chosen = nullptr;
+  directory_->ForEachByAge([&](Room& room) {
     if (room.IsListed() && !room.IsFull() && room.Matches(r.expected, r.expected_max_players) &&
-        !room.FindByUser(c.user_id)) {
-      EnterRoom(c, room, r.nickname, nullptr, false);
-      return;
-    }
-  }
+        !room.FindByUser(c.user_id))
+      chosen = &room;
+    return chosen == nullptr;
+  });
+  if (chosen) return EnterRoom(c, *chosen, r.nickname, nullptr, false);
   Refuse(c, Kind::JoinRandom, RoomErrorCode::NoMatchFound, "no open room matches");
 }
 
@@ -125,7 +122,7 @@ void RoomServiceLogic::EnterRoom(Connection& c, Room& room, std::string nickname
     actor = kept->player.actor_number;
   } else {
     actor = room.AddPlayer(c.id, std::move(nickname), c.user_id).actor_number;
-    ++places_[c.user_id];
+    directory_->HoldPlace(c.user_id);
   }
   c.room = room.name();
   Send(c.id, room_notice::Joined{room.Snapshot(), actor});
@@ -150,10 +147,10 @@ void RoomServiceLogic::On(Connection& c, const room_request::Leave& r, int64_t n
 void RoomServiceLogic::ExitRoom(Connection& c, bool keep_place, int64_t now) {
   const std::string name = std::move(c.room);
   c.room.clear();
-  Room* room = &rooms_.find(name)->second;
+  Room* room = directory_->Find(name);
   const RoomPlayer gone =
       room->Depart(room->FindByConnection(c.id)->player.actor_number, keep_place, now);
-  if (!gone.is_inactive) ReleasePlace(c.user_id);
+  if (!gone.is_inactive) directory_->ReleasePlace(c.user_id);
   SendAll(room->ActiveConnections(), room_notice::PlayerLeft{gone});
   if (room->ElectMaster() && room->master_actor() != 0)
     SendAll(room->ActiveConnections(), room_notice::MasterSwitched{room->master_actor()});

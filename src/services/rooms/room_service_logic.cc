@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "services/rooms/room_validation.h"
 #include "services/text_rules.h"
@@ -65,11 +66,13 @@ const char* KindName(Kind kind) {
 }  // namespace
 
 RoomServiceLogic::RoomServiceLogic(RoomServiceConfig config, const TokenIssuer& tokens,
-                                   RoomNoticeSink& sink, LogSink log)
+                                   RoomNoticeSink& sink, LogSink log,
+                                   std::unique_ptr<RoomDirectory> directory)
     : config_(std::move(config)),
       tokens_(tokens),
       sink_(sink),
       log_(std::move(log)),
+      directory_(directory ? std::move(directory) : std::make_unique<MemoryRoomDirectory>()),
       names_(config_.seed) {}
 
 ConnectionId RoomServiceLogic::Open(int64_t now_ms) {
@@ -128,29 +131,29 @@ void RoomServiceLogic::Tick(int64_t now_ms) {
   }
 
   std::vector<std::string> emptied;
-  for (auto& [name, room] : rooms_) {
+  directory_->ForEachByAge([&](Room& room) {
     for (const RoomPlayer& gone : room.ExpireInactive(now_ms)) {
-      ReleasePlace(gone.user_id);
+      directory_->ReleasePlace(gone.user_id);
       SendAll(room.ActiveConnections(), room_notice::PlayerLeft{gone});
       lobby_dirty_ = true;
     }
-    if (room.IsEmpty()) emptied.push_back(name);
-  }
+    if (room.IsEmpty()) emptied.push_back(room.name());
+    return true;
+  });
   for (const std::string& name : emptied) RemoveRoomIfEmpty(name);
   FlushLobby();
 }
 
 const Room* RoomServiceLogic::FindRoom(std::string_view name) const {
-  auto it = rooms_.find(name);
-  return it == rooms_.end() ? nullptr : &it->second;
+  return std::as_const(*directory_).Find(name);
 }
 
 std::vector<RoomInfo> RoomServiceLogic::LobbyList() const {
   std::vector<RoomInfo> list;
-  for (const auto& [serial, name] : rooms_by_age_) {
-    const Room& room = rooms_.find(name)->second;
+  directory_->ForEachByAge([&](const Room& room) {
     if (room.IsListed()) list.push_back(room.LobbyEntry());
-  }
+    return true;
+  });
   return list;
 }
 
@@ -242,7 +245,7 @@ void RoomServiceLogic::DropConnection(ConnectionId connection, int64_t now) {
 
 void RoomServiceLogic::SendAll(const std::vector<ConnectionId>& connections,
                                const RoomNotice& notice) {
-  for (ConnectionId id : connections) Send(id, notice);
+  sink_.DeliverAll(connections, notice);
 }
 
 void RoomServiceLogic::Refuse(const Connection& c, RoomRequestKind kind, RoomErrorCode code,
@@ -254,27 +257,20 @@ void RoomServiceLogic::Refuse(const Connection& c, RoomRequestKind kind, RoomErr
 }
 
 Room* RoomServiceLogic::CurrentRoom(const Connection& c) {
-  auto it = rooms_.find(c.room);
-  return it == rooms_.end() ? nullptr : &it->second;
-}
-
-void RoomServiceLogic::ReleasePlace(const std::string& user_id) {
-  auto it = places_.find(user_id);
-  if (it != places_.end() && --it->second <= 0) places_.erase(it);
+  return c.room.empty() ? nullptr : directory_->Find(c.room);
 }
 
 void RoomServiceLogic::RemoveRoomIfEmpty(const std::string& name) {
-  auto it = rooms_.find(name);
-  if (it == rooms_.end() || !it->second.IsEmpty()) return;
-  rooms_by_age_.erase(it->second.serial());
-  rooms_.erase(it);
+  Room* room = directory_->Find(name);
+  if (!room || !room->IsEmpty()) return;
+  directory_->Remove(name);
   lobby_dirty_ = true;
 }
 
 std::string RoomServiceLogic::ChooseRoomName() {
   for (;;) {
     std::string name = fmt::format("{:016X}", names_());
-    if (!rooms_.count(name)) return name;
+    if (!directory_->Find(name)) return name;
   }
 }
 

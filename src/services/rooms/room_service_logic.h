@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "services/backend/token_issuer.h"
 #include "services/rooms/room.h"
+#include "services/rooms/room_directory.h"
 #include "services/rooms/room_limits.h"
 #include "services/rooms/room_messages.h"
 #include "services/service_log.h"
@@ -42,8 +44,9 @@ class RoomServiceLogic {
  public:
   // `tokens` checks the "Token" parameter (purpose "room", audience app_id,
   // subject the "username"); it and `sink` must outlive the logic.
+  // Rooms are kept in `directory`, or in memory when it is null.
   RoomServiceLogic(RoomServiceConfig config, const TokenIssuer& tokens, RoomNoticeSink& sink,
-                   LogSink log = {});
+                   LogSink log = {}, std::unique_ptr<RoomDirectory> directory = nullptr);
 
   // A new, not yet authenticated connection; silence is counted from `now_ms`.
   ConnectionId Open(int64_t now_ms);
@@ -60,7 +63,7 @@ class RoomServiceLogic {
   // Read-only views, for tools and tests.
   const Room* FindRoom(std::string_view name) const;
   std::vector<RoomInfo> LobbyList() const;
-  size_t RoomCount() const { return rooms_.size(); }
+  size_t RoomCount() const { return directory_->Count(); }
   bool IsOpen(ConnectionId connection) const { return connections_.count(connection) > 0; }
   const RoomServiceConfig& config() const { return config_; }
 
@@ -106,7 +109,6 @@ class RoomServiceLogic {
   void ExitRoom(Connection& c, bool keep_place, int64_t now);
   void RemoveRoomIfEmpty(const std::string& name);
   void DropConnection(ConnectionId connection, int64_t now);
-  void ReleasePlace(const std::string& user_id);
   std::string ChooseRoomName();
   void FlushLobby();
   Room* CurrentRoom(const Connection& c);
@@ -116,16 +118,11 @@ class RoomServiceLogic {
   RoomNoticeSink& sink_;
   LogSink log_;
   std::map<ConnectionId, Connection> connections_;
-  std::map<std::string, Room, std::less<>> rooms_;
-  // Rooms by creation serial, the order of lists and random joins.
-  std::map<uint64_t, std::string> rooms_by_age_;
+  std::unique_ptr<RoomDirectory> directory_;
   // Connections in the lobby, in id order: a room change tells only them,
   // without walking every connection.
   std::set<ConnectionId> lobby_;
-  // Rooms in which each user holds a place.
-  std::map<std::string, int> places_;
   ConnectionId next_connection_ = 1;
-  uint64_t next_room_serial_ = 1;
   bool lobby_dirty_ = false;
   std::mt19937_64 names_;
 };

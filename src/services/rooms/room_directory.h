@@ -1,0 +1,63 @@
+#pragma once
+// Where the room service keeps its rooms and the places users hold in them.
+// The logic reaches rooms only through this interface, so that a deployment
+// with several servers can put the directory in a shared store; the memory
+// directory below is the one a single server uses.
+//
+// Rooms are returned by pointer or reference into the directory; they stay
+// valid until Remove is called for them.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "services/rooms/room.h"
+
+namespace zelmora::services {
+
+class RoomDirectory {
+ public:
+  virtual ~RoomDirectory() = default;
+
+  // The room of that name, or nullptr.
+  virtual Room* Find(std::string_view name) = 0;
+  // Adds a room under a name no room has (the caller checks); the directory
+  // gives it the next creation serial.
+  virtual Room& Add(const std::string& name, const RoomOptions& options) = 0;
+  virtual void Remove(std::string_view name) = 0;
+  virtual size_t Count() const = 0;
+  // Visits every room, oldest first, until `visit` returns false.
+  virtual void ForEachByAge(const std::function<bool(Room&)>& visit) = 0;
+
+  // Places: how many rooms a user holds a place in (active or kept).
+  virtual int PlacesHeld(std::string_view user_id) const = 0;
+  virtual void HoldPlace(const std::string& user_id) = 0;
+  virtual void ReleasePlace(std::string_view user_id) = 0;
+
+  const Room* Find(std::string_view name) const {
+    return const_cast<RoomDirectory*>(this)->Find(name);
+  }
+};
+
+class MemoryRoomDirectory final : public RoomDirectory {
+ public:
+  Room* Find(std::string_view name) override;
+  Room& Add(const std::string& name, const RoomOptions& options) override;
+  void Remove(std::string_view name) override;
+  size_t Count() const override { return rooms_.size(); }
+  void ForEachByAge(const std::function<bool(Room&)>& visit) override;
+  int PlacesHeld(std::string_view user_id) const override;
+  void HoldPlace(const std::string& user_id) override;
+  void ReleasePlace(std::string_view user_id) override;
+
+ private:
+  std::map<std::string, Room, std::less<>> rooms_;
+  // Rooms by creation serial, the order of lists and random joins.
+  std::map<uint64_t, Room*> by_age_;
+  std::map<std::string, int, std::less<>> places_;
+  uint64_t next_serial_ = 1;
+};
+
+}  // namespace zelmora::services
