@@ -40,7 +40,8 @@ class RoomServiceListener {
   virtual void OnLeftRoom() {}
 
   virtual void OnPlayerEnteredRoom(const RoomPlayer& /*player*/) {}
-  // `player.is_inactive` tells an inactive leave (place kept) from a removal.
+  // `player.is_inactive` tells an inactive leave (place kept) from a removal;
+  // `player.connection_lost` a lost connection (he may come back) from a leave.
   virtual void OnPlayerLeftRoom(const RoomPlayer& /*player*/) {}
   virtual void OnMasterClientSwitched(const RoomPlayer& /*new_master*/) {}
   // Only the keys that changed; a removed key carries a None value.
@@ -48,6 +49,10 @@ class RoomServiceListener {
 
   // A custom event from another player (cached events replay in order on join).
   virtual void OnEvent(uint8_t /*code*/, const EventPayload& /*payload*/, int /*sender_actor*/) {}
+  // The room's cached events that follow OnJoinedRoom have all been passed to
+  // OnEvent (at once after OnJoinedRoom when the cache is empty); the events
+  // after this one are live.
+  virtual void OnCacheReplayed() {}
   // A room request sent without a direct callback was refused; nothing changed.
   virtual void OnRoomOperationFailed(RoomOperation /*operation*/, const RoomError& /*error*/) {}
 };

@@ -58,6 +58,9 @@ struct RoomPlayer {
   std::string user_id;
   // Left as inactive: keeps his place until the room's player time to live ends.
   bool is_inactive = false;
+  // Inactive because his connection ended, not because he left: he may come
+  // back (join the room again by name) until his time to live ends.
+  bool connection_lost = false;
 
   bool operator==(const RoomPlayer&) const = default;
 };

@@ -62,15 +62,15 @@ TEST(RoomProtocol, NoticesRoundTripAndListFramesDecodeEntryByEntry) {
   room.name = "12345678";
   room.max_players = 4;
   room.properties = {{"pc", RoomValue(100)}};
-  room.players = {{1, "A", "A", false}, {2, "B", "B", true}};
+  room.players = {{1, "A", "A", false}, {2, "B", "B", true, true}};
   room.master_actor = 1;
   const std::vector<RoomNotice> notices = {
       rn::Connected{},
       rn::Disconnected{platform::DisconnectCause::KeepAliveTimeout, "quiet"},
       rn::RoomList{{{"R", 2, 4, true, {{"m", RoomValue("x")}}}}},
-      rn::Joined{room, 2},
+      rn::Joined{room, 2, 5},
       rn::RequestFailed{RoomRequestKind::Join, {platform::RoomErrorCode::RoomFull, "full"}},
-      rn::PlayerLeft{{2, "B", "B", true}},
+      rn::PlayerLeft{{2, "B", "B", true, true}},
       rn::PropertiesChanged{{{"bt", RoomValue()}}},
       rn::Event{50, RoomValue("6;2"), 1},
       rn::Event{172, RoomValue(3), 1},
@@ -93,6 +93,8 @@ TEST(RoomProtocol, NoticesRoundTripAndListFramesDecodeEntryByEntry) {
   EXPECT_EQ(decoded.back().error.code, "BadFrame");
   const auto joined = std::get<rn::Joined>(*decoded[3].value);
   EXPECT_EQ(joined.room.players, room.players);
+  EXPECT_EQ(joined.cached_events, 5);
+  EXPECT_TRUE(std::get<rn::PlayerLeft>(*decoded[5].value).player.connection_lost);
   EXPECT_EQ(std::get<rn::Event>(*decoded[8].value).payload, RoomValue(3));
   EXPECT_EQ(std::get<rn::Event>(*decoded[7].value).payload, RoomValue("6;2"));
   ASSERT_EQ(DecodeNotices("}{").size(), 1u);

@@ -176,7 +176,8 @@ Json PlayerToJson(const RoomPlayer& p) {
   return {{"actor", p.actor_number},
           {"nickname", p.nickname},
           {"user_id", p.user_id},
-          {"inactive", p.is_inactive}};
+          {"inactive", p.is_inactive},
+          {"connection_lost", p.connection_lost}};
 }
 
 RoomPlayer PlayerFromFields(FieldReader& f) {
@@ -185,6 +186,7 @@ RoomPlayer PlayerFromFields(FieldReader& f) {
   p.nickname = f.Text("nickname");
   p.user_id = f.Text("user_id");
   p.is_inactive = f.Bool("inactive", false);
+  p.connection_lost = f.Bool("connection_lost", false);
   return p;
 }
 
@@ -258,7 +260,10 @@ Json ToJson(const rn::Created&) {
   return {{"ev", "created"}};
 }
 Json ToJson(const rn::Joined& n) {
-  return {{"ev", "joined"}, {"room", RoomToJson(n.room)}, {"actor", n.local_actor}};
+  return {{"ev", "joined"},
+          {"room", RoomToJson(n.room)},
+          {"actor", n.local_actor},
+          {"cached_events", n.cached_events}};
 }
 Json ToJson(const rn::RequestFailed& n) {
   return {{"ev", "request_failed"},
@@ -316,6 +321,7 @@ std::optional<RoomNotice> NoticeFromJson(const std::string& ev, FieldReader& f) 
     rn::Joined n;
     n.room = RoomFromJson(f);
     n.local_actor = static_cast<int>(f.Int("actor", 0, kInt32Max, true));
+    n.cached_events = static_cast<int>(f.Int("cached_events", 0, kInt32Max, false));
     return n;
   }
   if (ev == "request_failed") {

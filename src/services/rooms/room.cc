@@ -49,11 +49,12 @@ void Room::Reactivate(RoomMember& member, ConnectionId connection, std::string n
   member.connection = connection;
   member.player.nickname = std::move(nickname);
   member.player.is_inactive = false;
+  member.player.connection_lost = false;
   member.inactive_since_ms = 0;
   ElectMaster();
 }
 
-RoomPlayer Room::Depart(int actor_number, bool keep_place, int64_t now_ms) {
+RoomPlayer Room::Depart(int actor_number, bool keep_place, int64_t now_ms, bool connection_lost) {
   auto it = std::find_if(members_.begin(), members_.end(), [&](const RoomMember& m) {
     return m.player.actor_number == actor_number;
   });
@@ -61,11 +62,13 @@ RoomPlayer Room::Depart(int actor_number, bool keep_place, int64_t now_ms) {
   if (keep_place && player_ttl_ms_ > 0) {
     it->connection = 0;
     it->player.is_inactive = true;
+    it->player.connection_lost = connection_lost;
     it->inactive_since_ms = now_ms;
     return it->player;
   }
   RoomPlayer gone = it->player;
   gone.is_inactive = false;
+  gone.connection_lost = false;
   members_.erase(it);
   return gone;
 }
@@ -76,6 +79,7 @@ std::vector<RoomPlayer> Room::ExpireInactive(int64_t now_ms) {
     if (it->player.is_inactive && now_ms - it->inactive_since_ms >= player_ttl_ms_) {
       expired.push_back(it->player);
       expired.back().is_inactive = false;
+      expired.back().connection_lost = false;
       it = members_.erase(it);
     } else {
       ++it;

@@ -56,8 +56,11 @@ class Room {
   // Gives an inactive member his place back under a new connection.
   void Reactivate(RoomMember& member, ConnectionId connection, std::string nickname);
   // The player leaves: marked inactive when `keep_place` and the room keeps
-  // places, else removed. Returns the player as he is afterwards.
-  RoomPlayer Depart(int actor_number, bool keep_place, int64_t now_ms);
+  // places, else removed; `connection_lost` marks a kept place whose player
+  // lost his connection rather than left. Returns the player as he is
+  // afterwards.
+  RoomPlayer Depart(int actor_number, bool keep_place, int64_t now_ms,
+                    bool connection_lost = false);
   // Removes inactive players whose time to live has run out, in join order.
   std::vector<RoomPlayer> ExpireInactive(int64_t now_ms);
   // Gives the master role to the first active player in join order when the

@@ -29,6 +29,7 @@ void RoomClientState::Reset() {
   room.reset();
   local_actor = 0;
   joining = false;
+  cached_events_left = 0;
 }
 
 void RoomClientState::On(const room_notice::Connected&) {
@@ -65,7 +66,9 @@ void RoomClientState::On(const room_notice::Joined& n) {
   room = n.room;
   local_actor = n.local_actor;
   joining = false;
+  cached_events_left = std::max(0, n.cached_events);
   Notify([](RoomServiceListener& l) { l.OnJoinedRoom(); });
+  if (cached_events_left == 0) Notify([](RoomServiceListener& l) { l.OnCacheReplayed(); });
 }
 
 void RoomClientState::On(const room_notice::RequestFailed& n) {
@@ -103,6 +106,7 @@ void RoomClientState::On(const room_notice::RequestFailed& n) {
 void RoomClientState::On(const room_notice::LeftRoom&) {
   room.reset();
   local_actor = 0;
+  cached_events_left = 0;
   Notify([](RoomServiceListener& l) { l.OnLeftRoom(); });
 }
 
@@ -162,6 +166,8 @@ void RoomClientState::On(const room_notice::FlagsChanged& n) {
 
 void RoomClientState::On(const room_notice::Event& n) {
   Notify([&](RoomServiceListener& l) { l.OnEvent(n.code, n.payload, n.sender_actor); });
+  if (cached_events_left > 0 && --cached_events_left == 0)
+    Notify([](RoomServiceListener& l) { l.OnCacheReplayed(); });
 }
 
 void RoomClientState::On(const room_notice::Pong& n) {

@@ -47,6 +47,8 @@ class RoomClientState {
   // A join or creation is under way.
   bool joining = false;
   int round_trip_ms = 0;
+  // Events still to come from the room's cache after the last join.
+  int cached_events_left = 0;
   // Set when the client is destroyed: nothing is told any more.
   bool detached = false;
 

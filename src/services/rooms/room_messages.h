@@ -115,6 +115,8 @@ struct Created {};
 struct Joined {
   RoomSnapshot room;
   int local_actor = 0;
+  // How many of the Event notices that follow are the room's cache.
+  int cached_events = 0;
 };
 struct RequestFailed {
   RoomRequestKind request = RoomRequestKind::Join;
@@ -125,7 +127,7 @@ struct PlayerEntered {
   RoomPlayer player;
 };
 struct PlayerLeft {
-  RoomPlayer player;  // is_inactive: the place is kept
+  RoomPlayer player;  // is_inactive: the place is kept; connection_lost: he may come back
 };
 struct MasterSwitched {
   int actor_number = 0;

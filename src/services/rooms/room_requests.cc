@@ -125,7 +125,7 @@ void RoomServiceLogic::EnterRoom(Connection& c, Room& room, std::string nickname
     directory_->HoldPlace(c.user_id);
   }
   c.room = room.name();
-  Send(c.id, room_notice::Joined{room.Snapshot(), actor});
+  Send(c.id, room_notice::Joined{room.Snapshot(), actor, static_cast<int>(room.cache().size())});
   for (const CachedEvent& e : room.cache())
     Send(c.id, room_notice::Event{e.code, e.payload, e.sender_actor});
   SendAll(room.ActiveConnections(c.id),
@@ -144,12 +144,12 @@ void RoomServiceLogic::On(Connection& c, const room_request::Leave& r, int64_t n
   Send(c.id, room_notice::Connected{});
 }
 
-void RoomServiceLogic::ExitRoom(Connection& c, bool keep_place, int64_t now) {
+void RoomServiceLogic::ExitRoom(Connection& c, bool keep_place, int64_t now, bool connection_lost) {
   const std::string name = std::move(c.room);
   c.room.clear();
   Room* room = directory_->Find(name);
-  const RoomPlayer gone =
-      room->Depart(room->FindByConnection(c.id)->player.actor_number, keep_place, now);
+  const RoomPlayer gone = room->Depart(room->FindByConnection(c.id)->player.actor_number,
+                                       keep_place, now, connection_lost);
   if (!gone.is_inactive) directory_->ReleasePlace(c.user_id);
   SendAll(room->ActiveConnections(), room_notice::PlayerLeft{gone});
   if (room->ElectMaster() && room->master_actor() != 0)

@@ -112,7 +112,7 @@ void RoomServiceLogic::Close(ConnectionId connection, DisconnectCause cause, int
   if (!connections_.count(connection)) return;
   Log(log_, LogSeverity::Info,
       fmt::format("room service: connection {} closed ({})", connection, ToString(cause)));
-  DropConnection(connection, now_ms);
+  DropConnection(connection, now_ms, cause != DisconnectCause::ClientRequest);
   FlushLobby();
 }
 
@@ -229,14 +229,15 @@ void RoomServiceLogic::On(Connection& c, const room_request::Ping& r, int64_t) {
 }
 
 void RoomServiceLogic::On(Connection& c, const room_request::Disconnect&, int64_t now) {
-  DropConnection(c.id, now);
+  // Asked for: the player is gone, not away.
+  DropConnection(c.id, now, false);
 }
 
-void RoomServiceLogic::DropConnection(ConnectionId connection, int64_t now) {
+void RoomServiceLogic::DropConnection(ConnectionId connection, int64_t now, bool lost) {
   auto it = connections_.find(connection);
   if (it == connections_.end()) return;
   // Whatever ends a connection keeps the player's place, as an inactive leave.
-  if (!it->second.room.empty()) ExitRoom(it->second, true, now);
+  if (!it->second.room.empty()) ExitRoom(it->second, true, now, lost);
   lobby_.erase(connection);
   connections_.erase(it);
 }

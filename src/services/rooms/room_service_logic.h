@@ -105,10 +105,13 @@ class RoomServiceLogic {
   // Puts the connection into `room`, reactivating `kept` when it is the user's
   // inactive place, and tells everyone.
   void EnterRoom(Connection& c, Room& room, std::string nickname, RoomMember* kept, bool created);
-  // Takes the connection out of its room and tells the others.
-  void ExitRoom(Connection& c, bool keep_place, int64_t now);
+  // Takes the connection out of its room and tells the others;
+  // `connection_lost` when the connection ended rather than asked to leave.
+  void ExitRoom(Connection& c, bool keep_place, int64_t now, bool connection_lost = false);
   void RemoveRoomIfEmpty(const std::string& name);
-  void DropConnection(ConnectionId connection, int64_t now);
+  // `lost`: the connection ended without the client asking (his place is
+  // marked as one he may come back to).
+  void DropConnection(ConnectionId connection, int64_t now, bool lost = true);
   std::string ChooseRoomName();
   void FlushLobby();
   Room* CurrentRoom(const Connection& c);
