@@ -1,7 +1,8 @@
 // Room-service frames: the server decodes every text frame a WebSocket client
 // sends as a request, and the client decodes every server frame as one notice
 // or a batch of them. A frame that decodes must encode to a frame that
-// decodes to the same thing, or the two ends would read one frame two ways.
+// decodes to the same thing, or the two ends would read one frame two ways;
+// the fast paths for events agree with the general ones.
 
 #include <cstdint>
 #include <string>
@@ -31,7 +32,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(answer.error.request == request.error.request);
   }
 
+  // The event fast paths read and write exactly what the general paths do.
+  if (const auto plain = DecodePlainRaiseEvent(text)) {
+    const Decoded<RoomRequest> general = DecodeRequestGeneral(text);
+    FUZZ_CHECK(general.value.has_value());
+    const auto* event = std::get_if<room_request::RaiseEvent>(&*general.value);
+    FUZZ_CHECK(event && event->code == plain->code && event->payload == plain->payload &&
+               event->add_to_cache == plain->add_to_cache);
+  }
+
   const Decoded<RoomNotice> notice = DecodeNotice(text);
+  if (const auto* event = notice.value ? std::get_if<room_notice::Event>(&*notice.value) : nullptr)
+    if (const auto plain = EncodePlainEvent(*event))
+      FUZZ_CHECK(*plain == EncodeNoticeGeneral(*notice.value));
   if (notice.value) {
     const std::string encoded = EncodeNotice(*notice.value);
     const Decoded<RoomNotice> again = DecodeNotice(encoded);

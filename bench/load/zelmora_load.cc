@@ -13,14 +13,17 @@
 #include <CLI/CLI.hpp>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -145,6 +148,92 @@ int Rooms(const Options& o) {
   return (o.clients + o.room_size - 1) / o.room_size;
 }
 
+// An event notice in the server's own encoding, read without a JSON tree:
+// {"code":N,"ev":"event","payload":P,"sender":N} with P null, {"i":N} or
+// {"s":"text"} (no escapes). Anything else is left to the JSON reader.
+struct PlainEvent {
+  int code = 0;
+  std::optional<int64_t> number;
+  std::string_view text;
+  bool has_text = false;
+};
+
+class PlainScan {
+ public:
+  explicit PlainScan(std::string_view s) : s_(s) {}
+  bool Lit(std::string_view lit) {
+    if (s_.substr(i_, lit.size()) != lit) return false;
+    i_ += lit.size();
+    return true;
+  }
+  std::optional<int64_t> Int() {
+    const bool negative = i_ < s_.size() && s_[i_] == '-';
+    if (negative) ++i_;
+    const size_t start = i_;
+    int64_t v = 0;
+    while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9' && i_ - start < 18)
+      v = v * 10 + (s_[i_++] - '0');
+    if (i_ == start) return std::nullopt;
+    return negative ? -v : v;
+  }
+  std::optional<std::string_view> Text() {
+    const size_t start = i_;
+    while (i_ < s_.size() && s_[i_] != '"' && s_[i_] != '\\') ++i_;
+    if (i_ >= s_.size() || s_[i_] != '"') return std::nullopt;
+    return s_.substr(start, i_++ - start);
+  }
+  size_t pos() const { return i_; }
+
+ private:
+  std::string_view s_;
+  size_t i_ = 0;
+};
+
+// Reads one event object at the start of `s`; its length in `used`.
+std::optional<PlainEvent> ReadPlainEvent(std::string_view s, size_t* used) {
+  PlainScan r(s);
+  PlainEvent e;
+  if (!r.Lit(R"({"code":)")) return std::nullopt;
+  const auto code = r.Int();
+  if (!code || !r.Lit(R"(,"ev":"event","payload":)")) return std::nullopt;
+  e.code = static_cast<int>(*code);
+  if (r.Lit(R"({"i":)")) {
+    e.number = r.Int();
+    if (!e.number || !r.Lit("}")) return std::nullopt;
+  } else if (r.Lit(R"({"s":")")) {
+    const auto text = r.Text();
+    if (!text || !r.Lit("}")) return std::nullopt;
+    e.text = *text;
+    e.has_text = true;
+  } else if (!r.Lit("null")) {
+    return std::nullopt;
+  }
+  if (!r.Lit(R"(,"sender":)") || !r.Int() || !r.Lit("}")) return std::nullopt;
+  *used = r.pos();
+  return e;
+}
+
+// All the events of a frame (one notice or a list of them); nothing when
+// any entry is something else.
+bool ReadPlainEvents(std::string_view s, std::vector<PlainEvent>& out) {
+  out.clear();
+  const bool list = !s.empty() && s.front() == '[';
+  size_t i = list ? 1 : 0;
+  for (;;) {
+    size_t used = 0;
+    std::optional<PlainEvent> e = ReadPlainEvent(s.substr(i), &used);
+    if (!e) return false;
+    out.push_back(*e);
+    i += used;
+    if (!list) return i == s.size();
+    if (i < s.size() && s[i] == ',') {
+      ++i;
+      continue;
+    }
+    return i + 1 == s.size() && s[i] == ']';
+  }
+}
+
 // One simulated player: its own WebSocket, seat `seat` of room `room`.
 class Player : public std::enable_shared_from_this<Player> {
  public:
@@ -154,7 +243,8 @@ class Player : public std::enable_shared_from_this<Player> {
       : options_(options),
         address_(address),
         totals_(totals),
-        ws_(asio::make_strand(io)),
+        // One thread per io_context: no strand needed.
+        ws_(io.get_executor()),
         turn_timer_(ws_.get_executor()),
         index_(index),
         // Every room's first seat connects first, so its room exists before
@@ -173,10 +263,16 @@ class Player : public std::enable_shared_from_this<Player> {
     if (ec) throw boost::system::system_error(ec);
   }
 
+  // One frame's text, valid until the next read.
+  asio::awaitable<std::string_view> ReadText() {
+    buffer_.consume(buffer_.size());
+    co_await ws_.async_read(buffer_, asio::use_awaitable);
+    co_return std::string_view(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+  }
+
   asio::awaitable<Json> Read() {
-    beast::flat_buffer buffer;
-    co_await ws_.async_read(buffer, asio::use_awaitable);
-    co_return Json::parse(beast::buffers_to_string(buffer.data()), nullptr, false);
+    const std::string_view text = co_await ReadText();
+    co_return Json::parse(text, nullptr, false);
   }
 
   asio::awaitable<void> Run(std::shared_ptr<Player> self) {
@@ -215,8 +311,14 @@ class Player : public std::enable_shared_from_this<Player> {
       co_await Seat();
       ++totals_.seated;
       asio::co_spawn(ws_.get_executor(), Play(self), asio::detached);
+      std::vector<PlainEvent> events;
       for (;;) {
-        Json frame = co_await Read();
+        const std::string_view text = co_await ReadText();
+        if (ReadPlainEvents(text, events)) {
+          for (const PlainEvent& e : events) OnEvent(e);
+          continue;
+        }
+        const Json frame = Json::parse(text, nullptr, false);
         if (!frame.is_array()) {
           OnFrame(frame);
           continue;
@@ -275,26 +377,41 @@ class Player : public std::enable_shared_from_this<Player> {
       if (Saturating() && seat_ == 0 && players_ == options_.room_size)
         asio::co_spawn(ws_.get_executor(), PlayTurn(shared_from_this(), 0), asio::detached);
     }
-    if (ev == "event" && Saturating() && frame["code"] == 172) {
-      // The turn passes around the table: the next seat plays at once.
-      const int ended = frame["payload"].value("i", -1);
-      if ((ended + 1) % options_.room_size == seat_)
-        asio::co_spawn(ws_.get_executor(), PlayTurn(shared_from_this(), ended + 1), asio::detached);
-    }
     if (ev == "event") {
-      if (totals_.measuring.load(std::memory_order_relaxed)) {
-        totals_.delivered.fetch_add(1, std::memory_order_relaxed);
-        const Json& payload = frame["payload"];
-        if (payload.contains("s")) {
-          const std::string text = payload["s"];
-          const size_t last = text.rfind(';');
-          if (last != std::string::npos)
-            totals_.latency.Add(NowNs() - std::stoll(text.substr(last + 1)));
-        }
+      PlainEvent e;
+      const auto code = frame.find("code");
+      if (code != frame.end() && code->is_number_integer()) e.code = code->get<int>();
+      const auto found = frame.find("payload");
+      const Json payload = found != frame.end() ? *found : Json();
+      if (payload.is_object() && payload.contains("i") && payload["i"].is_number_integer())
+        e.number = payload["i"].get<int64_t>();
+      if (payload.is_object() && payload.contains("s") && payload["s"].is_string()) {
+        text_ = payload["s"].get<std::string>();
+        e.text = text_;
+        e.has_text = true;
       }
+      OnEvent(e);
     } else if (ev == "request_failed" || ev == "error") {
       totals_.refused.fetch_add(1, std::memory_order_relaxed);
     }
+  }
+
+  void OnEvent(const PlainEvent& e) {
+    if (Saturating() && e.code == 172) {
+      // The turn passes around the table: the next seat plays at once.
+      const int ended = static_cast<int>(e.number.value_or(-1));
+      if ((ended + 1) % options_.room_size == seat_)
+        asio::co_spawn(ws_.get_executor(), PlayTurn(shared_from_this(), ended + 1), asio::detached);
+    }
+    if (!totals_.measuring.load(std::memory_order_relaxed)) return;
+    totals_.delivered.fetch_add(1, std::memory_order_relaxed);
+    if (!e.has_text) return;
+    const size_t last = e.text.rfind(';');
+    if (last == std::string_view::npos) return;
+    int64_t sent = 0;
+    const char* end = e.text.data() + e.text.size();
+    if (std::from_chars(e.text.data() + last + 1, end, sent).ptr == end)
+      totals_.latency.Add(NowNs() - sent);
   }
 
   bool Saturating() const { return options_.turn_interval_ms <= 0; }
@@ -390,6 +507,8 @@ class Player : public std::enable_shared_from_this<Player> {
   const char* stage_ = "resolve";
   std::string user_;
   std::string token_;
+  beast::flat_buffer buffer_;
+  std::string text_;
 };
 
 // Logs a client in over HTTP and fetches its room token.
@@ -480,10 +599,15 @@ int main(int argc, char** argv) {
   }
 
   Totals totals;
-  asio::io_context io(o.threads);
-  auto work = asio::make_work_guard(io);
+  // One io_context per thread: the clients share no queue or lock.
+  std::vector<std::unique_ptr<asio::io_context>> ios;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
   std::vector<std::thread> threads;
-  for (int i = 0; i < o.threads; ++i) threads.emplace_back([&io] { io.run(); });
+  for (int i = 0; i < std::max(1, o.threads); ++i) {
+    ios.push_back(std::make_unique<asio::io_context>(1));
+    work.push_back(asio::make_work_guard(*ios.back()));
+  }
+  for (auto& io : ios) threads.emplace_back([&io] { io->run(); });
 
   const auto started = Clock::now();
   const int64_t expiry = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -505,7 +629,7 @@ int main(int argc, char** argv) {
         continue;
       }
     }
-    std::make_shared<Player>(io, o, *address, totals, i, user, token)->Start();
+    std::make_shared<Player>(*ios[i % ios.size()], o, *address, totals, i, user, token)->Start();
     const auto due = started + std::chrono::microseconds(int64_t{1000000} * (i + 1) /
                                                          std::max(1, o.connect_per_second));
     std::this_thread::sleep_until(due);
@@ -551,7 +675,7 @@ int main(int argc, char** argv) {
                 100.0 * (after.cpu_seconds - before.cpu_seconds) / seconds, after.rss_kib / 1024.0,
                 peak_rss / 1024.0);
   std::fflush(stdout);
-  io.stop();
+  for (auto& io : ios) io->stop();
   for (auto& t : threads) t.join();
   return totals.failed.load() > 0 ? 2 : 0;
 }

@@ -46,6 +46,8 @@ std::string Metrics::Render() const {
       events_relayed);
   one("zelmora_notices_sent_total", "counter", "Room-service frames queued for clients.",
       notices_sent);
+  one("zelmora_room_writes_total", "counter",
+      "Room-service messages written to clients (a list carries several notices).", room_writes);
   one("zelmora_room_requests_total", "counter", "Room-service requests handled.", room_requests);
   one("zelmora_http_requests_total", "counter", "HTTP requests answered.", http_requests);
   one("zelmora_http_errors_total", "counter", "HTTP requests answered with an error status.",

@@ -34,6 +34,9 @@ struct Metrics {
   std::atomic<uint64_t> connections_refused{0};
   std::atomic<uint64_t> events_relayed{0};
   std::atomic<uint64_t> notices_sent{0};
+  // WebSocket messages written to room-service clients (a list frame
+  // carries several notices).
+  std::atomic<uint64_t> room_writes{0};
   std::atomic<uint64_t> room_requests{0};
   std::atomic<uint64_t> http_requests{0};
   std::atomic<uint64_t> http_errors{0};

@@ -9,15 +9,6 @@ namespace {
 
 namespace rn = services::room_notice;
 
-// Two notices that encode to the same frame (a broadcast), so the frame is
-// encoded once. Only events are compared: they are the bulk of the traffic.
-bool SameEvent(const RoomNotice& a, const RoomNotice& b) {
-  const auto* x = std::get_if<rn::Event>(&a);
-  const auto* y = std::get_if<rn::Event>(&b);
-  return x && y && x->code == y->code && x->sender_actor == y->sender_actor &&
-         x->payload == y->payload;
-}
-
 }  // namespace
 
 int64_t WallClockMs() {
@@ -43,7 +34,8 @@ ConnectionId RoomHub::Open(std::weak_ptr<NoticeTarget> target) {
   return id;
 }
 
-RoomHub::Outcome RoomHub::Handle(ConnectionId connection, const RoomRequest& request) {
+RoomHub::Outcome RoomHub::Handle(ConnectionId connection, const RoomRequest& request,
+                                 PendingWakes* wakes) {
   const auto started = std::chrono::steady_clock::now();
   std::unique_lock lock(logic_mutex_);
   const int64_t now = clock_();
@@ -55,7 +47,7 @@ RoomHub::Outcome RoomHub::Handle(ConnectionId connection, const RoomRequest& req
   }
   logic_.Handle(connection, request, now);
   metrics_.room_requests.fetch_add(1, std::memory_order_relaxed);
-  Flush(lock);
+  Flush(lock, wakes);
   metrics_.room_latency.Observe(
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   return Outcome::Handled;
@@ -67,14 +59,14 @@ void RoomHub::Close(ConnectionId connection, services::DisconnectCause cause) {
   targets_.erase(connection);
   claimed_user_.erase(connection);
   if (user_.erase(connection)) metrics_.players.fetch_sub(1, std::memory_order_relaxed);
-  Flush(lock);
+  Flush(lock, nullptr);
 }
 
 void RoomHub::Tick() {
   std::unique_lock lock(logic_mutex_);
   logic_.Tick(clock_());
   metrics_.rooms.store(static_cast<int64_t>(logic_.RoomCount()), std::memory_order_relaxed);
-  Flush(lock);
+  Flush(lock, nullptr);
 }
 
 bool RoomHub::IsAuthenticated(ConnectionId connection) const {
@@ -89,6 +81,17 @@ size_t RoomHub::RoomCount() const {
 
 void RoomHub::Deliver(ConnectionId connection, RoomNotice notice) {
   // Called by the logic, under the logic lock.
+  notices_.push_back(std::move(notice));
+  Route(connection, notices_.size() - 1);
+}
+
+void RoomHub::DeliverAll(const std::vector<ConnectionId>& connections, const RoomNotice& notice) {
+  notices_.push_back(notice);
+  for (ConnectionId connection : connections) Route(connection, notices_.size() - 1);
+}
+
+void RoomHub::Route(ConnectionId connection, size_t index) {
+  const RoomNotice& notice = notices_[index];
   if (std::holds_alternative<rn::Connected>(notice)) {
     if (auto claimed = claimed_user_.find(connection); claimed != claimed_user_.end()) {
       if (user_.emplace(connection, claimed->second).second)
@@ -99,33 +102,44 @@ void RoomHub::Deliver(ConnectionId connection, RoomNotice notice) {
   auto it = targets_.find(connection);
   if (it == targets_.end()) return;
   std::shared_ptr<NoticeTarget> target = it->second.lock();
-  if (std::holds_alternative<rn::Disconnected>(notice)) {
+  const bool last = std::holds_alternative<rn::Disconnected>(notice);
+  if (last) {
     // The logic has forgotten the connection; the session closes after this.
     targets_.erase(it);
     claimed_user_.erase(connection);
     if (user_.erase(connection)) metrics_.players.fetch_sub(1, std::memory_order_relaxed);
   }
-  if (target) outbox_.push_back({std::move(target), std::move(notice)});
+  if (target) outbox_.push_back({std::move(target), index, last});
 }
 
-void RoomHub::Flush(std::unique_lock<std::mutex>& logic) {
-  if (outbox_.empty()) return;
-  std::vector<Outgoing> batch;
-  batch.swap(outbox_);
-  std::lock_guard delivery(delivery_mutex_);
-  logic.unlock();
-  std::shared_ptr<const std::string> frame;
-  const RoomNotice* encoded = nullptr;
-  uint64_t events = 0;
-  for (const Outgoing& out : batch) {
-    if (!encoded || !SameEvent(*encoded, out.notice))
-      frame = std::make_shared<const std::string>(services::net::EncodeNotice(out.notice));
-    encoded = &out.notice;
-    if (std::holds_alternative<rn::Event>(out.notice)) ++events;
-    out.target->Send(frame, std::holds_alternative<rn::Disconnected>(out.notice));
+void RoomHub::Flush(std::unique_lock<std::mutex>& logic, PendingWakes* wakes) {
+  if (outbox_.empty()) {
+    notices_.clear();
+    return;
   }
-  metrics_.notices_sent.fetch_add(batch.size(), std::memory_order_relaxed);
+  std::lock_guard delivery(delivery_mutex_);
+  flushing_.swap(outbox_);
+  flushing_notices_.swap(notices_);
+  logic.unlock();
+  frames_.assign(flushing_notices_.size(), nullptr);
+  uint64_t events = 0;
+  for (Outgoing& out : flushing_) {
+    std::shared_ptr<const std::string>& frame = frames_[out.notice];
+    const RoomNotice& notice = flushing_notices_[out.notice];
+    if (!frame) frame = std::make_shared<const std::string>(services::net::EncodeNotice(notice));
+    if (std::holds_alternative<rn::Event>(notice)) ++events;
+    if (out.target->Queue(frame, out.last)) {
+      if (wakes)
+        wakes->push_back(std::move(out.target));
+      else
+        out.target->Wake();
+    }
+  }
+  metrics_.notices_sent.fetch_add(flushing_.size(), std::memory_order_relaxed);
   metrics_.events_relayed.fetch_add(events, std::memory_order_relaxed);
+  flushing_.clear();
+  flushing_notices_.clear();
+  frames_.clear();
 }
 
 }  // namespace zelmora::server

@@ -29,9 +29,17 @@ class NoticeTarget {
  public:
   virtual ~NoticeTarget() = default;
   // Queues one frame; with `last` the connection closes once it is written.
-  // Called from any thread.
-  virtual void Send(std::shared_ptr<const std::string> frame, bool last) = 0;
+  // Nothing is written until Wake; true when this frame needs one (the
+  // first since the last wake). Called from any thread.
+  virtual bool Queue(std::shared_ptr<const std::string> frame, bool last) = 0;
+  // Writes what Queue left. Called from any thread.
+  virtual void Wake() = 0;
 };
+
+// Targets that got frames and still need their Wake. A reader that passes
+// one to Handle wakes them itself, after the frames it has already received
+// are handled too, so one burst leaves in one write per receiver.
+using PendingWakes = std::vector<std::shared_ptr<NoticeTarget>>;
 
 using Clock = std::function<int64_t()>;
 
@@ -50,8 +58,10 @@ class RoomHub : private services::RoomNoticeSink {
 
   ConnectionId Open(std::weak_ptr<NoticeTarget> target);
   // Applies one request; refused by the account's rate limit once the
-  // connection is authenticated.
-  Outcome Handle(ConnectionId connection, const RoomRequest& request);
+  // connection is authenticated. With `wakes` the targets to wake are added
+  // there instead of being woken.
+  Outcome Handle(ConnectionId connection, const RoomRequest& request,
+                 PendingWakes* wakes = nullptr);
   // The transport went away.
   void Close(ConnectionId connection, services::DisconnectCause cause);
   // Keep-alive expiry and players' time to live.
@@ -64,12 +74,17 @@ class RoomHub : private services::RoomNoticeSink {
  private:
   struct Outgoing {
     std::shared_ptr<NoticeTarget> target;
-    RoomNotice notice;
+    // Into notices_: a broadcast is kept, and encoded, once.
+    size_t notice;
+    bool last;
   };
 
   void Deliver(ConnectionId connection, RoomNotice notice) override;
+  void DeliverAll(const std::vector<ConnectionId>& connections, const RoomNotice& notice) override;
+  // Addresses notices_[index] to the connection, if it still has a session.
+  void Route(ConnectionId connection, size_t index);
   // Hands the notices collected under `logic` to their sessions in order.
-  void Flush(std::unique_lock<std::mutex>& logic);
+  void Flush(std::unique_lock<std::mutex>& logic, PendingWakes* wakes);
 
   services::LogSink log_;
   Clock clock_;
@@ -83,8 +98,14 @@ class RoomHub : private services::RoomNoticeSink {
   std::unordered_map<ConnectionId, std::string> claimed_user_;
   std::unordered_map<ConnectionId, std::string> user_;
   std::vector<Outgoing> outbox_;
+  std::vector<RoomNotice> notices_;
 
+  // Taken before the logic lock is released; guards what a flush works on,
+  // kept between flushes so their memory is reused.
   std::mutex delivery_mutex_;
+  std::vector<Outgoing> flushing_;
+  std::vector<RoomNotice> flushing_notices_;
+  std::vector<std::shared_ptr<const std::string>> frames_;
 };
 
 }  // namespace zelmora::server

@@ -4,6 +4,9 @@
 
 #include <boost/beast/websocket.hpp>
 #include <deque>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "services/net/room_protocol.h"
 
@@ -20,6 +23,11 @@ using services::LogSeverity;
 // At most this much goes into one batched frame.
 constexpr size_t kMaxBatchFrames = 64;
 constexpr size_t kMaxBatchBytes = 32 * 1024;
+// Rounds a connection's receivers may wait for its next, already received,
+// frames (see ScheduleWakes).
+constexpr int kMaxWakeRounds = 8;
+// Rounds a write from an idle queue waits for more frames (see Write).
+constexpr int kLingerRounds = 2;
 
 class WebSocketSession : public NoticeTarget,
                          public Stoppable,
@@ -30,7 +38,6 @@ class WebSocketSession : public NoticeTarget,
         state_(state),
         slot_(std::move(slot)),
         rate_(state.config().rate_limits.room_per_connection),
-        wake_(ws_.get_executor()),
         auth_deadline_(ws_.get_executor()) {
     state_.metrics().websocket_connections.fetch_add(1);
     boost::system::error_code ec;
@@ -44,10 +51,14 @@ class WebSocketSession : public NoticeTarget,
     asio::co_spawn(ws_.get_executor(), Run(shared_from_this(), std::move(upgrade)), asio::detached);
   }
 
-  void Send(std::shared_ptr<const std::string> frame, bool last) override {
-    asio::post(ws_.get_executor(), [self = shared_from_this(), frame = std::move(frame), last] {
-      self->Enqueue(frame, last);
-    });
+  bool Queue(std::shared_ptr<const std::string> frame, bool last) override {
+    std::lock_guard lock(inbox_mutex_);
+    inbox_.push_back({std::move(frame), last});
+    return !std::exchange(wake_requested_, true);
+  }
+
+  void Wake() override {
+    asio::post(ws_.get_executor(), [self = shared_from_this()] { self->TakeInbox(); });
   }
 
   void Stop() override {
@@ -88,12 +99,11 @@ class WebSocketSession : public NoticeTarget,
     Log(LogSeverity::Info, "event=websocket_open");
     if (state_.stopping()) BeginClose(websocket::close_code::going_away, "the server is stopping");
 
-    asio::co_spawn(ws_.get_executor(), WriteLoop(self), asio::detached);
     asio::co_spawn(ws_.get_executor(), AuthDeadline(self), asio::detached);
     co_await ReadLoop();
 
     read_done_ = true;
-    wake_.cancel();
+    WakeReceivers();
     auth_deadline_.cancel();
     state_.rooms().Close(connection_, services::DisconnectCause::ConnectionLost);
     state_.Unregister(registration_);
@@ -108,6 +118,7 @@ class WebSocketSession : public NoticeTarget,
       buffer.consume(buffer.size());
       boost::system::error_code ec;
       co_await ws_.async_read(buffer, asio::redirect_error(asio::use_awaitable, ec));
+      ++reads_;
       if (ec) {
         if (ec == websocket::error::message_too_big) {
           state_.metrics().protocol_errors.fetch_add(1);
@@ -134,7 +145,8 @@ class WebSocketSession : public NoticeTarget,
       }
       const bool allowed =
           rate_.Allow(state_.NowMs()) &&
-          state_.rooms().Handle(connection_, *decoded.value) == RoomHub::Outcome::Handled;
+          state_.rooms().Handle(connection_, *decoded.value, &wakes_) == RoomHub::Outcome::Handled;
+      ScheduleWakes();
       if (!allowed) {
         state_.metrics().rate_limited_room.fetch_add(1);
         if (!limited_) Log(LogSeverity::Warning, "event=rate_limited kind=room");
@@ -146,8 +158,11 @@ class WebSocketSession : public NoticeTarget,
         continue;
       }
       limited_ = false;
-      if (std::holds_alternative<services::room_request::Disconnect>(*decoded.value))
+      if (std::holds_alternative<services::room_request::Disconnect>(*decoded.value)) {
+        // What the logic answered leaves before the close.
+        TakeInbox();
         BeginClose(websocket::close_code::normal, "disconnected");
+      }
     }
   }
 
@@ -157,6 +172,49 @@ class WebSocketSession : public NoticeTarget,
     Log(LogSeverity::Warning,
         fmt::format("event=protocol_error code={} message=\"{}\"", error.code, error.message));
     Enqueue(std::make_shared<const std::string>(net::EncodeProtocolError(error)), false);
+  }
+
+  // The receivers of what this connection sent are woken once the frames it
+  // had already sent are handled too: the read that follows a handled frame
+  // completes through the strand's queue when its frame was already
+  // received, so the wake waits behind it for as long as reads keep
+  // completing that way (a few rounds at most, so a steady sender cannot
+  // hold its receivers back).
+  void ScheduleWakes() {
+    if (wakes_.empty() || wake_round_ > 0) return;
+    wake_round_ = 1;
+    wake_reads_ = reads_;
+    asio::post(ws_.get_executor(), [self = shared_from_this()] { self->OnWakeRound(); });
+  }
+
+  void OnWakeRound() {
+    // The first round always waits once more: the next read was started
+    // after this round was posted.
+    const bool reading = wake_round_ == 1 || reads_ != wake_reads_;
+    if (reading && wake_round_ < kMaxWakeRounds && !read_done_) {
+      ++wake_round_;
+      wake_reads_ = reads_;
+      asio::post(ws_.get_executor(), [self = shared_from_this()] { self->OnWakeRound(); });
+      return;
+    }
+    WakeReceivers();
+  }
+
+  void WakeReceivers() {
+    wake_round_ = 0;
+    for (std::shared_ptr<NoticeTarget>& target : wakes_) target->Wake();
+    wakes_.clear();
+  }
+
+  // Moves what the hub queued from any thread into the write queue.
+  void TakeInbox() {
+    {
+      std::lock_guard lock(inbox_mutex_);
+      taking_.swap(inbox_);
+      wake_requested_ = false;
+    }
+    for (Incoming& in : taking_) Enqueue(std::move(in.frame), in.last);
+    taking_.clear();
   }
 
   void Enqueue(std::shared_ptr<const std::string> frame, bool last) {
@@ -176,63 +234,81 @@ class WebSocketSession : public NoticeTarget,
     queued_bytes_ += frame->size();
     queue_.push_back(std::move(frame));
     if (last) BeginClose(websocket::close_code::normal, "");
-    wake_.cancel();
+    Write();
   }
 
   void BeginClose(websocket::close_code code, const char* reason) {
     if (close_after_drain_ || read_done_) return;
     close_after_drain_ = true;
     close_reason_ = websocket::close_reason(code, reason);
-    wake_.cancel();
+    Write();
   }
 
-  asio::awaitable<void> WriteLoop(std::shared_ptr<WebSocketSession> self) {
-    for (;;) {
-      while (!queue_.empty()) {
-        // Notices that piled up while the last write was under way leave
-        // together as one list frame: one write instead of many.
-        size_t count = 1;
-        size_t bytes = queue_.front()->size();
-        while (count < queue_.size() && count < kMaxBatchFrames &&
-               bytes + queue_[count]->size() < kMaxBatchBytes)
-          bytes += queue_[count++]->size();
-        std::shared_ptr<const std::string> frame = queue_.front();
-        if (count > 1) {
-          auto batch = std::make_shared<std::string>();
-          batch->reserve(bytes + count + 1);
-          for (size_t i = 0; i < count; ++i) {
-            batch->push_back(i == 0 ? '[' : ',');
-            *batch += *queue_[i];
-          }
-          batch->push_back(']');
-          frame = std::move(batch);
-        }
-        boost::system::error_code ec;
-        writing_ = true;
-        in_flight_ = count;
-        co_await ws_.async_write(asio::buffer(*frame),
-                                 asio::redirect_error(asio::use_awaitable, ec));
-        writing_ = false;
-        for (size_t i = 0; i < count && !queue_.empty(); ++i) {
-          queued_bytes_ -= queue_.front()->size();
-          queue_.pop_front();
-        }
-        if (ec) co_return;  // the read loop sees the broken connection too
-      }
-      if (read_done_) co_return;
-      if (close_after_drain_) {
-        boost::system::error_code ec;
-        co_await ws_.async_close(close_reason_, asio::redirect_error(asio::use_awaitable, ec));
-        co_return;
-      }
-      wake_.expires_at(asio::steady_timer::time_point::max());
-      boost::system::error_code ec;
-      co_await wake_.async_wait(asio::redirect_error(asio::use_awaitable, ec));
-      // Let the deliveries already queued on this strand land first, so
-      // they leave in one write.
-      co_await asio::post(ws_.get_executor(), asio::use_awaitable);
+  // Starts the next write unless one is under way: what is queued, then the
+  // close once the queue is empty.
+  void Write() {
+    if (writing_ || lingering_ || read_done_ || write_ended_) return;
+    if (queue_.empty()) {
+      lingered_ = false;
+      if (!close_after_drain_) return;
+      write_ended_ = true;
+      ws_.async_close(close_reason_, [self = shared_from_this()](boost::system::error_code) {});
+      return;
     }
-    (void)self;
+    if (!lingered_) {
+      lingering_ = true;
+      linger_round_ = 0;
+      linger_size_ = queue_.size();
+      asio::post(ws_.get_executor(), [self = shared_from_this()] { self->OnLinger(); });
+      return;
+    }
+    lingered_ = false;
+    // Notices that piled up while the last write was under way leave
+    // together as one list frame: one write instead of many.
+    size_t count = 1;
+    size_t bytes = queue_.front()->size();
+    while (count < queue_.size() && count < kMaxBatchFrames &&
+           bytes + queue_[count]->size() < kMaxBatchBytes)
+      bytes += queue_[count++]->size();
+    asio::const_buffer out = asio::buffer(*queue_.front());
+    if (count > 1) {
+      batch_.clear();
+      for (size_t i = 0; i < count; ++i) {
+        batch_.push_back(i == 0 ? '[' : ',');
+        batch_ += *queue_[i];
+      }
+      batch_.push_back(']');
+      out = asio::buffer(batch_);
+    }
+    writing_ = true;
+    in_flight_ = count;
+    state_.metrics().room_writes.fetch_add(1, std::memory_order_relaxed);
+    ws_.async_write(out, [self = shared_from_this()](boost::system::error_code ec, size_t) {
+      self->OnWritten(ec);
+    });
+  }
+
+  void OnLinger() {
+    if (queue_.size() != linger_size_ && ++linger_round_ < kLingerRounds) {
+      linger_size_ = queue_.size();
+      asio::post(ws_.get_executor(), [self = shared_from_this()] { self->OnLinger(); });
+      return;
+    }
+    lingering_ = false;
+    lingered_ = true;
+    Write();
+  }
+
+  void OnWritten(boost::system::error_code ec) {
+    writing_ = false;
+    for (size_t i = 0; i < in_flight_ && !queue_.empty(); ++i) {
+      queued_bytes_ -= queue_.front()->size();
+      queue_.pop_front();
+    }
+    lingered_ = true;
+    // The read loop sees a broken connection too.
+    if (ec) write_ended_ = true;
+    Write();
   }
 
   asio::awaitable<void> AuthDeadline(std::shared_ptr<WebSocketSession> self) {
@@ -249,20 +325,41 @@ class WebSocketSession : public NoticeTarget,
     (void)self;
   }
 
+  struct Incoming {
+    std::shared_ptr<const std::string> frame;
+    bool last;
+  };
+
   websocket::stream<beast::tcp_stream> ws_;
   SharedState& state_;
   ConnectionSlot slot_;
   TokenBucket rate_;
-  asio::steady_timer wake_;
   asio::steady_timer auth_deadline_;
   std::string peer_;
   services::ConnectionId connection_ = 0;
   uint64_t registration_ = 0;
+  // Frames the hub queued, from any thread, until TakeInbox runs.
+  std::mutex inbox_mutex_;
+  std::vector<Incoming> inbox_;
+  bool wake_requested_ = false;
+  std::vector<Incoming> taking_;
+  // Receivers of this connection's requests not woken yet (ScheduleWakes).
+  PendingWakes wakes_;
+  uint64_t reads_ = 0;
+  uint64_t wake_reads_ = 0;
+  int wake_round_ = 0;
   std::deque<std::shared_ptr<const std::string>> queue_;
   size_t queued_bytes_ = 0;
+  std::string batch_;
+  bool lingering_ = false;
+  bool lingered_ = false;
+  size_t linger_size_ = 0;
+  int linger_round_ = 0;
   bool writing_ = false;
   // Frames of the write under way.
   size_t in_flight_ = 0;
+  // No write follows: the close is sent or the connection broke.
+  bool write_ended_ = false;
   bool close_after_drain_ = false;
   bool read_done_ = false;
   bool limited_ = false;

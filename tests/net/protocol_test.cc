@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "services/net/backend_protocol.h"
 #include "services/net/room_protocol.h"
 
@@ -99,6 +101,72 @@ TEST(RoomProtocol, NoticesRoundTripAndListFramesDecodeEntryByEntry) {
   EXPECT_EQ(std::get<rn::Event>(*decoded[7].value).payload, RoomValue("6;2"));
   ASSERT_EQ(DecodeNotices("}{").size(), 1u);
   EXPECT_EQ(DecodeNotices("}{")[0].error.code, "BadFrame");
+}
+
+TEST(RoomProtocol, EventFastPathsAgreeWithTheGeneralOnes) {
+  // Frames the fast path reads itself, and frames it must leave to the
+  // general path (which then accepts or refuses them as always).
+  struct Case {
+    const char* frame;
+    bool plain;
+  };
+  const Case cases[] = {
+      {R"({"op":"raise_event","code":50,"payload":{"s":"6;2"},"cache":true})", true},
+      {R"( { "cache" : false , "payload" : { "i" : -2147483648 } , "code" : 0 , "op" : "raise_event" } )",
+       true},
+      {R"({"op":"raise_event","code":255,"payload":null})", true},
+      {R"({"op":"raise_event","code":172})", true},
+      {R"({"op":"raise_event","code":50,"payload":{"s":""}})", true},
+      {R"({"op":"raise_event","code":50,"payload":{"s":"caf\u00e9"}})", false},
+      {"{\"op\":\"raise_event\",\"code\":50,\"payload\":{\"s\":\"caf\xc3\xa9\"}}", false},
+      {"{\"op\":\"raise_event\",\"code\":50,\"payload\":{\"s\":\"\xff\"}}", false},
+      {R"({"op":"raise_event","code":50,"code":51})", false},
+      {R"({"op":"raise_event","code":50,"extra":1})", false},
+      {R"({"op":"raise_event","code":050})", false},
+      {R"({"op":"raise_event","code":50.0})", false},
+      {R"({"op":"raise_event","code":-0})", false},
+      {R"({"op":"raise_event","code":256})", false},
+      {R"({"op":"raise_event","code":50,"payload":{"i":2147483648}})", false},
+      {R"({"op":"raise_event","code":50,"payload":{"i":1,"s":"x"}})", false},
+      {R"({"op":"raise_event","code":50,"cache":1})", false},
+      {R"({"op":"raise_event","payload":null})", false},
+      {R"({"op":"raise_event","code":50}x)", false},
+      {R"({"op":"raise_event","code":50)", false},
+      {R"({"op":"ping","t":1})", false},
+  };
+  for (const Case& c : cases) {
+    const auto plain = DecodePlainRaiseEvent(c.frame);
+    EXPECT_EQ(plain.has_value(), c.plain) << c.frame;
+    const Decoded<RoomRequest> fast = DecodeRequest(c.frame);
+    const Decoded<RoomRequest> general = DecodeRequestGeneral(c.frame);
+    ASSERT_EQ(fast.value.has_value(), general.value.has_value()) << c.frame;
+    if (!fast.value) {
+      EXPECT_EQ(fast.error.message, general.error.message) << c.frame;
+      continue;
+    }
+    EXPECT_EQ(EncodeRequest(*fast.value), EncodeRequest(*general.value)) << c.frame;
+  }
+  const auto spaced = std::get<rq::RaiseEvent>(*DecodeRequest(cases[1].frame).value);
+  EXPECT_EQ(spaced.payload, RoomValue(std::numeric_limits<int32_t>::min()));
+  EXPECT_FALSE(spaced.add_to_cache);
+
+  // Texts that need escaping take the general encoder; the rest match it byte for byte.
+  const rn::Event events[] = {{50, RoomValue("6;2;1700000000000"), 3},
+                              {172, RoomValue(-7), 1},
+                              {0, RoomValue(), 12},
+                              {51, RoomValue("a \"quoted\" \\ text\n"), 2},
+                              {51, RoomValue("caf\xc3\xa9"), 2}};
+  for (const rn::Event& e : events) {
+    const std::string general = EncodeNoticeGeneral(e);
+    EXPECT_EQ(EncodeNotice(e), general);
+    const auto plain = EncodePlainEvent(e);
+    EXPECT_EQ(plain.has_value(),
+              e.payload.AsText().find_first_of("\"\\\n\xc3") == std::string::npos)
+        << general;
+    if (plain) {
+      EXPECT_EQ(*plain, general);
+    }
+  }
 }
 
 TEST(BackendProtocol, BodiesResultsAndErrorsRoundTrip) {

@@ -374,6 +374,158 @@ std::vector<RoomInfo> RoomListFromJson(FieldReader& outer) {
   return rooms;
 }
 
+// --- the event fast paths ------------------------------------------------------
+//
+// Events are nearly all the traffic, so the raise_event request and the event
+// notice are read and written without a JSON tree. The reader takes only the
+// plain form (printable ASCII texts without escapes, integers as JSON writes
+// them, each known key at most once, nothing else) and leaves everything else
+// to the general path, so a frame decodes to the same request either way and
+// every error message comes from one place.
+
+class PlainReader {
+ public:
+  explicit PlainReader(std::string_view text) : s_(text) {}
+
+  bool Eat(char c) {
+    SkipSpace();
+    if (i_ >= s_.size() || s_[i_] != c) return false;
+    ++i_;
+    return true;
+  }
+  bool AtEnd() {
+    SkipSpace();
+    return i_ == s_.size();
+  }
+  std::optional<std::string_view> Text() {
+    if (!Eat('"')) return std::nullopt;
+    const size_t start = i_;
+    for (; i_ < s_.size(); ++i_) {
+      const char c = s_[i_];
+      if (c == '"') return s_.substr(start, i_++ - start);
+      if (c < 0x20 || c > 0x7e || c == '\\') return std::nullopt;
+    }
+    return std::nullopt;
+  }
+  // At most ten digits, no leading zero, no fraction or exponent (the
+  // caller's next Eat fails on those), no "-0".
+  std::optional<int64_t> Int() {
+    SkipSpace();
+    const bool negative = i_ < s_.size() && s_[i_] == '-';
+    if (negative) ++i_;
+    const size_t start = i_;
+    int64_t value = 0;
+    while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9' && i_ - start < 10)
+      value = value * 10 + (s_[i_++] - '0');
+    const size_t digits = i_ - start;
+    if (digits == 0 || (s_[start] == '0' && (digits > 1 || negative))) return std::nullopt;
+    if (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') return std::nullopt;
+    return negative ? -value : value;
+  }
+  bool Word(std::string_view word) {
+    SkipSpace();
+    if (s_.substr(i_, word.size()) != word) return false;
+    i_ += word.size();
+    return true;
+  }
+  // null, {"i": int32} or {"s": text}.
+  std::optional<RoomValue> Value() {
+    if (Word("null")) return RoomValue();
+    if (!Eat('{')) return std::nullopt;
+    const std::optional<std::string_view> key = Text();
+    if (!key || !Eat(':')) return std::nullopt;
+    std::optional<RoomValue> value;
+    if (*key == "i") {
+      const std::optional<int64_t> n = Int();
+      if (n && *n >= std::numeric_limits<int32_t>::min() && *n <= kInt32Max)
+        value = RoomValue(static_cast<int32_t>(*n));
+    } else if (*key == "s") {
+      if (const std::optional<std::string_view> text = Text())
+        value = RoomValue(std::string(*text));
+    }
+    if (!value || !Eat('}')) return std::nullopt;
+    return value;
+  }
+
+ private:
+  void SkipSpace() {
+    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r'))
+      ++i_;
+  }
+
+  std::string_view s_;
+  size_t i_ = 0;
+};
+
+}  // namespace
+
+std::optional<rq::RaiseEvent> DecodePlainRaiseEvent(std::string_view text) {
+  PlainReader r(text);
+  if (!r.Eat('{')) return std::nullopt;
+  rq::RaiseEvent event;
+  bool op = false, code = false, payload = false, cache = false;
+  do {
+    const std::optional<std::string_view> key = r.Text();
+    if (!key || !r.Eat(':')) return std::nullopt;
+    if (*key == "op" && !op) {
+      const std::optional<std::string_view> name = r.Text();
+      if (!name || *name != "raise_event") return std::nullopt;
+      op = true;
+    } else if (*key == "code" && !code) {
+      const std::optional<int64_t> n = r.Int();
+      if (!n || *n < 0 || *n > 255) return std::nullopt;
+      event.code = static_cast<uint8_t>(*n);
+      code = true;
+    } else if (*key == "payload" && !payload) {
+      std::optional<RoomValue> value = r.Value();
+      if (!value) return std::nullopt;
+      event.payload = std::move(*value);
+      payload = true;
+    } else if (*key == "cache" && !cache) {
+      if (r.Word("true"))
+        event.add_to_cache = true;
+      else if (!r.Word("false"))
+        return std::nullopt;
+      cache = true;
+    } else {
+      return std::nullopt;
+    }
+  } while (r.Eat(','));
+  if (!r.Eat('}') || !r.AtEnd() || !op || !code) return std::nullopt;
+  return event;
+}
+
+std::optional<std::string> EncodePlainEvent(const rn::Event& n) {
+  // The bytes of the general encoder: keys in its (sorted) order, no spaces.
+  std::string out = R"({"code":)";
+  out.reserve(64 + n.payload.AsText().size());
+  out += std::to_string(n.code);
+  out += R"(,"ev":"event","payload":)";
+  switch (n.payload.kind()) {
+    case RoomValue::Kind::None:
+      out += "null";
+      break;
+    case RoomValue::Kind::Int:
+      out += R"({"i":)";
+      out += std::to_string(n.payload.AsInt());
+      out += '}';
+      break;
+    case RoomValue::Kind::Text:
+      for (const char c : n.payload.AsText())
+        if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') return std::nullopt;
+      out += R"({"s":")";
+      out += n.payload.AsText();
+      out += R"("})";
+      break;
+  }
+  out += R"(,"sender":)";
+  out += std::to_string(n.sender_actor);
+  out += '}';
+  return out;
+}
+
+namespace {
+
 ProtocolError BadFrame(std::string message) {
   return {"BadFrame", std::move(message)};
 }
@@ -395,6 +547,12 @@ std::string EncodeRequest(const RoomRequest& request) {
 }
 
 Decoded<RoomRequest> DecodeRequest(std::string_view text) {
+  if (std::optional<rq::RaiseEvent> event = DecodePlainRaiseEvent(text))
+    return {RoomRequest(std::move(*event)), {}};
+  return DecodeRequestGeneral(text);
+}
+
+Decoded<RoomRequest> DecodeRequestGeneral(std::string_view text) {
   std::optional<Json> json = ParseObject(text);
   if (!json) return {std::nullopt, BadFrame("a frame must be one JSON object")};
   FieldReader f(*json);
@@ -416,6 +574,12 @@ Decoded<RoomRequest> DecodeRequest(std::string_view text) {
 }
 
 std::string EncodeNotice(const RoomNotice& notice) {
+  if (const auto* event = std::get_if<rn::Event>(&notice))
+    if (std::optional<std::string> text = EncodePlainEvent(*event)) return std::move(*text);
+  return EncodeNoticeGeneral(notice);
+}
+
+std::string EncodeNoticeGeneral(const RoomNotice& notice) {
   return Dump(std::visit([](const auto& n) { return ToJson(n); }, notice));
 }
 

@@ -56,6 +56,16 @@ Decoded<RoomNotice> DecodeNotice(std::string_view text);
 // decoded on its own, in order; text that is no JSON at all gives one error.
 std::vector<Decoded<RoomNotice>> DecodeNotices(std::string_view text);
 
+// DecodeRequest and EncodeNotice take events, nearly all the traffic, on a
+// fast path without a JSON tree; the two halves are exposed so tests can hold
+// the fast path to the general one. The fast path gives nothing when the
+// frame is not in the plain form (the general path then decides) or the
+// event's text needs escaping.
+std::optional<room_request::RaiseEvent> DecodePlainRaiseEvent(std::string_view text);
+Decoded<RoomRequest> DecodeRequestGeneral(std::string_view text);
+std::optional<std::string> EncodePlainEvent(const room_notice::Event& event);
+std::string EncodeNoticeGeneral(const RoomNotice& notice);
+
 // The "error" frame the server sends for a frame it could not use.
 std::string EncodeProtocolError(const ProtocolError& error);
 

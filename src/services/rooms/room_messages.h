@@ -162,6 +162,11 @@ class RoomNoticeSink {
  public:
   virtual ~RoomNoticeSink() = default;
   virtual void Deliver(ConnectionId connection, RoomNotice notice) = 0;
+  // One notice for several connections (an event to a room), in this order;
+  // a sink that encodes can encode it once.
+  virtual void DeliverAll(const std::vector<ConnectionId>& connections, const RoomNotice& notice) {
+    for (ConnectionId id : connections) Deliver(id, notice);
+  }
 };
 
 }  // namespace zelmora::services
