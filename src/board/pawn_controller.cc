@@ -423,6 +423,30 @@ int PawnController::GetMoveScore(int steps) {
   return MoveScore(move);
 }
 
+void PawnController::PlaceAt(int pathIndex) {
+  engine::SceneObject& self = sceneObject();
+  StopAllRoutines();
+  app().tweens().KillTarget(&self);
+  RemovePawnFromOtherPaths();
+  Highlight(false);
+  if (pathIndex < 0 || pathIndex >= static_cast<int>(path.size()) || !path[pathIndex]) {
+    currentPosition = -1;
+    isOnBoard = false;
+    self.scale = inHomeScale;
+    inBoardScale = inHomeScale;
+    self.position = initPosition;
+    return;
+  }
+  currentPosition = pathIndex;
+  isOnBoard = true;
+  ComputeBoardScale();
+  self.scale = inBoardScale;
+  LudoPathObjectController& square = *path[pathIndex];
+  self.position = square.sceneObject().position;
+  square.AddPawn(this);
+  RepositionPawns(square.PawnCount(), pathIndex);
+}
+
 void PawnController::RemovePawnFromOtherPaths() {
   for (auto& square : path)
     if (square) square->RemovePawn(this);

@@ -118,6 +118,10 @@ class PawnController : public engine::Component {
 
   // Removes the pawn from the pawn list of every square of its path.
   void RemovePawnFromOtherPaths();
+  // Puts the pawn at `pathIndex` (kInBase: its base spot) at once: no walk,
+  // no landing, nothing in flight kept (a board rebuilt from the room's
+  // history). Pawns sharing the square are laid out again.
+  void PlaceAt(int pathIndex);
   void ResetToHomeOnPlayerDisconnected() { RemovePawnFromOtherPaths(); }
 
   // The pawn's tap target: the button on the pawn or one of its children,

@@ -12,4 +12,9 @@ void PlayerAvatarController::PlayerLeftRoom() {
   if (leftRoomObject) leftRoomObject->SetActive(true);
 }
 
+void PlayerAvatarController::SetAway(bool away) {
+  away_ = away;
+  if (Avatar) Avatar->sceneObject().color.a = away ? kAwayAlpha : 1.f;
+}
+
 }  // namespace zelmora

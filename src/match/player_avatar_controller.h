@@ -30,6 +30,16 @@ class PlayerAvatarController : public engine::Component {
   // inactive, empties the texts, shrinks the frame to 0.8 and shows the
   // marker.
   void PlayerLeftRoom();
+  // The seat's player lost his connection and may come back (true), or came
+  // back (false): the picture is dimmed while he is away; the seat keeps
+  // playing (its turns run out as usual).
+  void SetAway(bool away);
+  bool away() const { return away_; }
+
+  static constexpr float kAwayAlpha = 0.45f;
+
+ private:
+  bool away_ = false;
 };
 
 }  // namespace zelmora

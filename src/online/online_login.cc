@@ -224,6 +224,12 @@ engine::Routine OnlineManager::loadSceneMenu() {
 
 void OnlineManager::OnConnectedToMaster() {
   isInMaster = true;
+  reachedService_ = true;
+  // Also told after leaving a room: only a new connection rejoins.
+  if (rejoining_ && Rooms() && !Rooms()->InRoom()) {
+    if (focused_) Rejoin();
+    return;
+  }
   if (auto* rooms = Rooms()) rooms->JoinLobby();
 }
 
@@ -251,8 +257,28 @@ void OnlineManager::OnDisconnected(platform::DisconnectCause cause) {
     default:
       engine::LogWarning(std::string("Room service connection lost (") + platform::ToString(cause) +
                          "); reconnecting");
-      if (auto* rooms = Rooms()) rooms->Connect();
+      if (!rejoining_ && MatchUnderWay()) {
+        rejoining_ = true;
+        rejoinStarted_ = app().clock().unscaledTime();
+        if (!rejoinPopup_) rejoinPopup_ = UIManager::Instance().ShowPopupGameReconnectAndRejoin();
+      }
+      // A drop is followed by a new attempt at once; an attempt that never
+      // reached the service waits a moment, rather than spin while the
+      // network is away.
+      if (reachedService_)
+        Reconnect();
+      else
+        Invoke("Reconnect", kReconnectDelaySeconds, [this] { Reconnect(); });
   }
+}
+
+void OnlineManager::Reconnect() {
+  auto* rooms = Rooms();
+  if (!rooms) return;
+  if (rejoining_ && app().clock().unscaledTime() - rejoinStarted_ > kRejoinGiveUpSeconds)
+    RejoinFailed("the room service could not be reached in time");
+  reachedService_ = false;
+  rooms->Connect();
 }
 
 void OnlineManager::destroy() {

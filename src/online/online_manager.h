@@ -24,6 +24,7 @@
 #include "engine/component.h"
 #include "engine/ref.h"
 #include "engine/routine.h"
+#include "engine/views.h"
 #include "online/bot_script.h"
 #include "platform/backend.h"
 #include "platform/room_service.h"
@@ -210,6 +211,26 @@ class OnlineManager : public engine::Component, public platform::RoomServiceList
   // Failed room creations in a row after which no new private room is tried.
   static constexpr int kMaxCreateRetries = 5;
 
+  // --- Rejoining a match after a lost connection ------------------------------
+  // A connection lost during a match (its room known, its finish window not
+  // open) is followed, once connected again, by joining that room by name
+  // instead of the lobby; the match view rebuilds its board from the room's
+  // history. A refused rejoin ends the match as the background rule does:
+  // the main menu and the "Disconnected" popup.
+  bool MatchUnderWay() const;
+  bool Rejoining() const { return rejoining_; }
+  // In the background a rejoin waits for the focus to come back (a device
+  // in the background is dropped again at once); the match view's own rule
+  // ends the match when that took too long.
+  void OnApplicationFocus(bool hasFocus) override;
+  // How long a rejoin is retried while the room still holds the place under
+  // the old connection (the service has not noticed it ended yet).
+  static constexpr double kRejoinRetrySeconds = 1;
+  static constexpr double kRejoinGiveUpSeconds = 30;
+  // A connection attempt that failed before reaching the service is tried
+  // again after this long (the first attempt after a drop goes at once).
+  static constexpr double kReconnectDelaySeconds = 1;
+
  private:
   platform::Backend* Backend();
   platform::RoomService* Rooms();
@@ -240,7 +261,20 @@ class OnlineManager : public engine::Component, public platform::RoomServiceList
   engine::Routine AddBot(int slot);
   void ReceiveAddBot(const platform::EventPayload& payload, int sender);
 
+  void Reconnect();
+  void Rejoin();
+  void RejoinFailed(const std::string& why);
+  void CloseRejoinPopup();
+
   BotScriptGenerator botScript_;
+  // The room of the match under way, kept for a rejoin.
+  std::string matchRoom_;
+  bool rejoining_ = false;
+  double rejoinStarted_ = 0;
+  engine::Ref<engine::Popup> rejoinPopup_;
+  // The last connection attempt reached the service.
+  bool reachedService_ = true;
+  bool focused_ = true;
   int failedCreations_ = 0;
   std::vector<std::weak_ptr<engine::RoutineRecord>> searchRoutines_;
   // The AddBot routine of each slot, so a slot never gets two bots.

@@ -123,7 +123,9 @@ void OnlineManager::CreatePrivateRoom() {
 }
 
 void OnlineManager::CreateGameRoomWithBot() {
-  const platform::RoomOptions options = MatchRoomOptions(false, false);
+  platform::RoomOptions options = MatchRoomOptions(false, false);
+  // Kept like the others' so that a short drop finds the room again.
+  options.player_ttl_ms = kPlayerTtlMs;
   if (auto* rooms = Rooms(); rooms && !rooms->CreateRoom("", options))
     engine::LogError("Computer room not created: not connected to the room service");
 }
@@ -201,6 +203,9 @@ void OnlineManager::LoadGameScene() {
   GameManager& gm = GameManager::Instance();
   if (gm.gameSceneStarted) return;
   gm.gameSceneStarted = true;
+  auto* rooms = Rooms();
+  const platform::RoomSnapshot* room = rooms ? rooms->CurrentRoom() : nullptr;
+  matchRoom_ = room ? room->name : std::string();
   UIManager& ui = UIManager::Instance();
   HideViewIfAny(ui.viewMainMenu);
   HideViewIfAny(ui.viewPlayerSearch);
@@ -239,6 +244,15 @@ void OnlineManager::OnJoinedRoom() {
   auto* service = Rooms();
   const platform::RoomSnapshot* room = service ? service->CurrentRoom() : nullptr;
   if (!room) return;
+  if (rejoining_) {
+    // Back in the match's room: the match view rebuilds itself; nothing of
+    // the waiting room runs again.
+    rejoining_ = false;
+    CloseRejoinPopup();
+    engine::LogInfo("Rejoined room " + room->name);
+    if (!MatchUnderWay()) service->LeaveRoom();
+    return;
+  }
   GameManager& gm = GameManager::Instance();
   PlayerSearchViewController* waitingRoom = WaitingRoom();
   gm.requiredPlayers = room->max_players;
@@ -279,6 +293,18 @@ void OnlineManager::OnJoinedRoom() {
 }
 
 void OnlineManager::OnJoinRoomFailed(const platform::RoomError& error) {
+  if (rejoining_) {
+    // The old connection still holds the place until the service notices
+    // it ended: ask again shortly.
+    const bool stillHeld = error.code == platform::RoomErrorCode::AlreadyInRoom;
+    if (stillHeld && app().clock().unscaledTime() - rejoinStarted_ <= kRejoinGiveUpSeconds) {
+      Invoke("Rejoin", kRejoinRetrySeconds, [this] {
+        if (rejoining_ && Rooms() && Rooms()->IsConnectedAndReady()) Rejoin();
+      });
+      return;
+    }
+    return RejoinFailed(error.message);
+  }
   if (GameManager::Instance().type == MyGameType::Private) {
     if (auto* waitingRoom = WaitingRoom()) waitingRoom->ShowJoinFailed(error.message);
   } else if (fbManager) {
@@ -292,6 +318,7 @@ void OnlineManager::OnJoinRandomFailed(const platform::RoomError& /*error*/) {
 
 void OnlineManager::OnLeftRoom() {
   roomOwner = false;
+  matchRoom_.clear();
   GameManager& gm = GameManager::Instance();
   gm.roomOwner = false;
   gm.resetAllData();

@@ -23,6 +23,8 @@ class IMatchLeave {
  public:
   virtual ~IMatchLeave() = default;
   virtual void LeaveGame(bool finishWindow) = 0;
+  // The finish window is open: nothing in the match changes any more.
+  virtual bool MatchOver() const = 0;
 };
 
 class GameUIViewController : public engine::Component, public platform::IViewEvents {

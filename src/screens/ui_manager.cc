@@ -50,10 +50,10 @@ void UIManager::Start() {
   analytics->Start(ANALYTICS_API_KEY, options);
 }
 
-void UIManager::ShowMessage(const std::string& name, const std::string& title,
-                            const std::string& message, std::function<void()> then) {
+engine::Popup* UIManager::ShowMessage(const std::string& name, const std::string& title,
+                                      const std::string& message, std::function<void()> then) {
   engine::Popup* popup = app().views().GetPopup(name);
-  if (!popup) return;
+  if (!popup) return nullptr;
   popup->SetTexts({title, message});
   // The popup hides itself after the callback (it closes on its button).
   popup->SetButtonCallback(0, [then = std::move(then)] {
@@ -61,6 +61,7 @@ void UIManager::ShowMessage(const std::string& name, const std::string& title,
     if (then) then();
   });
   popup->Show();
+  return popup;
 }
 
 void UIManager::ShowPopupPurchaseCompleted(int coins) {
@@ -112,8 +113,8 @@ void UIManager::ShowPopupGameDisconnected() {
   ShowMessage("PopupBtn1", "Disconnected", "You lost last game as you were disconnected.");
 }
 
-void UIManager::ShowPopupGameReconnectAndRejoin() {
-  ShowMessage("PopupBtn1", "Rejoining Room", "Rejoining your room.");
+engine::Popup* UIManager::ShowPopupGameReconnectAndRejoin() {
+  return ShowMessage("PopupBtn1", "Rejoining Room", "Rejoining your room.");
 }
 
 void UIManager::UpdateCoinsAmount(float delay, engine::Label* lblCoin, float previousCoinsAmount,

@@ -58,7 +58,9 @@ class UIManager : public PersistentSingleton<UIManager> {
   void ShowPopupFreeVideoAdsNotCompleted();
   void ShowPopupNoRoomToJoin();
   void ShowPopupGameDisconnected();
-  void ShowPopupGameReconnectAndRejoin();
+  // Returns the popup shown (null without the template), so that the caller
+  // can close it when the rejoin is over.
+  engine::Popup* ShowPopupGameReconnectAndRejoin();
 
   // The coin effect. With `onlyText`, only counts `lblCoin` from the previous
   // to the current amount after 0.01 s. Otherwise fxCoinCount coins appear
@@ -89,8 +91,8 @@ class UIManager : public PersistentSingleton<UIManager> {
  private:
   // Shows `popup` with texts and a button that plays the close sound, runs
   // `then` and hides the popup.
-  void ShowMessage(const std::string& popup, const std::string& title, const std::string& message,
-                   std::function<void()> then = {});
+  engine::Popup* ShowMessage(const std::string& popup, const std::string& title,
+                             const std::string& message, std::function<void()> then = {});
   engine::Routine CountCoins(float delay, engine::Ref<engine::Label> label, float previous,
                              float current);
   void FlyCoin(int index, engine::Label* lblCoin);

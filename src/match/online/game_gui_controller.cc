@@ -74,8 +74,10 @@ bool GameGUIController::IsSeatActive(int seat) const {
 std::string GameGUIController::NicknameOf(int actor) const {
   const platform::RoomService* rooms = Rooms();
   const platform::RoomSnapshot* room = rooms ? rooms->CurrentRoom() : nullptr;
-  const platform::RoomPlayer* player = room ? room->FindPlayer(actor) : nullptr;
-  return player ? player->nickname : std::string();
+  if (const platform::RoomPlayer* player = room ? room->FindPlayer(actor) : nullptr)
+    return player->nickname;
+  auto known = actors_.find(actor);
+  return known != actors_.end() ? known->second : std::string();
 }
 
 bool GameGUIController::IsMasterClient() const {

@@ -13,6 +13,7 @@
 // events, disconnects and payments are ignored.
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "engine/routine.h"
 #include "engine/scene_object.h"
 #include "engine/ui.h"
+#include "match/online/match_replay.h"
 #include "match/online/seat_layout.h"
 #include "match/update_player_timer.h"
 #include "platform/room_service.h"
@@ -142,8 +144,24 @@ class GameGUIController : public engine::Component,
   // Asks the store's review prompt for a review and shows it.
   void ShowAppReviewDialog();
 
-  // Room callbacks.
+  // Room callbacks. A player whose connection was lost keeps his seat (shown
+  // as away; his turns run out as usual) until he comes back or his place
+  // expires; a player who leaves is taken out at once.
   void OnPlayerLeftRoom(const platform::RoomPlayer& player) override;
+  void OnPlayerEnteredRoom(const platform::RoomPlayer& player) override;
+  // This device joined its room again after losing its connection: the
+  // cached events that follow are gathered, and once they are all here the
+  // board is rebuilt from them (RebuildFromHistory).
+  void OnJoinedRoom() override;
+  void OnCacheReplayed() override;
+  // The room's history is arriving: the move side applies no event now.
+  bool Rebuilding() const { return rebuilding_; }
+  // Puts every pawn, finish, departure and the turn where the room's history
+  // `events` (in the room's order) says they are, then goes on from there:
+  // the current turn starts again, and a roll of the local player's that was
+  // not moved yet is offered again. Nothing is paid or announced again.
+  void RebuildFromHistory(const std::vector<ReplayEvent>& events);
+  bool MatchOver() const override { return FinishWindowActive; }
   void OnMasterClientSwitched(const platform::RoomPlayer& newMaster) override;
   void OnEvent(uint8_t code, const platform::EventPayload& payload, int sender) override;
 
@@ -151,8 +169,8 @@ class GameGUIController : public engine::Component,
   PlayerObject* CurrentSeat() const;
   PlayerAvatarController* PanelOf(int seat) const;
   bool IsSeatActive(int seat) const;
-  // The nickname of the room player with actor number `actor`; empty when
-  // there is none.
+  // The nickname of the room player with actor number `actor` (also one
+  // who has left since the match began); empty when there is none.
   std::string NicknameOf(int actor) const;
 
  private:
@@ -171,6 +189,12 @@ class GameGUIController : public engine::Component,
   // here is held until that turn is over; see ReceiveFinishedGame.
   void ReleaseHeldFinishes();
   void PayLocalPlayer(int place);
+  // The seat's panel and dice as a finished seat's.
+  void MarkSeatFinished(int seat);
+  // A seat that plays again after a rebuild: its panel as at set-up.
+  void RestoreSeat(int seat);
+  void RememberPlayers();
+  bool PresentInRoom(const std::string& id) const;
   void ReceiveNextPlayerTurn(const platform::EventPayload& payload, int sender);
   void ReceiveFinishedGame(const platform::EventPayload& payload, int sender);
   void ReceiveChat(const platform::EventPayload& payload, int sender, bool emoji);
@@ -184,6 +208,16 @@ class GameGUIController : public engine::Component,
   int seatsAtStart_ = 0;
   std::vector<std::string> heldFinishes_;
   int heldBehindSeat_ = -1;
+  // Rejoining: the cached events gathered so far.
+  bool rebuilding_ = false;
+  std::vector<ReplayEvent> history_;
+  // Nicknames by actor number, of everyone seen in the room this match.
+  std::map<int, std::string> actors_;
+  // Seats taken out at set-up, and the seat that played first.
+  std::vector<bool> outAtStart_;
+  int firstSeat_ = 0;
+  // The local player's prize has been paid (it never is twice).
+  bool paid_ = false;
 };
 
 }  // namespace zelmora

@@ -84,6 +84,12 @@ engine::Routine GameGUIController::ReviewFlow() {
 
 void GameGUIController::OnEvent(uint8_t code, const platform::EventPayload& payload, int sender) {
   app().log().Info("received event: " + std::to_string(code));
+  if (rebuilding_) {
+    if (code == Code(EnumGame::DiceRoll) || code == Code(EnumGame::PawnMove) ||
+        code == Code(EnumRoomEvent::NextPlayerTurn) || code == Code(EnumRoomEvent::FinishedGame))
+      history_.push_back({code, payload, NicknameOf(sender)});
+    return;
+  }
   switch (code) {
     case Code(EnumRoomEvent::NextPlayerTurn):
       ReceiveNextPlayerTurn(payload, sender);

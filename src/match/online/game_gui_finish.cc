@@ -47,15 +47,8 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
   }
   app().log().Info("SET FINISH");
   --ActivePlayersInRoom;
-  const auto& player = playerObjects[seat];
-  playersFinished.push_back(player);
-  if (PlayerAvatarController* panel = PanelOf(seat)) {
-    if (panel->Name) panel->Name->text.clear();
-    if (panel->Coins) panel->Coins->text.clear();
-    panel->Active = false;
-    panel->finished = true;
-  }
-  if (player->dice) player->dice->SetActive(false);
+  playersFinished.push_back(playerObjects[seat]);
+  MarkSeatFinished(seat);
   const int place = static_cast<int>(playersFinished.size());
   if (auto* observer = CurrentMatchObserver()) observer->OnFinish(seat, place);
 
@@ -79,6 +72,17 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
   ReleaseHeldFinishes();
 }
 
+void GameGUIController::MarkSeatFinished(int seat) {
+  const auto& player = playerObjects[seat];
+  if (PlayerAvatarController* panel = PanelOf(seat)) {
+    if (panel->Name) panel->Name->text.clear();
+    if (panel->Coins) panel->Coins->text.clear();
+    panel->Active = false;
+    panel->finished = true;
+  }
+  if (player->dice) player->dice->SetActive(false);
+}
+
 void GameGUIController::PassFinishedSeat(int seat) {
   if (playerObjects[seat]->isBot) {
     SendFinishTurn(PassReason::Landed);
@@ -94,6 +98,13 @@ void GameGUIController::PayLocalPlayer(int place) {
   auto& manager = GameManager::Instance();
   MyPlayerData& record = *manager.myPlayerData;
   const int prize = place == 1 ? firstPlacePrize : place == 2 ? secondPlacePrize : 0;
+  // A finish replayed after a rejoin, or made again after a move lost in a
+  // dropped connection, was paid the first time.
+  if (paid_) {
+    app().log().Info("Prize already paid for this match");
+    return;
+  }
+  paid_ = true;
   if (place > 2) return;
   MyPlayerData::Changes changes{
       {MyPlayerData::CoinsKey, std::to_string(AddCapped(record.GetCoins(), prize))},
@@ -187,8 +198,15 @@ void GameGUIController::ShowGameFinishWindow() {
 // --- Leavers ----------------------------------------------------------------------
 
 void GameGUIController::OnPlayerLeftRoom(const platform::RoomPlayer& player) {
-  app().log().Info("Player disconnected: " + player.nickname);
   const int seat = GetPlayerPosition(player.nickname);
+  if (player.is_inactive && player.connection_lost) {
+    // He may come back within the room's time to live; meanwhile the master
+    // client's clock passes his turns. Expiry takes the seat out.
+    app().log().Info("Player away: " + player.nickname);
+    if (PlayerAvatarController* panel = PanelOf(seat)) panel->SetAway(true);
+    return;
+  }
+  app().log().Info("Player disconnected: " + player.nickname);
   // A player who announced his finish before leaving keeps his place, also
   // while that finish is held.
   const bool finishHeld =

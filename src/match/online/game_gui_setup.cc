@@ -77,6 +77,8 @@ void GameGUIController::Start() {
   for (auto& seat : playerObjects)
     if (manager.needToKillOpponentToEnterHome) SetShown(seat->homeLockObjects, true);
 
+  firstSeat_ = currentPlayerIndex;
+  RememberPlayers();
   ReportMatchStart();
   CountReadySeats();
   CheckPlayersIfShouldFinishGame();
@@ -190,7 +192,8 @@ void GameGUIController::CountReadySeats() {
   std::vector<std::string> present;
   if (auto* rooms = Rooms(); rooms && rooms->CurrentRoom())
     for (const auto& player : rooms->CurrentRoom()->players)
-      if (!player.is_inactive) present.push_back(player.nickname);
+      if (!player.is_inactive || player.connection_lost) present.push_back(player.nickname);
+  outAtStart_.assign(playerObjects.size(), false);
   for (int seat = 0; seat < static_cast<int>(playerObjects.size()); ++seat) {
     const PlayerObject& player = *playerObjects[seat];
     if (player.isBot) {
@@ -198,6 +201,7 @@ void GameGUIController::CountReadySeats() {
       continue;
     }
     if (std::find(present.begin(), present.end(), player.id) != present.end()) continue;
+    outAtStart_[seat] = true;
     ++manager.readyPlayersCount;
     app().log().Info("Ready players: " + std::to_string(manager.readyPlayersCount));
     // Counted ready already: taking him out does not lower the target too.

@@ -135,6 +135,27 @@ void LudoGameController::RollDiceWithDelay() {
   die->RollDiceBot(value);
 }
 
+void LudoGameController::StopForRebuild(int counter) {
+  CancelInvoke("RollDiceWithDelay");
+  CancelInvoke("sendFinishTurnWithDelay");
+  StopAllRoutines();
+  Unhighlight();
+  botPawns.clear();
+  nextShotPossible = false;
+  SixStepsCount = 0;
+  botCounter = counter;
+}
+
+void LudoGameController::OfferRollAgain(int value, int sixesBefore) {
+  auto* die = dice.empty() || !dice[0] ? nullptr : dice[0]->GetComponent<DiceController>();
+  if (!die) return;
+  die->DisableShot();
+  SixStepsCount = sixesBefore;
+  die->steps = value;
+  // Shows the face, restarts the clock and runs the move offer.
+  die->SetDiceValue();
+}
+
 void LudoGameController::SendFinishTurn(PassReason reason) {
   if (gUIController) gUIController->SendFinishTurn(reason);
 }
@@ -194,6 +215,8 @@ void LudoGameController::OnEvent(uint8_t code, const platform::EventPayload& pay
   const char* name = GameEventName(code);
   app().log().Info(std::string("Received event Ludo: ") + (name ? name : std::to_string(code)));
   if (!name) return;
+  // The room's history after a rejoin: the turn side rebuilds the board.
+  if (gUIController && gUIController->Rebuilding()) return;
   if (!gUIController || gUIController->playerObjects.empty()) {
     app().log().Error(std::string("Ignoring ") + name + ": the match is not set up");
     return;

@@ -72,6 +72,14 @@ class LudoGameController : public MoveController,
   void RaiseDiceRoll(const std::string& text) override;
   void RaisePawnMove(const std::string& text) override;
 
+  // Before a rebuild of the board: nothing under way goes on (a computer
+  // roll or think time, a pass in one second, the highlight); the computer
+  // seats go on from `counter` in the bot script.
+  void StopForRebuild(int counter);
+  // The local player's roll `value` that was not moved yet, after
+  // `sixesBefore` sixes in a row: shown on his die and offered again.
+  void OfferRollAgain(int value, int sixesBefore);
+
   // The event receiver: DiceRoll, PawnMove and PawnRemove.
   void OnEvent(uint8_t code, const platform::EventPayload& payload, int sender) override;
 

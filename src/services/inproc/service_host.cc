@@ -1,5 +1,6 @@
 #include "services/inproc/service_host.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zelmora::services {
@@ -45,8 +46,9 @@ void ServiceHost::SetTimings(DeviceId device, LinkTimings timings) {
   }
 }
 
-void ServiceHost::DropConnection(DeviceId device) {
+void ServiceHost::DropConnection(DeviceId device, int64_t outage_ms) {
   Device& d = devices_[device];
+  d.offline_until_ms = std::max(d.offline_until_ms, now_ms() + outage_ms);
   network_.Clear(d.up[0]);
   network_.Clear(d.down[0]);
   const ConnectionId connection = d.connection;
@@ -89,8 +91,29 @@ void ServiceHost::Tick(int64_t now_ms) {
     SendRoomRequest(static_cast<DeviceId>(i), d.connection, room_request::Ping{now_ms});
   }
   network_.RunUntil(now_ms);
+  FailConnects(now_ms);
   rooms_.Tick(now_ms);
   network_.RunUntil(now_ms);
+}
+
+void ServiceHost::FailConnects(int64_t now_ms) {
+  std::vector<FailingConnect> due;
+  std::erase_if(failing_connects_, [&](const FailingConnect& f) {
+    if (f.at_ms > now_ms) return false;
+    due.push_back(f);
+    return true;
+  });
+  for (const FailingConnect& f : due) {
+    rooms_.Close(f.connection, DisconnectCause::ConnectionLost, now_ms);
+    Device& d = devices_[f.device];
+    if (d.connection != f.connection) continue;
+    d.connection = 0;
+    PostLocal(f.device, [receiver = d.receiver, connection = f.connection] {
+      if (auto r = receiver.lock())
+        r->Receive(connection, room_notice::Disconnected{DisconnectCause::ConnectionLost,
+                                                         "no network: the connection failed"});
+    });
+  }
 }
 
 ConnectionId ServiceHost::OpenRoomConnection(DeviceId device,
@@ -100,10 +123,13 @@ ConnectionId ServiceHost::OpenRoomConnection(DeviceId device,
   d.receiver = std::move(receiver);
   d.last_keep_alive_ms = now_ms();
   connection_owner_[d.connection] = device;
+  if (Offline(d))
+    failing_connects_.push_back({device, d.connection, DeviceNowMs(device) + kConnectFailMs});
   return d.connection;
 }
 
 void ServiceHost::SendRoomRequest(DeviceId device, ConnectionId connection, RoomRequest request) {
+  if (Offline(devices_[device])) return;  // lost with the network
   SendUp(device, Channel::Rooms, [this, connection, request = std::move(request)](int64_t now) {
     rooms_.Handle(connection, request, now);
   });

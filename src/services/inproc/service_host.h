@@ -78,9 +78,13 @@ class ServiceHost : private RoomNoticeSink {
 
   void SetTimings(DeviceId device, LinkTimings timings);
   // The device loses its room connection: the service treats its player as
-  // gone (inactive leave), messages under way are lost, and the device hears
-  // OnDisconnected(ConnectionLost) on its next frame.
-  void DropConnection(DeviceId device);
+  // gone (inactive leave, the place kept as a lost connection's), messages
+  // under way are lost, and the device hears OnDisconnected(ConnectionLost)
+  // on its next frame. For `outage_ms` after that the device has no network:
+  // its room requests are lost and every connection it opens fails after
+  // kConnectFailMs with ConnectionLost.
+  void DropConnection(DeviceId device, int64_t outage_ms = 0);
+  static constexpr int64_t kConnectFailMs = 1000;
   // A paused device sends no keep-alives; the service drops it once it has
   // been silent longer than its keep-alive setting.
   void SetPaused(DeviceId device, bool paused);
@@ -128,7 +132,16 @@ class ServiceHost : private RoomNoticeSink {
     bool paused = false;
     int64_t last_keep_alive_ms = 0;
     std::map<BackendCall, int> failures;
+    int64_t offline_until_ms = 0;
   };
+  struct FailingConnect {
+    DeviceId device = 0;
+    ConnectionId connection = 0;
+    int64_t at_ms = 0;
+  };
+
+  bool Offline(const Device& d) const { return now_ms() < d.offline_until_ms; }
+  void FailConnects(int64_t now_ms);
 
   void Deliver(ConnectionId connection, RoomNotice notice) override;
 
@@ -142,6 +155,7 @@ class ServiceHost : private RoomNoticeSink {
   NetworkSimulator network_;
   std::vector<Device> devices_;
   std::map<ConnectionId, DeviceId> connection_owner_;
+  std::vector<FailingConnect> failing_connects_;
 };
 
 }  // namespace zelmora::services

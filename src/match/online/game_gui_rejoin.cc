@@ -1,0 +1,167 @@
+// GameGUIController: players who lose their connection and come back, and
+// this device joining its room again: the board rebuilt from the room's
+// history.
+
+#include <algorithm>
+#include <string>
+
+#include "board/dice_controller.h"
+#include "board/pawn_controller.h"
+#include "core/game_manager.h"
+#include "engine/app_context.h"
+#include "engine/tweens.h"
+#include "match/match_events.h"
+#include "match/online/game_gui_controller.h"
+#include "match/online/ludo_game_controller.h"
+#include "match/player_avatar_controller.h"
+#include "screens/coin_label.h"
+
+namespace zelmora {
+
+void GameGUIController::RememberPlayers() {
+  const platform::RoomService* rooms = Rooms();
+  if (const platform::RoomSnapshot* room = rooms ? rooms->CurrentRoom() : nullptr)
+    for (const platform::RoomPlayer& player : room->players)
+      actors_[player.actor_number] = player.nickname;
+}
+
+bool GameGUIController::PresentInRoom(const std::string& id) const {
+  const platform::RoomService* rooms = Rooms();
+  const platform::RoomSnapshot* room = rooms ? rooms->CurrentRoom() : nullptr;
+  if (!room) return false;
+  return std::any_of(room->players.begin(), room->players.end(), [&](const auto& player) {
+    return player.nickname == id && (!player.is_inactive || player.connection_lost);
+  });
+}
+
+void GameGUIController::OnPlayerEnteredRoom(const platform::RoomPlayer& player) {
+  actors_[player.actor_number] = player.nickname;
+  const int seat = GetPlayerPosition(player.nickname);
+  if (PlayerAvatarController* panel = PanelOf(seat); panel && panel->away()) {
+    app().log().Info("Player back: " + player.nickname);
+    panel->SetAway(false);
+  }
+}
+
+void GameGUIController::OnJoinedRoom() {
+  // The match exists only once its room was joined: this is a rejoin.
+  if (playerObjects.empty()) return;
+  if (GameManager::Instance().type == MyGameType::VsComputer) {
+    // This device plays every other seat: its board is the match.
+    app().log().Info("Rejoined the computer room: the board stays as played here");
+    return;
+  }
+  app().log().Info("Rejoined the room: rebuilding the board from its history");
+  RememberPlayers();
+  rebuilding_ = true;
+  history_.clear();
+}
+
+void GameGUIController::OnCacheReplayed() {
+  if (!rebuilding_) return;
+  rebuilding_ = false;
+  const std::vector<ReplayEvent> events = std::move(history_);
+  history_.clear();
+  RebuildFromHistory(events);
+}
+
+void GameGUIController::RestoreSeat(int seat) {
+  PlayerObject& player = *playerObjects[seat];
+  PlayerAvatarController* panel = PanelOf(seat);
+  if (!panel) return;
+  panel->Active = true;
+  panel->finished = false;
+  if (panel->Name) panel->Name->text = player.name;
+  if (panel->Coins) panel->Coins->text = FormatCoinLabel(player.coins);
+  if (panel->leftRoomObject) panel->leftRoomObject->SetActive(false);
+  if (panel->MainObject) panel->MainObject->scale = {1, 1, panel->MainObject->scale.z};
+  if (player.dice) player.dice->SetActive(true);
+}
+
+void GameGUIController::RebuildFromHistory(const std::vector<ReplayEvent>& events) {
+  if (FinishWindowActive || playerObjects.empty()) return;
+  auto& manager = GameManager::Instance();
+  const int seats = static_cast<int>(playerObjects.size());
+
+  ReplayInput input;
+  input.board = manager.mode == MyGameMode::Mini ? BoardKind::Mini : BoardKind::Classic;
+  for (int seat = 0; seat < seats; ++seat) {
+    const PlayerObject& player = *playerObjects[seat];
+    const bool outAtStart = seat < static_cast<int>(outAtStart_.size()) && outAtStart_[seat];
+    input.seats.push_back(
+        {player.id, player.isBot, player.isBot || PresentInRoom(player.id), outAtStart});
+    input.layoutSeats.push_back(LayoutSeatOf(seat, myIndex, seats));
+  }
+  input.firstSeat = firstSeat_;
+  input.botDiceValues = manager.botDiceValues;
+  input.botDelayCount = manager.botDelays.size();
+  input.events = events;
+  const Board board(input.board);
+  const ReplayResult replay = ReplayMatch(board, input);
+  for (const std::string& why : replay.skipped) app().log().Warning("Rebuild skipped " + why);
+
+  // Nothing this device had under way goes on: the history decides.
+  auto* game = dynamic_cast<LudoGameController*>(manager.miniGame);
+  if (game) game->StopForRebuild(replay.botCounter);
+  StopTimers();
+  for (auto& seat : playerObjects) {
+    auto* die = seat->dice ? seat->dice->GetComponent<DiceController>() : nullptr;
+    if (!die || !die->diceAnim) continue;
+    app().tweens().KillTarget(die->diceAnim.get());
+    die->diceAnim->SetActive(false);
+  }
+
+  // Finishes in the history's order; a finish of this device's that never
+  // reached the room is undone (it was paid, and is not paid again).
+  playersFinished.clear();
+  for (int seat = 0; seat < seats; ++seat) {
+    const bool finished =
+        std::find(replay.finished.begin(), replay.finished.end(), seat) != replay.finished.end();
+    PlayerAvatarController* panel = PanelOf(seat);
+    if (!panel) continue;
+    if (!finished && !replay.out[seat] && (!panel->Active || panel->finished)) RestoreSeat(seat);
+  }
+  for (int seat : replay.finished) {
+    playersFinished.push_back(playerObjects[seat]);
+    MarkSeatFinished(seat);
+  }
+  iFinished =
+      std::find(replay.finished.begin(), replay.finished.end(), myIndex) != replay.finished.end();
+  ActivePlayersInRoom = 0;
+  for (int seat = 0; seat < seats; ++seat) ActivePlayersInRoom += IsSeatActive(seat) ? 1 : 0;
+
+  for (int seat = 0; seat < seats; ++seat) {
+    PlayerObject& player = *playerObjects[seat];
+    const int layout = input.layoutSeats[seat];
+    for (size_t p = 0; p < player.pawns.size(); ++p) {
+      auto* pawn = player.pawns[p] ? player.pawns[p]->GetComponent<PawnController>() : nullptr;
+      if (pawn) pawn->PlaceAt(replay.position.pathIndex({layout, static_cast<int>(p)}));
+    }
+    player.finishedPawns = replay.position.FinishedPawns(layout);
+  }
+
+  currentPlayerIndex = replay.current;
+  manager.currentPlayer = playerObjects[currentPlayerIndex];
+  // Seats that left are out, as at set-up; those away stay, shown as away.
+  const platform::RoomService* rooms = Rooms();
+  const platform::RoomSnapshot* room = rooms ? rooms->CurrentRoom() : nullptr;
+  for (int seat = 0; seat < seats; ++seat) {
+    if (replay.out[seat] || !input.seats[seat].present) {
+      TakeOut(seat);
+      continue;
+    }
+    PlayerAvatarController* panel = PanelOf(seat);
+    if (!panel || !room) continue;
+    panel->SetAway(std::any_of(room->players.begin(), room->players.end(), [&](const auto& p) {
+      return p.nickname == playerObjects[seat]->id && p.is_inactive && p.connection_lost;
+    }));
+  }
+  CheckPlayersIfShouldFinishGame();
+  if (FinishWindowActive || !AllPlayersReady) return;
+  const bool rollUnderWay = replay.current == currentPlayerIndex && replay.pendingRoll > 0;
+  SetTurn();
+  if (currentPlayerIndex == myIndex && rollUnderWay && game)
+    game->OfferRollAgain(replay.pendingRoll, replay.sixesBefore);
+}
+
+}  // namespace zelmora
