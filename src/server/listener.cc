@@ -13,8 +13,12 @@ using services::LogSeverity;
 
 }  // namespace
 
-Listener::Listener(asio::io_context& io, SharedState& state, asio::any_io_executor backend)
-    : io_(io), state_(state), backend_(std::move(backend)), acceptor_(asio::make_strand(io)) {}
+Listener::Listener(std::vector<asio::io_context*> contexts, SharedState& state,
+                   asio::any_io_executor backend)
+    : contexts_(std::move(contexts)),
+      state_(state),
+      backend_(std::move(backend)),
+      acceptor_(contexts_.front()->get_executor()) {}
 
 void Listener::Bind(const std::string& host, uint16_t port) {
   const tcp::endpoint endpoint(asio::ip::make_address(host), port);
@@ -40,8 +44,9 @@ asio::awaitable<void> Listener::AcceptLoop() {
   asio::steady_timer pause(acceptor_.get_executor());
   while (acceptor_.is_open()) {
     boost::system::error_code ec;
-    tcp::socket socket = co_await acceptor_.async_accept(
-        asio::make_strand(io_), asio::redirect_error(asio::use_awaitable, ec));
+    asio::io_context& context = *contexts_[next_context_++ % contexts_.size()];
+    tcp::socket socket =
+        co_await acceptor_.async_accept(context, asio::redirect_error(asio::use_awaitable, ec));
     if (ec == asio::error::operation_aborted || !acceptor_.is_open()) break;
     if (ec) {
       // Out of descriptors and the like: wait a little instead of spinning.

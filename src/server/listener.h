@@ -1,11 +1,14 @@
 #pragma once
-// Accepts TCP connections and starts an HTTP session for each, on its own
-// strand. Beyond the connection limit a new connection is closed at once.
+// Accepts TCP connections and starts an HTTP session for each, on the
+// network threads' io_contexts in turn (one thread each, so a connection's
+// handlers never run concurrently). Beyond the connection limit a new
+// connection is closed at once.
 
 #include "services/net/boost_asio.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "server/shared_state.h"
 
@@ -13,7 +16,9 @@ namespace zelmora::server {
 
 class Listener {
  public:
-  Listener(boost::asio::io_context& io, SharedState& state, boost::asio::any_io_executor backend);
+  // Accepts on the first of `contexts`; they must outlive the listener.
+  Listener(std::vector<boost::asio::io_context*> contexts, SharedState& state,
+           boost::asio::any_io_executor backend);
 
   // Binds and listens. Throws boost::system::system_error when the address
   // cannot be used. Port 0 picks a free port.
@@ -26,7 +31,8 @@ class Listener {
  private:
   boost::asio::awaitable<void> AcceptLoop();
 
-  boost::asio::io_context& io_;
+  std::vector<boost::asio::io_context*> contexts_;
+  size_t next_context_ = 0;
   SharedState& state_;
   boost::asio::any_io_executor backend_;
   boost::asio::ip::tcp::acceptor acceptor_;

@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "server/listener.h"
 #include "server/server_log.h"
@@ -18,16 +21,38 @@ using services::LogSeverity;
 
 }  // namespace
 
+// One io_context per network thread: a connection lives on one of them, so
+// its handlers need no strand, and the threads share no queue.
 struct Server::Runtime {
   Runtime(const ServerConfig& config, const std::string& key, services::LogSink log)
-      : io(config.threads),
+      : contexts(MakeContexts(config.threads)),
         backend(1),
         state(config, key, std::move(log)),
-        listener(io, state, backend.get_executor()),
-        tick(asio::make_strand(io)),
-        signals(io) {}
+        listener(Pointers(contexts), state, backend.get_executor()),
+        tick(*contexts.front()),
+        signals(*contexts.front()) {
+    for (auto& context : contexts) work.push_back(asio::make_work_guard(*context));
+  }
 
-  asio::io_context io;
+  static std::vector<std::unique_ptr<asio::io_context>> MakeContexts(int threads) {
+    std::vector<std::unique_ptr<asio::io_context>> out;
+    for (int i = 0; i < std::max(1, threads); ++i)
+      out.push_back(std::make_unique<asio::io_context>(1));
+    return out;
+  }
+  static std::vector<asio::io_context*> Pointers(
+      const std::vector<std::unique_ptr<asio::io_context>>& contexts) {
+    std::vector<asio::io_context*> out;
+    for (const auto& context : contexts) out.push_back(context.get());
+    return out;
+  }
+  void StopContexts() {
+    for (auto& context : contexts) context->stop();
+  }
+
+  std::vector<std::unique_ptr<asio::io_context>> contexts;
+  // Keeps idle threads running until the server stops.
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
   asio::thread_pool backend;
   SharedState state;
   Listener listener;
@@ -82,7 +107,7 @@ void Server::Start() {
         }
       },
       asio::detached);
-  for (int i = 0; i < config_.threads; ++i) threads_.emplace_back([&rt] { rt.io.run(); });
+  for (auto& context : rt.contexts) threads_.emplace_back([&context = *context] { context.run(); });
   services::Log(log_, LogSeverity::Info,
                 fmt::format("event=server_listening address={}:{}", config_.listen_host, port()));
 }
@@ -110,15 +135,17 @@ void Server::Stop() {
     rt.signals.cancel(ignored);
   });
   // Watches the sessions drain; cuts whatever is left at the deadline.
+  // Each thread ends once its connections are gone.
+  for (auto& guard : rt.work) guard.reset();
   asio::co_spawn(
-      rt.io,
+      *rt.contexts.front(),
       [&rt, drain = config_.limits.drain_timeout_ms]() -> asio::awaitable<void> {
         asio::steady_timer poll(co_await asio::this_coro::executor);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(drain);
         Metrics& m = rt.state.metrics();
         while (m.http_connections.load() + m.websocket_connections.load() > 0) {
           if (std::chrono::steady_clock::now() >= deadline) {
-            rt.io.stop();
+            rt.StopContexts();
             co_return;
           }
           poll.expires_after(std::chrono::milliseconds(20));
