@@ -172,6 +172,68 @@ TEST_P(Conformance, LeavingAndMasterHandOver) {
   EXPECT_FALSE(h->Rooms(a).InRoom());
 }
 
+TEST_P(Conformance, ALostConnectionKeepsThePlaceForItsTimeToLiveAndRejoinsWithTheCache) {
+  const size_t a = LoggedIn("dev-a");
+  const size_t b = LoggedIn("dev-b");
+  platform::RoomOptions options;
+  options.max_players = 4;
+  options.player_ttl_ms = 5000;
+  ASSERT_TRUE(h->Rooms(a).CreateRoom("R9", options));
+  ASSERT_TRUE(h->RunUntil([&] { return h->Rooms(a).InRoom(); }));
+  ASSERT_TRUE(h->Rooms(b).JoinRoom("R9"));
+  ASSERT_TRUE(Heard(b, "cache-replayed"));  // an empty cache: at once
+  ASSERT_TRUE(h->Rooms(b).RaiseEvent(50, RoomValue("6;1"), {true}));
+  ASSERT_TRUE(h->RunUntil([&] { return h->Heard(a).events.size() == 1; }));
+  ASSERT_TRUE(h->Rooms(a).RaiseEvent(172, RoomValue(1), {true}));
+  ASSERT_TRUE(h->RunUntil([&] { return h->Heard(b).events.size() == 1; }));
+  // A match's room is closed: only a kept place lets him in again.
+  ASSERT_TRUE(h->Rooms(a).SetRoomOpen(false));
+  h->Settle(100);
+  const std::string idb = h->Backend(b).PlayerId();
+  auto count = [&](size_t d, const std::string& line) {
+    const auto& lines = h->Heard(d).lines;
+    return std::count(lines.begin(), lines.end(), line);
+  };
+  // Silent past its keep-alive: the service drops him but keeps his place.
+  auto loseConnection = [&] {
+    h->Rooms(b).SetKeepAliveInBackground(0.1);
+    h->SetBackground(b, true);
+    const auto before = count(b, "disconnected:KeepAliveTimeout");
+    EXPECT_TRUE(h->RunUntil([&] { return count(b, "disconnected:KeepAliveTimeout") > before; }));
+    h->SetBackground(b, false);
+    h->Rooms(b).SetKeepAliveInBackground(300);
+  };
+  loseConnection();
+  ASSERT_TRUE(Heard(a, "away:" + idb));
+  const platform::RoomPlayer* away = &h->Rooms(a).CurrentRoom()->players.back();
+  EXPECT_TRUE(away->is_inactive && away->connection_lost);
+  EXPECT_EQ(h->Rooms(a).CurrentRoom()->PlayerCount(), 2);
+
+  // Within the time to live: the place, and the whole cache with his own
+  // event, in the order it was raised, before the live events.
+  ASSERT_TRUE(h->Rooms(b).Connect());
+  ASSERT_TRUE(h->RunUntil([&] { return h->Rooms(b).IsConnectedAndReady(); }));
+  h->Heard(b).events.clear();
+  const auto replayedBefore = count(b, "cache-replayed");
+  ASSERT_TRUE(h->Rooms(b).JoinRoom("R9"));
+  ASSERT_TRUE(h->RunUntil([&] { return count(b, "cache-replayed") > replayedBefore; }));
+  ASSERT_EQ(h->Heard(b).events.size(), 2u);
+  EXPECT_EQ(h->Heard(b).events[0].payload, RoomValue("6;1"));
+  EXPECT_EQ(h->Heard(b).events[0].sender, h->Rooms(b).LocalActorNumber());
+  EXPECT_EQ(h->Heard(b).events[1].payload, RoomValue(1));
+  EXPECT_TRUE(Heard(a, "entered:" + idb));
+  EXPECT_FALSE(h->Rooms(a).CurrentRoom()->players.back().is_inactive);
+
+  // Past the time to live the place is gone and the closed room refuses him.
+  loseConnection();
+  EXPECT_TRUE(h->RunUntil([&] { return h->Heard(a).Heard("left:" + idb); }, 9000));
+  EXPECT_EQ(h->Rooms(a).CurrentRoom()->PlayerCount(), 1);
+  ASSERT_TRUE(h->Rooms(b).Connect());
+  ASSERT_TRUE(h->RunUntil([&] { return h->Rooms(b).IsConnectedAndReady(); }));
+  ASSERT_TRUE(h->Rooms(b).JoinRoom("R9"));
+  EXPECT_TRUE(Heard(b, "join-failed:RoomClosed"));
+}
+
 TEST_P(Conformance, DisconnectAndConnectAgain) {
   const size_t d = LoggedIn("dev-1");
   h->Rooms(d).Disconnect();

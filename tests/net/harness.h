@@ -30,6 +30,8 @@ class Harness {
   virtual platform::RoomService& Rooms(size_t device) = 0;
   virtual platform::Backend& Backend(size_t device) = 0;
   virtual RecordingListener& Heard(size_t device) = 0;
+  // In the background a device sends no keep-alives.
+  virtual void SetBackground(size_t device, bool background) = 0;
   // Runs frames until `done` holds; false when it did not within `limit_ms`
   // (simulated time in process, real time over the network).
   virtual bool RunUntil(const std::function<bool()>& done, int64_t limit_ms = 5000) = 0;
@@ -59,6 +61,9 @@ class InProcHarness : public Harness {
   platform::RoomService& Rooms(size_t i) override { return *world_[i].rooms; }
   platform::Backend& Backend(size_t i) override { return *world_[i].backend; }
   RecordingListener& Heard(size_t i) override { return world_[i].heard; }
+  void SetBackground(size_t i, bool background) override {
+    world_.host.SetPaused(world_[i].id, background);
+  }
   bool RunUntil(const std::function<bool()>& done, int64_t limit_ms = 5000) override {
     for (int64_t passed = 0; passed < limit_ms; passed += 10) {
       if (done()) return true;
@@ -151,6 +156,9 @@ class NetHarness : public Harness {
   platform::RoomService& Rooms(size_t i) override { return *devices_[i]->rooms; }
   platform::Backend& Backend(size_t i) override { return *devices_[i]->backend; }
   RecordingListener& Heard(size_t i) override { return devices_[i]->heard; }
+  void SetBackground(size_t i, bool background) override {
+    devices_[i]->rooms->SetBackground(background);
+  }
   bool RunUntil(const std::function<bool()>& done, int64_t limit_ms = 5000) override {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
     while (std::chrono::steady_clock::now() < deadline) {

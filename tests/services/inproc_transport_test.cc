@@ -102,7 +102,7 @@ TEST(InProcTransport, ADroppedDeviceLeavesAsInactiveAndCanComeBack) {
   EXPECT_FALSE(world[1].rooms->IsConnected());
   EXPECT_FALSE(world[1].rooms->InRoom());
   const std::string id1 = world[1].backend->PlayerId();
-  EXPECT_TRUE(world[0].heard.Heard("inactive:" + id1));
+  EXPECT_TRUE(world[0].heard.Heard("away:" + id1));
   EXPECT_EQ(world[0].rooms->CurrentRoom()->PlayerCount(), 2);
 
   ASSERT_TRUE(world[1].rooms->Connect());
@@ -125,13 +125,13 @@ TEST(InProcTransport, APausedDeviceIsDroppedAfterItsKeepAlive) {
   world.host.SetPaused(world[2].id, true);
   // Silent for keep-alive plus grace (1.2 s) counted from its last keep-alive.
   world.Advance(900);
-  EXPECT_FALSE(world[0].heard.Heard("inactive:" + world[1].backend->PlayerId()));
+  EXPECT_FALSE(world[0].heard.Heard("away:" + world[1].backend->PlayerId()));
   world.Advance(500);
-  EXPECT_TRUE(world[0].heard.Heard("inactive:" + world[1].backend->PlayerId()));
+  EXPECT_TRUE(world[0].heard.Heard("away:" + world[1].backend->PlayerId()));
   EXPECT_TRUE(world[1].heard.Heard("disconnected:KeepAliveTimeout"));
   // The long keep-alive survives a long pause.
   world.Advance(10'000);
-  EXPECT_FALSE(world[0].heard.Heard("inactive:" + world[2].backend->PlayerId()));
+  EXPECT_FALSE(world[0].heard.Heard("away:" + world[2].backend->PlayerId()));
   world.host.SetPaused(world[2].id, false);
   world[2].rooms->RaiseEvent(1, 1, {});
   world.Advance(20);

@@ -51,8 +51,11 @@ class RecordingListener : public platform::RoomServiceListener {
   void OnLeftRoom() override { Note("left-room"); }
   void OnPlayerEnteredRoom(const platform::RoomPlayer& p) override { Note("entered:" + p.user_id); }
   void OnPlayerLeftRoom(const platform::RoomPlayer& p) override {
-    Note((p.is_inactive ? "inactive:" : "left:") + p.user_id);
+    // "away": the connection was lost and he may come back; "inactive": he
+    // left keeping his place.
+    Note((p.is_inactive ? (p.connection_lost ? "away:" : "inactive:") : "left:") + p.user_id);
   }
+  void OnCacheReplayed() override { Note("cache-replayed"); }
   void OnMasterClientSwitched(const platform::RoomPlayer& p) override {
     Note("master:" + p.user_id);
   }
