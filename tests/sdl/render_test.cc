@@ -3,7 +3,12 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <cstring>
+#include <functional>
+#include <vector>
+
 #include "engine/headless/headless_device.h"
+#include "engine/sdl/retained_frame.h"
 #include "engine/sdl/scene_renderer.h"
 #include "engine/ui.h"
 
@@ -48,6 +53,35 @@ class RenderTest : public ::testing::Test {
     return reinterpret_cast<const uint32_t*>(row)[px] & 0xFFFFFF;
   }
   SceneObject& scene() { return device_.app().scene(); }
+  // Whether the surface holds what a renderer that keeps nothing paints now.
+  ::testing::AssertionResult MatchesAFreshPaint() {
+    SDL_Surface* fresh = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(fresh);
+    {
+      SceneRenderer view(renderer, device_.app().log());
+      view.background = view_->background;
+      view.SetRetaining(false);
+      view.Draw(device_.app(), FitViewport(720, 1280, {720, 1280}), {});
+      SDL_RenderFlush(renderer);
+    }
+    int differing = 0, first_x = -1, first_y = -1;
+    for (int y = 0; y < 1280; ++y) {
+      const auto* a = reinterpret_cast<const uint32_t*>(
+          static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch);
+      const auto* b = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(fresh->pixels) +
+                                                        y * fresh->pitch);
+      for (int x = 0; x < 720; ++x)
+        if ((a[x] & 0xFFFFFF) != (b[x] & 0xFFFFFF) && differing++ == 0) {
+          first_x = x;
+          first_y = y;
+        }
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(fresh);
+    if (differing == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << differing << " pixels differ, the first at " << first_x << "," << first_y;
+  }
 
   headless::HeadlessDevice device_;
   AppContext::Scope scope_;
@@ -149,6 +183,145 @@ TEST_F(RenderTest, WidgetsShowTheirState) {
   int lit = 0;
   for (int x = -200; x < 200; ++x) lit += At(static_cast<float>(x), 200) != 0;
   EXPECT_GT(lit, 20);  // the label's text is drawn
+}
+
+TEST_F(RenderTest, KeptFramesRepaintWhatChangedAndMatchAFreshPaint) {
+  view_->background = Color::FromRgb(0x1E2233);
+  SceneObject& back = Rect(scene(), "back", {0, 0}, {720, 1280}, 0x223355);
+  Rect(back, "disc", {-200, -300}, {520, 520}, 0x3D8BFD, Shape::Circle).color.a = 0.1f;
+  SceneObject& box = Rect(scene(), "box", {0, 0}, {120, 80}, 0xE04040, Shape::RoundedRectangle);
+  box.GetComponent<Image>()->cornerRadius = 16;
+  // A stretched picture that the moving box crosses in part.
+  SceneObject& banner = scene().CreateChild("banner");
+  banner.position = {30, 70};
+  banner.size = {410, 70};
+  banner.AddComponent<Image>().picture =
+      MakePicture("banner", 3, 1, {255, 0, 0, 255, 0, 255, 0, 160, 0, 0, 255, 255});
+  SceneObject& veil = Rect(scene(), "veil", {40, 20}, {300, 200}, 0xFFFFFF);
+  veil.color.a = 0.3f;
+  SceneObject& ring = Rect(scene(), "ring", {200, 400}, {132, 132}, 0xFFC83D, Shape::Circle);
+  ring.GetComponent<Image>()->fillMethod = FillMethod::Radial360;
+  ring.GetComponent<Image>()->fillAmount = 0.3f;
+  SceneObject& label = scene().CreateChild("label");
+  label.position = {0, -500};
+  label.size = {600, 80};
+  label.AddComponent<Label>().text = "5 000";
+  SceneObject& list = scene().CreateChild("list");
+  list.position = {0, 300};
+  list.size = {300, 100};
+  list.AddComponent<ScrollRect>().contentHeight = 400;
+  Rect(list, "row", {0, 40}, {300, 60}, 0x2E9E44);
+  Picture a = MakePicture("a", 2, 1, {255, 0, 0, 255, 0, 0, 255, 255});
+  SceneObject& photo = scene().CreateChild("photo");
+  photo.position = {-250, 450};
+  photo.size = {100, 100};
+  photo.AddComponent<Image>().picture = a;
+
+  Draw();
+  ASSERT_TRUE(MatchesAFreshPaint());
+  Draw();
+  EXPECT_EQ(view_->repaintedShare(), 0) << "a still frame repaints nothing";
+
+  // Each change, drawn over the kept picture, must give the fresh picture.
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"moved under a translucent veil",
+       [&] {
+         box.position = {60, 40};
+       }},
+      {"hidden", [&] { box.SetActive(false); }},
+      {"shown again", [&] { box.SetActive(true); }},
+      {"veil fades", [&] { veil.color.a = 0.55f; }},
+      {"fill grows", [&] { ring.GetComponent<Image>()->fillAmount = 0.8f; }},
+      {"turned", [&] { box.rotation = 30; }},
+      {"text changes", [&] { label.GetComponent<Label>()->text = "4 750"; }},
+      {"list scrolls",
+       [&] {
+         list.GetComponent<ScrollRect>()->contentOffset = {0, -25};
+       }},
+      {"order changes", [&] { veil.SetAsFirstSibling(); }},
+      {"picture replaced",
+       [&] {
+         photo.GetComponent<Image>()->picture =
+             MakePicture("b", 1, 2, {0, 255, 0, 255, 255, 255, 0, 255});
+       }},
+      {"backdrop recoloured", [&] { back.color = Color::FromRgb(0x334466); }},
+  };
+  for (const auto& [what, change] : changes) {
+    change();
+    Draw();
+    EXPECT_TRUE(MatchesAFreshPaint()) << what;
+  }
+  label.GetComponent<Label>()->text = "4 500";
+  Draw();
+  EXPECT_GT(view_->repaintedShare(), 0);
+  EXPECT_LT(view_->repaintedShare(), 0.05) << "a new coin count repaints about its label";
+}
+
+// A texture destroyed and made anew may come back at the same address: a
+// command naming it must not pass for last frame's.
+TEST(RetainedFrameTest, AForgottenTextureIsRepaintedAtTheSameAddress) {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGB888);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  SDL_Texture* texture =
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 8, 8);
+  {
+    RetainedFrame frame(renderer);
+    const auto frame_list = [&] {
+      DrawList list;
+      DrawCommand clear;
+      clear.target = clear.clip = clear.bounds = {0, 0, 64, 64};
+      list.commands.push_back(clear);
+      DrawCommand copy;
+      copy.kind = DrawCommand::Kind::Copy;
+      copy.texture = texture;
+      copy.target = copy.bounds = {10, 10, 8, 8};
+      copy.clip = {0, 0, 64, 64};
+      list.commands.push_back(copy);
+      return list;
+    };
+    DrawList list = frame_list();
+    frame.Present(list);
+    EXPECT_EQ(frame.repaintedPixels(), 64 * 64);
+    list = frame_list();
+    frame.Present(list);
+    EXPECT_EQ(frame.repaintedPixels(), 0);
+    frame.Forget(texture);
+    list = frame_list();
+    frame.Present(list);
+    EXPECT_EQ(frame.repaintedPixels(), 8 * 8);
+    frame.Invalidate();
+    list = frame_list();
+    frame.Present(list);
+    EXPECT_EQ(frame.repaintedPixels(), 64 * 64);
+  }
+  SDL_DestroyTexture(texture);
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
+}
+
+TEST(RetainedFrameTest, ChangedAreasStayDisjointAndCoverEveryChange) {
+  const std::vector<std::vector<SDL_Rect>> cases = {
+      {{0, 0, 10, 10}, {20, 0, 10, 10}},                   // apart
+      {{0, 0, 10, 10}, {5, 5, 10, 10}},                    // overlapping
+      {{0, 0, 10, 10}, {30, 0, 10, 10}, {5, 0, 30, 4}},    // a bridge joins two
+      {{0, 0, 10, 10}, {10, 0, 10, 10}},                   // touching edges stay apart
+      {{40, 40, 5, 5}, {0, 0, 100, 100}, {200, 0, 0, 5}},  // swallowed; empty ignored
+  };
+  for (const auto& rects : cases) {
+    std::vector<SDL_Rect> areas;
+    for (const SDL_Rect& r : rects) AddDisjoint(areas, r);
+    for (size_t i = 0; i < areas.size(); ++i)
+      for (size_t j = i + 1; j < areas.size(); ++j)
+        EXPECT_FALSE(SDL_HasIntersection(&areas[i], &areas[j]));
+    for (const SDL_Rect& r : rects) {
+      if (r.w <= 0 || r.h <= 0) continue;
+      const bool covered = std::any_of(areas.begin(), areas.end(), [&](const SDL_Rect& a) {
+        SDL_Rect both;
+        return SDL_IntersectRect(&a, &r, &both) && SDL_RectEquals(&both, &r);
+      });
+      EXPECT_TRUE(covered) << r.x << "," << r.y;
+    }
+  }
 }
 
 }  // namespace

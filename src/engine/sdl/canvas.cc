@@ -40,31 +40,39 @@ Viewport FitViewport(int output_width, int output_height, Vec2 logical) {
 }
 
 Canvas::Canvas(SDL_Renderer* renderer, TextureCache& textures, TextCache& texts)
-    : renderer_(renderer), textures_(textures), texts_(texts) {}
+    : renderer_(renderer), textures_(textures), texts_(texts), frame_(renderer) {}
 
 void Canvas::Begin(const Viewport& viewport, Color background, bool covered) {
   viewport_ = viewport;
   draw_calls_ = triangles_ = 0;
+  list_.Clear();
   screen_ = {0, 0, viewport.logicalSize.x, viewport.logicalSize.y};
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  if (!covered) {
-    SDL_SetRenderDrawColor(renderer_, Byte(background.r), Byte(background.g), Byte(background.b),
-                           255);
-    SDL_RenderClear(renderer_);
-  }
-  // The letterbox bars; the screen itself is painted over by the scene.
   int ow = 0, oh = 0;
   SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  output_ = output_clip_ = {0, 0, ow, oh};
+  if (!covered) {
+    DrawCommand clear;
+    clear.color = {Byte(background.r), Byte(background.g), Byte(background.b), 255};
+    clear.target = output_clip_;
+    Record(clear);
+  }
+  // The letterbox bars; the screen itself is painted over by the scene.
   const SDL_Rect s = OutputRect(Placement{}, {0, 0}, viewport.logicalSize);
   const SDL_Rect bars[4] = {{0, 0, ow, s.y},
                             {0, s.y + s.h, ow, oh - s.y - s.h},
                             {0, s.y, s.x, s.h},
                             {s.x + s.w, s.y, ow - s.x - s.w, s.h}};
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  for (const SDL_Rect& bar : bars)
-    if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+  for (const SDL_Rect& bar : bars) {
+    DrawCommand fill;
+    fill.color = {0, 0, 0, 255};
+    fill.target = bar;
+    Record(fill);
+  }
   SetClip(screen_);
+}
+
+void Canvas::End() {
+  frame_.Present(list_);
 }
 
 void Canvas::SetClip(const Bounds& clip) {
@@ -74,7 +82,15 @@ void Canvas::SetClip(const Bounds& clip) {
   SDL_Rect rect{static_cast<int>(std::floor(a.x)), static_cast<int>(std::floor(a.y)), 0, 0};
   rect.w = std::max(0, static_cast<int>(std::ceil(b.x)) - rect.x);
   rect.h = std::max(0, static_cast<int>(std::ceil(b.y)) - rect.y);
-  SDL_RenderSetClipRect(renderer_, &rect);
+  output_clip_ = rect;
+}
+
+void Canvas::Record(DrawCommand c) {
+  c.clip = output_clip_;
+  const SDL_Rect reach = c.kind == DrawCommand::Kind::Geometry ? c.bounds : c.target;
+  // Off the screen or clipped away: nothing to draw.
+  if (!SDL_IntersectRect(&reach, &c.clip, &c.bounds)) return;
+  list_.commands.push_back(c);
 }
 
 float Canvas::PixelsPerUnit(const Placement& placement) const {
@@ -85,16 +101,34 @@ void Canvas::FillMesh(const Mesh& mesh, const Placement& placement, SDL_Texture*
                       Color color) {
   if (mesh.Empty() || color.a <= 0.002f || clip_.Empty()) return;
   const SDL_Color c{Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)};
-  vertices_.clear();
-  vertices_.reserve(mesh.vertices.size());
+  DrawCommand command;
+  command.kind = DrawCommand::Kind::Geometry;
+  command.texture = texture;
+  command.first = static_cast<uint32_t>(list_.vertices.size());
+  command.count = static_cast<uint32_t>(mesh.vertices.size());
+  // Triangles come out a little differently when cut, so they are always
+  // repainted whole.
+  command.wholeOnly = true;
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
   for (const MeshVertex& v : mesh.vertices) {
     const Vec2 out = viewport_.ToOutput(placement.ToScreen(v.position));
-    vertices_.push_back({{out.x, out.y}, c, {v.uv.x, v.uv.y}});
+    list_.vertices.push_back({{out.x, out.y}, c, {v.uv.x, v.uv.y}});
+    x0 = std::min(x0, out.x);
+    y0 = std::min(y0, out.y);
+    x1 = std::max(x1, out.x);
+    y1 = std::max(y1, out.y);
   }
-  SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()),
-                     nullptr, 0);
+  const int left = static_cast<int>(std::floor(x0)) - 1, top = static_cast<int>(std::floor(y0)) - 1;
+  command.bounds = {left, top, static_cast<int>(std::ceil(x1)) + 1 - left,
+                    static_cast<int>(std::ceil(y1)) + 1 - top};
+  const size_t before = list_.commands.size();
+  Record(command);
+  if (list_.commands.size() == before) {
+    list_.vertices.resize(command.first);
+    return;
+  }
   ++draw_calls_;
-  triangles_ += static_cast<int>(vertices_.size() / 3);
+  triangles_ += static_cast<int>(mesh.vertices.size() / 3);
 }
 
 void Canvas::FillShapeAt(const Placement& placement, Vec2 min, Vec2 max, Shape shape, float radius,
@@ -165,21 +199,39 @@ SDL_Rect Canvas::OutputRect(const Placement& placement, Vec2 min, Vec2 max) cons
   return {x0, y0, static_cast<int>(std::lround(b.x)) - x0, static_cast<int>(std::lround(b.y)) - y0};
 }
 
-void Canvas::SetDrawColor(Color color, int width) {
-  const Uint8 a = Byte(color.a);
+void Canvas::Fill(const SDL_Rect& rect, Color color, int span) {
+  if (rect.w <= 0 || rect.h <= 0) return;
+  DrawCommand c;
+  c.color = {Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)};
   // The software renderer's opaque fill streams past the cache, which is
   // slow for narrow rects; its blending fill is faster there.
-  const bool replace = a == 255 && width >= 128;
-  SDL_SetRenderDrawBlendMode(renderer_, replace ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  SDL_SetRenderDrawColor(renderer_, Byte(color.r), Byte(color.g), Byte(color.b), a);
+  const bool replace = c.color.a == 255 && span >= 128;
+  c.blend = replace ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+  c.target = rect;
+  Record(c);
+  ++draw_calls_;
 }
 
 void Canvas::Copy(SDL_Texture* texture, const SDL_Rect* source, const SDL_Rect& target,
                   Color color) {
   if (!texture || target.w <= 0 || target.h <= 0) return;
-  SDL_SetTextureColorMod(texture, Byte(color.r), Byte(color.g), Byte(color.b));
-  SDL_SetTextureAlphaMod(texture, Byte(color.a));
-  SDL_RenderCopy(renderer_, texture, source, &target);
+  DrawCommand c;
+  c.kind = DrawCommand::Kind::Copy;
+  c.texture = texture;
+  c.color = {Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)};
+  c.target = target;
+  int w = 0, h = 0;
+  if (source) {
+    c.hasSource = true;
+    c.source = *source;
+    w = source->w;
+    h = source->h;
+  } else {
+    SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+  }
+  // A scaled copy samples by its whole target; cut, it could sample apart.
+  c.wholeOnly = w != target.w || h != target.h;
+  Record(c);
   ++draw_calls_;
 }
 
@@ -198,22 +250,16 @@ void Canvas::FillAlignedShape(const Placement& placement, Vec2 min, Vec2 max, Sh
       shape == Shape::RoundedRectangle
           ? std::min({static_cast<int>(std::lround(radius * ppu)), rect.w / 2, rect.h / 2})
           : 0;
-  SetDrawColor(color, rect.w - 2 * r);
   if (r < 1) {
-    SDL_RenderFillRect(renderer_, &rect);
-    ++draw_calls_;
+    Fill(rect, color, rect.w);
     return;
   }
   // Empty rects are skipped: SDL draws a zero-height fill as a line.
-  const SDL_Rect middle{rect.x + r, rect.y, rect.w - 2 * r, rect.h};
-  if (middle.w > 0) SDL_RenderFillRect(renderer_, &middle);
+  Fill({rect.x + r, rect.y, rect.w - 2 * r, rect.h}, color, rect.w - 2 * r);
   if (rect.h > 2 * r) {
-    const SDL_Rect sides[2] = {{rect.x, rect.y + r, r, rect.h - 2 * r},
-                               {rect.x + rect.w - r, rect.y + r, r, rect.h - 2 * r}};
-    SetDrawColor(color, r);
-    SDL_RenderFillRects(renderer_, sides, 2);
+    Fill({rect.x, rect.y + r, r, rect.h - 2 * r}, color, r);
+    Fill({rect.x + rect.w - r, rect.y + r, r, rect.h - 2 * r}, color, r);
   }
-  draw_calls_ += 2;
   SDL_Texture* circle = textures_.Circle(2 * r, Rgb(color));
   const SDL_Rect corners[4] = {{0, 0, r, r}, {r, 0, r, r}, {0, r, r, r}, {r, r, r, r}};
   const SDL_Rect targets[4] = {{rect.x, rect.y, r, r},

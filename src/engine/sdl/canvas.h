@@ -13,6 +13,7 @@
 #include "engine/math.h"
 #include "engine/sdl/mesh.h"
 #include "engine/sdl/placement.h"
+#include "engine/sdl/retained_frame.h"
 #include "engine/sdl/text_cache.h"
 #include "engine/sdl/texture_cache.h"
 
@@ -47,6 +48,13 @@ class Canvas {
   // Starts a frame: paints the letterbox bars and, unless the scene is known
   // to cover the whole screen with opaque paint, the screen's background.
   void Begin(const Viewport& viewport, Color background, bool covered = false);
+  // Ends the frame: what was drawn since Begin reaches the output.
+  void End();
+  // The picture kept between frames (see retained_frame.h).
+  RetainedFrame& frame() { return frame_; }
+  const RetainedFrame& frame() const { return frame_; }
+  // The output's size in pixels at the last Begin.
+  Vec2 outputSize() const { return {static_cast<float>(output_.w), static_cast<float>(output_.h)}; }
   const Viewport& viewport() const { return viewport_; }
 
   // Limits drawing to `clip` (logical) intersected with the screen.
@@ -87,7 +95,10 @@ class Canvas {
  private:
   int RasterSize(float font_size, const Placement& placement) const;
   SDL_Rect OutputRect(const Placement& placement, Vec2 min, Vec2 max) const;
-  void SetDrawColor(Color color, int width);
+  // A rect filled with `color`; `span` is the width that picks the fill.
+  void Fill(const SDL_Rect& rect, Color color, int span);
+  // Records `c` (its bounds from its target) unless it is clipped away.
+  void Record(DrawCommand c);
   void Copy(SDL_Texture* texture, const SDL_Rect* source, const SDL_Rect& target, Color color);
   void FillAlignedShape(const Placement& placement, Vec2 min, Vec2 max, Shape shape, float radius,
                         Color color);
@@ -97,7 +108,9 @@ class Canvas {
   TextCache& texts_;
   Viewport viewport_;
   Bounds screen_, clip_;
-  std::vector<SDL_Vertex> vertices_;
+  SDL_Rect output_{}, output_clip_{};
+  DrawList list_;
+  RetainedFrame frame_;
   Mesh scratch_;
   int draw_calls_ = 0, triangles_ = 0;
 };

@@ -151,6 +151,7 @@ int Client::Run(const ClientSetup& setup) {
   pointer_ = std::make_unique<PointerInput>(*app_);
   pointer_->onTextInput = [](bool on) { on ? SDL_StartTextInput() : SDL_StopTextInput(); };
   renderer_ = std::make_unique<SceneRenderer>(window_->renderer(), log);
+  renderer_->SetRetaining(!options_.fullRepaint);
   capture_ = std::make_shared<FrameCapture>(*app_);
   app_->Set<platform::IScreenCapture>(capture_);
 
@@ -196,7 +197,8 @@ int Client::Run(const ClientSetup& setup) {
     if (first_frame < 0) first_frame = MonotonicSeconds() - started;
     ++frames;
     if (options_.benchFrames > 0)
-      stats.Add(ThreadCpuSeconds() - cpu_start, MonotonicSeconds() - wall_start);
+      stats.Add(ThreadCpuSeconds() - cpu_start, MonotonicSeconds() - wall_start,
+                drawn ? renderer_->repaintedShare() : 0);
     if (frames % 30 == 0) system_->Reap();
     if (unattended()) {
       if (shot_taken && frames >= options_.benchFrames) running_ = false;
@@ -229,6 +231,10 @@ void Client::HandleEvent(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
       running_ = false;
+      return;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      renderer_->Invalidate();
       return;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {

@@ -24,10 +24,11 @@ struct ClientOptions {
   std::string title = "Zelmora";
   int width = 0, height = 0;  // window size; 0: fit the display
   bool fullscreen = false;
-  bool software = false;  // force the software renderer
-  bool audio = true;      // false: no audio device is opened
-  uint64_t seed = 0;      // 0: from the clock
-  bool verbose = false;   // information lines on stderr too
+  bool software = false;     // force the software renderer
+  bool fullRepaint = false;  // paint every frame whole instead of what changed
+  bool audio = true;         // false: no audio device is opened
+  uint64_t seed = 0;         // 0: from the clock
+  bool verbose = false;      // information lines on stderr too
 
   // Unattended runs step the game by exactly one frame time per frame and
   // never sleep, so they are repeatable and fast.

@@ -41,9 +41,14 @@ long ResidentBytes() {
   return resident * sysconf(_SC_PAGESIZE);
 }
 
-void FrameStats::Add(double cpu_seconds, double wall_seconds) {
+void FrameStats::Add(double cpu_seconds, double wall_seconds, double repainted) {
   cpu_.push_back(cpu_seconds);
   wall_.push_back(wall_seconds);
+  repainted_ += repainted;
+}
+
+double FrameStats::MeanRepainted() const {
+  return cpu_.empty() ? 0 : repainted_ / static_cast<double>(cpu_.size());
 }
 
 double FrameStats::CpuMs(double p) const {
@@ -58,11 +63,11 @@ std::string BenchReport(const FrameStats& stats, double first_frame_seconds,
                         const std::string& renderer, int width, int height, int objects) {
   return fmt::format(
       "bench: {} frames at {}x{} ({} renderer, {} objects drawn): CPU per frame median {:.2f} ms, "
-      "p95 {:.2f} ms, max {:.2f} ms; wall median {:.2f} ms; resident memory {:.1f} MB; first "
-      "frame {:.0f} ms after start",
+      "p95 {:.2f} ms, max {:.2f} ms; wall median {:.2f} ms; {:.1f}% of the screen repainted per "
+      "frame; resident memory {:.1f} MB; first frame {:.0f} ms after start",
       stats.count(), width, height, renderer, objects, stats.CpuMs(50), stats.CpuMs(95),
-      stats.CpuMs(100), stats.WallMs(50), ResidentBytes() / (1024.0 * 1024.0),
-      first_frame_seconds * 1000);
+      stats.CpuMs(100), stats.WallMs(50), stats.MeanRepainted() * 100,
+      ResidentBytes() / (1024.0 * 1024.0), first_frame_seconds * 1000);
 }
 
 }  // namespace zelmora::engine::sdl

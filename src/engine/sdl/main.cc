@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(320, 8192));
   cli.add_flag("--fullscreen", options.fullscreen, "Start in fullscreen (F11 toggles)");
   cli.add_flag("--software", options.software, "Use the software renderer");
+  cli.add_flag("--full-repaint", options.fullRepaint,
+               "Paint every frame whole instead of only what changed (for comparing)");
   cli.add_flag("!--no-audio", options.audio, "Do not open the audio device");
   cli.add_option("--seed", options.seed, "Seed of the game's random numbers (default: clock)");
   cli.add_option("--preferences", options.preferencesPath, "Preferences file");

@@ -75,7 +75,11 @@ Parts PartsOf(const SceneObject& object) {
 }  // namespace
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, Logger& log)
-    : textures_(renderer, log), texts_(renderer, log), canvas_(renderer, textures_, texts_) {}
+    : textures_(renderer, log), texts_(renderer, log), canvas_(renderer, textures_, texts_) {
+  const auto forget = [this](SDL_Texture* texture) { canvas_.frame().Forget(texture); };
+  textures_.onDestroy = forget;
+  texts_.onDestroy = forget;
+}
 
 void SceneRenderer::Draw(AppContext& app, const Viewport& viewport, const WidgetState& widgets) {
   widgets_ = widgets;
@@ -90,8 +94,15 @@ void SceneRenderer::Draw(AppContext& app, const Viewport& viewport, const Widget
   canvas_.Begin(viewport, background, occluder_ != nullptr);
   DrawTree(*root, PlacementOf(*root), canvas_.clip(), Look{});
   if (widgets.openDropdown) DrawDropdownList(*widgets.openDropdown, widgets.dropdownFirstRow);
+  canvas_.End();
   textures_.EndFrame();
   texts_.EndFrame();
+}
+
+double SceneRenderer::repaintedShare() const {
+  const Vec2 size = canvas_.outputSize();
+  const double area = static_cast<double>(size.x) * size.y;
+  return area > 0 ? std::min(1.0, canvas_.frame().repaintedPixels() / area) : 0;
 }
 
 void SceneRenderer::FindOccluder(const SceneObject& object, const Placement& p,

@@ -38,7 +38,15 @@ class SceneRenderer {
   TextureCache& textures() { return textures_; }
   TextCache& texts() { return texts_; }
   const Canvas& canvas() const { return canvas_; }
+  Canvas& canvas() { return canvas_; }
   int objectsDrawn() const { return objects_drawn_; }
+  // Share of the output repainted by the last Draw (1: all of it).
+  double repaintedShare() const;
+  // The kept picture is lost (render targets reset): the next frame is
+  // painted whole.
+  void Invalidate() { canvas_.frame().Invalidate(); }
+  // Off: every frame is painted whole (for comparing and benches).
+  void SetRetaining(bool on) { canvas_.frame().SetRetaining(on); }
 
  private:
   // How a subtree is tinted: disabled widgets grey everything on them.

@@ -49,6 +49,11 @@ bool TextCache::ok() {
   return !regular_path_.empty();
 }
 
+void TextCache::Destroy(SDL_Texture* texture) {
+  if (onDestroy) onDestroy(texture);
+  SDL_DestroyTexture(texture);
+}
+
 TTF_Font* TextCache::Font(int pixel_size, bool bold) {
   if (!ok()) return nullptr;
   pixel_size = std::clamp(pixel_size, kMinPixelSize, kMaxPixelSize);
@@ -119,7 +124,7 @@ void TextCache::EndFrame() {
   if (frame_ % 30 != 0) return;
   for (auto it = texts_.begin(); it != texts_.end();) {
     if (frame_ - it->second.lastUsed > kKeepFrames) {
-      if (it->second.text.texture) SDL_DestroyTexture(it->second.text.texture);
+      if (it->second.text.texture) Destroy(it->second.text.texture);
       it = texts_.erase(it);
     } else {
       ++it;

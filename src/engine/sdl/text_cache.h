@@ -4,7 +4,9 @@
 // has not been drawn for a while.
 
 #include <SDL.h>
+
 #include <SDL_ttf.h>
+#include <functional>
 
 #include <map>
 #include <string>
@@ -51,7 +53,11 @@ class TextCache {
   void EndFrame();
   size_t size() const { return texts_.size(); }
 
+  // Told of each texture just before it is destroyed while the cache lives.
+  std::function<void(SDL_Texture*)> onDestroy;
+
  private:
+  void Destroy(SDL_Texture* texture);
   TTF_Font* Font(int pixel_size, bool bold);
   struct Entry {
     TextTexture text;

@@ -76,6 +76,11 @@ TextureCache::~TextureCache() {
   for (auto& [key, entry] : circles_) SDL_DestroyTexture(entry.texture);
 }
 
+void TextureCache::Destroy(SDL_Texture* texture) {
+  if (onDestroy) onDestroy(texture);
+  SDL_DestroyTexture(texture);
+}
+
 SDL_Texture* TextureCache::Circle(int diameter, uint32_t rgb) {
   diameter = std::max(1, diameter);
   rgb &= 0xFFFFFF;
@@ -132,7 +137,7 @@ SDL_Texture* TextureCache::Get(const Picture& picture, Shape mask, int radius) {
   // A freed picture's address may be reused by a new one; the weak pointer
   // tells them apart.
   if (it != pictures_.end() && it->second.picture.lock() == picture) return it->second.texture;
-  if (it != pictures_.end() && it->second.texture) SDL_DestroyTexture(it->second.texture);
+  if (it != pictures_.end() && it->second.texture) Destroy(it->second.texture);
   SDL_Texture* texture = Upload(*picture, mask, radius);
   if (!texture && reported_.insert(picture.get()).second)
     log_.Warning("Picture " + picture->name + " has no pixels to show");
@@ -145,7 +150,7 @@ void TextureCache::EndFrame() {
   if (frame_ % 30 != 0) return;
   for (auto it = pictures_.begin(); it != pictures_.end();) {
     if (it->second.picture.expired()) {
-      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      if (it->second.texture) Destroy(it->second.texture);
       it = pictures_.erase(it);
     } else {
       ++it;
@@ -154,7 +159,7 @@ void TextureCache::EndFrame() {
   if (circles_.size() <= kCircleSoftLimit) return;
   for (auto it = circles_.begin(); it != circles_.end();) {
     if (frame_ - it->second.lastUsed > kCircleKeepFrames) {
-      SDL_DestroyTexture(it->second.texture);
+      if (it->second.texture) Destroy(it->second.texture);
       it = circles_.erase(it);
     } else {
       ++it;

@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <functional>
+
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -45,7 +47,11 @@ class TextureCache {
 
   size_t textureCount() const;
 
+  // Told of each texture just before it is destroyed while the cache lives.
+  std::function<void(SDL_Texture*)> onDestroy;
+
  private:
+  void Destroy(SDL_Texture* texture);
   struct PictureEntry {
     std::weak_ptr<const PictureData> picture;
     SDL_Texture* texture = nullptr;
