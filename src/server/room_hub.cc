@@ -85,8 +85,8 @@ void RoomHub::Deliver(ConnectionId connection, RoomNotice notice) {
   Route(connection, notices_.size() - 1);
 }
 
-void RoomHub::DeliverAll(const std::vector<ConnectionId>& connections, const RoomNotice& notice) {
-  notices_.push_back(notice);
+void RoomHub::DeliverAll(const std::vector<ConnectionId>& connections, RoomNotice notice) {
+  notices_.push_back(std::move(notice));
   for (ConnectionId connection : connections) Route(connection, notices_.size() - 1);
 }
 

@@ -80,7 +80,7 @@ class RoomHub : private services::RoomNoticeSink {
   };
 
   void Deliver(ConnectionId connection, RoomNotice notice) override;
-  void DeliverAll(const std::vector<ConnectionId>& connections, const RoomNotice& notice) override;
+  void DeliverAll(const std::vector<ConnectionId>& connections, RoomNotice notice) override;
   // Addresses notices_[index] to the connection, if it still has a session.
   void Route(ConnectionId connection, size_t index);
   // Hands the notices collected under `logic` to their sessions in order.

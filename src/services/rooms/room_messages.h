@@ -164,7 +164,7 @@ class RoomNoticeSink {
   virtual void Deliver(ConnectionId connection, RoomNotice notice) = 0;
   // One notice for several connections (an event to a room), in this order;
   // a sink that encodes can encode it once.
-  virtual void DeliverAll(const std::vector<ConnectionId>& connections, const RoomNotice& notice) {
+  virtual void DeliverAll(const std::vector<ConnectionId>& connections, RoomNotice notice) {
     for (ConnectionId id : connections) Deliver(id, notice);
   }
 };

@@ -244,9 +244,8 @@ void RoomServiceLogic::DropConnection(ConnectionId connection, int64_t now, bool
 
 // --- helpers ----------------------------------------------------------------
 
-void RoomServiceLogic::SendAll(const std::vector<ConnectionId>& connections,
-                               const RoomNotice& notice) {
-  sink_.DeliverAll(connections, notice);
+void RoomServiceLogic::SendAll(const std::vector<ConnectionId>& connections, RoomNotice notice) {
+  sink_.DeliverAll(connections, std::move(notice));
 }
 
 void RoomServiceLogic::Refuse(const Connection& c, RoomRequestKind kind, RoomErrorCode code,

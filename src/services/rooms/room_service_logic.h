@@ -96,7 +96,7 @@ class RoomServiceLogic {
   void Send(ConnectionId connection, RoomNotice notice) {
     sink_.Deliver(connection, std::move(notice));
   }
-  void SendAll(const std::vector<ConnectionId>& connections, const RoomNotice& notice);
+  void SendAll(const std::vector<ConnectionId>& connections, RoomNotice notice);
   // Logs the refusal and answers it.
   void Refuse(const Connection& c, RoomRequestKind kind, RoomErrorCode code, std::string message);
   // The common checks before a join or creation; false when refused.
