@@ -1,12 +1,14 @@
 #include "tools/online_sim.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -14,6 +16,7 @@
 
 #include "audio/audio_manager.h"
 #include "audio/default_clips.h"
+#include "board/match_observer.h"
 #include "core/config/settings.h"
 #include "core/game_manager.h"
 #include "engine/headless/headless_device.h"
@@ -34,6 +37,7 @@
 #include "progress/random_name_generator.h"
 #include "screens/no_internet_view_controller.h"
 #include "screens/player_search_view.h"
+#include "screens/player_search_view_controller.h"
 #include "screens/ui_manager.h"
 #include "server/embedded_server.h"
 #include "services/net/net_backend_client.h"
@@ -45,9 +49,190 @@
 
 namespace zelmora {
 
+const char* ToString(OnlineSimKind kind) {
+  switch (kind) {
+    case OnlineSimKind::Random:
+      return "random";
+    case OnlineSimKind::Private:
+      return "private";
+    case OnlineSimKind::Computer:
+      return "computer";
+  }
+  return "random";
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+int64_t WallMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// The backend as the device sees it, keeping what every data write was
+// answered: an answer means the server stored the values, so the store must
+// still hold them (or a later write) however the server ends.
+class RecordingBackend : public platform::Backend {
+ public:
+  struct Log {
+    struct Key {
+      AckedKey state;
+      std::vector<std::pair<uint64_t, std::string>> pending;  // sequence, value
+    };
+    std::map<std::string, Key> keys;
+    uint64_t sequence = 0;
+    int sent = 0, acked = 0, failed = 0;
+    // The coins of the latest write that also counted a game played: the
+    // balance a match's set-up left after taking the stake.
+    int stakeWrites = 0;
+    int coinsAfterStake = 0;
+  };
+
+  explicit RecordingBackend(std::shared_ptr<platform::Backend> inner) : inner_(std::move(inner)) {}
+
+  const Log& log() const { return *log_; }
+
+  void LoginWithCustomId(const platform::CustomIdLoginRequest& request,
+                         platform::BackendCallback<platform::LoginResult> ok,
+                         platform::BackendErrorCallback error) override {
+    inner_->LoginWithCustomId(request, std::move(ok), std::move(error));
+  }
+  void LoginWithSocial(const platform::SocialLoginRequest& request,
+                       platform::BackendCallback<platform::LoginResult> ok,
+                       platform::BackendErrorCallback error) override {
+    inner_->LoginWithSocial(request, std::move(ok), std::move(error));
+  }
+  void LinkSocial(const platform::LinkSocialRequest& request,
+                  platform::BackendCallback<platform::EmptyResult> ok,
+                  platform::BackendErrorCallback error) override {
+    inner_->LinkSocial(request, std::move(ok), std::move(error));
+  }
+  void GetUserData(const platform::GetUserDataRequest& request,
+                   platform::BackendCallback<platform::UserData> ok,
+                   platform::BackendErrorCallback error) override {
+    inner_->GetUserData(request, std::move(ok), std::move(error));
+  }
+  void UpdateUserData(const platform::UpdateUserDataRequest& request,
+                      platform::BackendCallback<platform::EmptyResult> ok,
+                      platform::BackendErrorCallback error) override {
+    const uint64_t sequence = ++log_->sequence;
+    ++log_->sent;
+    for (const auto& [key, value] : request.data)
+      log_->keys[key].pending.emplace_back(sequence, value);
+    if (request.data.count(MyPlayerData::GamesPlayedKey))
+      if (auto coins = request.data.find(MyPlayerData::CoinsKey); coins != request.data.end()) {
+        ++log_->stakeWrites;
+        log_->coinsAfterStake = std::atoi(coins->second.c_str());
+      }
+    std::shared_ptr<Log> log = log_;
+    std::vector<std::string> keys;
+    for (const auto& entry : request.data) keys.push_back(entry.first);
+    inner_->UpdateUserData(
+        request,
+        [log, sequence, keys, ok = std::move(ok)](const platform::EmptyResult& result) {
+          ++log->acked;
+          for (const std::string& key : keys) {
+            Log::Key& entry = log->keys[key];
+            auto it = std::find_if(entry.pending.begin(), entry.pending.end(),
+                                   [&](const auto& p) { return p.first == sequence; });
+            if (it == entry.pending.end()) continue;
+            entry.state.acked = true;
+            entry.state.value = it->second;
+            // Answers come in order: whatever was written before is settled.
+            entry.pending.erase(entry.pending.begin(), it + 1);
+          }
+          if (ok) ok(result);
+        },
+        [log, error = std::move(error)](const platform::BackendError& failure) {
+          // Not answered: the store may or may not hold it, so it stays
+          // among the values a later check accepts.
+          ++log->failed;
+          if (error) error(failure);
+        });
+  }
+  void UpdateDisplayName(const std::string& name, platform::BackendCallback<std::string> ok,
+                         platform::BackendErrorCallback error) override {
+    inner_->UpdateDisplayName(name, std::move(ok), std::move(error));
+  }
+  void GetRoomServiceToken(const std::string& app_id, platform::BackendCallback<std::string> ok,
+                           platform::BackendErrorCallback error) override {
+    inner_->GetRoomServiceToken(app_id, std::move(ok), std::move(error));
+  }
+  const std::string& PlayerId() const override { return inner_->PlayerId(); }
+  bool IsLoggedIn() const override { return inner_->IsLoggedIn(); }
+
+ private:
+  std::shared_ptr<platform::Backend> inner_;
+  std::shared_ptr<Log> log_ = std::make_shared<Log>();
+};
+
+// Counts the room connection's losses and the connections made after them.
+class ConnectionCounter : public platform::RoomServiceListener {
+ public:
+  std::map<std::string, int> disconnects;
+  int reconnects = 0;
+
+  void OnDisconnected(platform::DisconnectCause cause) override {
+    ++disconnects[platform::ToString(cause)];
+    lost_ = true;
+  }
+  void OnConnectedToMaster() override {
+    if (lost_) ++reconnects;
+    lost_ = false;
+  }
+
+ private:
+  bool lost_ = false;
+};
+
+// Times the gaps between turn starts and rolls of the running match, in
+// device seconds: a turn clock that works never lets one grow much past its
+// length.
+class TurnGapObserver : public MatchObserver {
+ public:
+  static constexpr double kReportAbove = 20;  // the turn clock
+  static constexpr size_t kMaxListed = 16;
+
+  explicit TurnGapObserver(std::function<double()> now) : now_(std::move(now)) {}
+
+  void Reset() {
+    started_ = false;
+    turns = 0;
+    longest = 0;
+    longGaps.clear();
+  }
+  void OnMatchStart(const MatchStartInfo&) override { Reset(); }
+  void OnTurn(int) override {
+    ++turns;
+    Progress();
+  }
+  void OnRoll(int, int) override { Progress(); }
+
+  int turns = 0;
+  double longest = 0;
+  std::vector<TurnGap> longGaps;
+
+ private:
+  void Progress() {
+    const double now = now_();
+    const int64_t wall = WallMs();
+    if (started_) {
+      const double gap = now - last_;
+      longest = std::max(longest, gap);
+      if (gap > kReportAbove && longGaps.size() < kMaxListed)
+        longGaps.push_back({gap, lastWall_, wall});
+    }
+    started_ = true;
+    last_ = now;
+    lastWall_ = wall;
+  }
+
+  std::function<double()> now_;
+  bool started_ = false;
+  double last_ = 0;
+  int64_t lastWall_ = 0;
+};
 
 // Network threads post here; once the device is gone their tasks are
 // dropped instead of reaching a destroyed app.
@@ -114,12 +299,17 @@ class SimDevice {
     services::net::NetRoomClientOptions rooms;
     rooms.server = address_;
     rooms.name = app.name();
-    app.Set<platform::RoomService>(
-        std::make_shared<services::net::NetRoomClient>(network_, rooms, post, log));
+    auto roomClient = std::make_shared<services::net::NetRoomClient>(network_, rooms, post, log);
+    roomClient->AddListener(&connection_);
+    roomClient_ = roomClient;
+    app.Set<platform::RoomService>(roomClient);
     services::net::NetBackendOptions backend;
     backend.server = address_;
-    backend_ = std::make_shared<services::net::NetBackendClient>(network_, backend, post, log);
+    backend_ = std::make_shared<RecordingBackend>(
+        std::make_shared<services::net::NetBackendClient>(network_, backend, post, log));
     app.Set<platform::Backend>(backend_);
+    gaps_ = std::make_shared<TurnGapObserver>([this] { return virtualNow_; });
+    app.Set<MatchObserver>(gaps_);
     app.Set<platform::SocialLogin>(std::make_shared<services::net::NetSocialLogin>(
         network_, backend, post, app.name(), "Simulated Player", log));
     app.Set<platform::PictureDownloader>(std::make_shared<NoPictures>(app));
@@ -134,6 +324,7 @@ class SimDevice {
   ~SimDevice() {
     // Nothing from the network reaches the app once it starts going down.
     gate_->Close();
+    if (auto client = roomClient_.lock()) client->RemoveListener(&connection_);
     headless_.reset();
     network_.reset();
   }
@@ -205,6 +396,9 @@ class SimDevice {
 
   double virtualNow() const { return virtualNow_; }
   const std::string& PlayerId() const { return backend_->PlayerId(); }
+  const RecordingBackend::Log& writes() const { return backend_->log(); }
+  const ConnectionCounter& connection() const { return connection_; }
+  TurnGapObserver& gaps() { return *gaps_; }
 
  private:
   const OnlineSimOptions& options_;
@@ -212,7 +406,10 @@ class SimDevice {
   std::shared_ptr<PostGate> gate_ = std::make_shared<PostGate>();
   std::shared_ptr<services::net::NetworkThread> network_ =
       std::make_shared<services::net::NetworkThread>();
-  std::shared_ptr<services::net::NetBackendClient> backend_;
+  std::shared_ptr<RecordingBackend> backend_;
+  std::weak_ptr<platform::RoomService> roomClient_;
+  ConnectionCounter connection_;
+  std::shared_ptr<TurnGapObserver> gaps_;
   std::unique_ptr<engine::headless::HeadlessDevice> headless_;
   Clock::time_point paced_;
   double virtualNow_ = 0;
@@ -228,13 +425,276 @@ int PlaceOf(const GameGUIController& game) {
 }
 
 void WaitForWallClock(SimDevice& device, int64_t startAtMs) {
-  using namespace std::chrono;
-  auto reached = [startAtMs] {
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() >= startAtMs;
-  };
   // Frames go on meanwhile: the connection stays alive and answered.
-  while (!reached()) device.Step();
+  while (WallMs() < startAtMs) device.Step();
 }
+
+// One device's run of matches, one search after another.
+class SimRun {
+ public:
+  SimRun(const OnlineSimOptions& options, SimDevice& device, OnlineSimReport& report)
+      : options_(options), device_(device), report_(report) {}
+
+  void Play() {
+    for (int i = 0; options_.games == 0 || i < options_.games;) {
+      if (Stopping() || (options_.untilMs > 0 && WallMs() >= options_.untilMs)) return;
+      OnlineGameResult result;
+      result.kind = options_.kind;
+      result.stake = options_.stake;
+      GameManager& gm = device_.gm();
+      result.coinsBefore = gm.myPlayerData->GetCoins();
+      if (result.coinsBefore < options_.stake) {
+        report_.error = fmt::format("{} coins left, fewer than the stake", result.coinsBefore);
+        return;
+      }
+      const int earningsBefore = gm.myPlayerData->GetTotalEarnings();
+      const int stakeWritesBefore = device_.writes().stakeWrites;
+      const auto started = Clock::now();
+      const std::string search = StartSearch();
+      if (search == "nothing") continue;  // a private guest with no room to join yet
+      if (!search.empty() || !WaitForMatch(result)) {
+        if (!GiveUpSearch(search.empty() ? search_failure_ : search)) return;
+        continue;
+      }
+      ++i;
+      result.startMs = WallMs();
+      PlayMatch(result);
+      if (GameGUIController* game = device_.match()) Describe(*game, result);
+      result.endMs = WallMs();
+      result.turns = device_.gaps().turns;
+      result.longestGap = device_.gaps().longest;
+      result.longGaps = device_.gaps().longGaps;
+      const bool home = LeaveMatch(result.finished);
+      GameManager& after = device_.gm();
+      result.coinsAfter = after.myPlayerData->GetCoins();
+      result.prize = after.myPlayerData->GetTotalEarnings() - earningsBefore;
+      if (device_.writes().stakeWrites > stakeWritesBefore)
+        result.stakeTaken = result.coinsBefore - device_.writes().coinsAfterStake;
+      result.wallSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+      report_.games.push_back(result);
+      {
+        engine::AppContext::Scope scope(device_.app());
+        device_.app().log().capture().Clear();  // a long run keeps no old lines
+      }
+      if (!options_.keepGoing) {
+        if (!result.finished) {
+          report_.error = result.why.empty() ? "a match did not finish in time" : result.why;
+          return;
+        }
+        if (!home) {
+          report_.error = "the device did not get back to the menu and the lobby";
+          return;
+        }
+      }
+    }
+  }
+
+ private:
+  bool Stopping() const { return options_.stop && options_.stop->load(); }
+
+  // Starts the search for the next match; empty when under way, "nothing"
+  // when a private guest has no room to join yet, else why it could not.
+  std::string StartSearch() {
+    engine::AppContext::Scope scope(device_.app());
+    GameManager& gm = GameManager::Instance();
+    OnlineManager* online = gm.onlineManager.get();
+    PlayerSearchViewController* waitingRoom = gm.controlAvatars.get();
+    if (!online || !waitingRoom) return "no online manager or waiting room";
+    gm.mode = options_.mode;
+    gm.payoutCoins = options_.stake;
+    gm.JoinedByID = false;
+    switch (options_.kind) {
+      case OnlineSimKind::Random:
+        gm.type = MyGameType::OnlineRandom;
+        gm.requiredPlayers = options_.players;
+        device_.app().scene().GetComponentInChildren<FacebookManager>()->startRandomGame();
+        return {};
+      case OnlineSimKind::Computer:
+        gm.type = MyGameType::VsComputer;
+        gm.requiredPlayers = options_.players;
+        online->CreateGameRoomWithBot();
+        waitingRoom->MatchPlayer();
+        return {};
+      case OnlineSimKind::Private:
+        gm.type = MyGameType::Private;
+        gm.requiredPlayers = 2;
+        if (options_.privateHost) {
+          online->CreatePrivateRoom();
+          waitingRoom->MatchPlayer();
+          return {};
+        }
+        return JoinPrivateRoom();
+    }
+    return "unknown kind";
+  }
+
+  // The guest's join: the host's latest code, once the lobby lists it.
+  std::string JoinPrivateRoom() {
+    const std::string code = ReadCode();
+    if (code.empty() || code == lastCode_) {
+      device_.Advance(0.5);
+      return "nothing";
+    }
+    lastCode_ = code;
+    bool listed = false;
+    auto isListed = [&] {
+      GameManager& gm = device_.gm();
+      if (!gm.onlineManager) return false;
+      for (const auto& room : gm.onlineManager->rooms)
+        if (room.name == code) return true;
+      return false;
+    };
+    listed = device_.RunUntil([&] { return isListed() || Stopping(); }, 20) && isListed();
+    if (!listed) return "the host's room was not listed";
+    engine::AppContext::Scope scope(device_.app());
+    GameManager& gm = GameManager::Instance();
+    if (!gm.onlineManager->JoinRoomByCode(code)) return "the host's room was not listed";
+    if (PlayerSearchViewController* waitingRoom = gm.controlAvatars.get())
+      waitingRoom->MatchPlayer();
+    return {};
+  }
+
+  std::string ReadCode() const {
+    std::ifstream in(options_.codeFile);
+    std::string code;
+    in >> code;
+    return code;
+  }
+
+  void WriteCode(const std::string& code) const {
+    const std::string temporary = options_.codeFile + ".new";
+    {
+      std::ofstream out(temporary, std::ios::trunc);
+      out << code << "\n";
+    }
+    std::rename(temporary.c_str(), options_.codeFile.c_str());
+  }
+
+  // Until the match view opens; the private host publishes its code once
+  // the room exists.
+  bool WaitForMatch(OnlineGameResult& result) {
+    const bool host = options_.kind == OnlineSimKind::Private && options_.privateHost;
+    bool published = false;
+    const double limit = options_.kind == OnlineSimKind::Private ? 90 : 60;
+    const bool started = device_.RunUntil(
+        [&] {
+          if (host && !published) {
+            GameManager& gm = device_.gm();
+            if (device_.rooms().InRoom() && gm.privateRoomID && !gm.privateRoomID->empty()) {
+              WriteCode(*gm.privateRoomID);
+              published = true;
+            }
+          }
+          return device_.match() != nullptr || Stopping();
+        },
+        limit);
+    if (!started || !device_.match()) {
+      search_failure_ = Stopping() ? "stopped" : "no match started in time";
+      return false;
+    }
+    if (const platform::RoomSnapshot* room = device_.rooms().CurrentRoom())
+      result.room = room->name;
+    return true;
+  }
+
+  // Cancels the waiting room and goes back to the menu; false when the run
+  // should end.
+  bool GiveUpSearch(const std::string& why) {
+    ++report_.searchesAbandoned[why];
+    {
+      engine::AppContext::Scope scope(device_.app());
+      GameManager& gm = GameManager::Instance();
+      if (PlayerSearchViewController* waitingRoom = gm.controlAvatars.get())
+        waitingRoom->cancelGameInvoke();
+      if (auto& menu = UIManager::Instance().viewMainMenu) menu->Show();
+    }
+    device_.RunUntil([&] { return device_.InMenu() && !device_.rooms().InRoom(); }, 10);
+    if (why == "stopped" || Stopping()) return false;
+    if (!options_.keepGoing) {
+      report_.error = why == "no match started in time" ? "no match started within a minute" : why;
+      return false;
+    }
+    return true;
+  }
+
+  // Plays until the finish window, or gives the match up: out of its room
+  // too long (a computer match goes on without it), past the match limit,
+  // or told to stop. The game itself may close the match too (a rejoin
+  // the room refused).
+  void PlayMatch(OnlineGameResult& result) {
+    const double end = device_.virtualNow() + options_.matchLimitSeconds;
+    const bool needsRoom = options_.kind != OnlineSimKind::Computer;
+    Clock::time_point outSince{};
+    bool out = false;
+    for (;;) {
+      GameGUIController* game = device_.match();
+      if (!game) {
+        result.why = "closed by the game";
+        return;
+      }
+      Describe(*game, result);
+      if (game->FinishWindowActive) {
+        result.finished = true;
+        result.why = "finish window";
+        return;
+      }
+      if (Stopping()) {
+        result.why = "stopped";
+        return;
+      }
+      if (device_.virtualNow() >= end) {
+        result.why = "match limit";
+        return;
+      }
+      const platform::RoomSnapshot* room = device_.rooms().CurrentRoom();
+      if (!room) {
+        if (!out) outSince = Clock::now();
+        out = true;
+        if (needsRoom && std::chrono::duration<double>(Clock::now() - outSince).count() >
+                             options_.abandonAfterSeconds) {
+          result.why = "room lost";
+          return;
+        }
+      } else if (out) {
+        out = false;
+        if (room->name == result.room) ++result.rejoins;
+      }
+      device_.Step();
+    }
+  }
+
+  // The seats and the local place as the match shows them now.
+  static void Describe(const GameGUIController& game, OnlineGameResult& result) {
+    if (result.seatIds.empty() && !game.playerObjects.empty()) {
+      result.seats = static_cast<int>(game.playerObjects.size());
+      for (const auto& seat : game.playerObjects) result.seatIds.push_back(seat->id);
+      std::sort(result.seatIds.begin(), result.seatIds.end());
+    }
+    if (game.iFinished) result.place = PlaceOf(game);
+  }
+
+  // Back to the menu and the lobby: through the finish window's home
+  // button, or by leaving the match.
+  bool LeaveMatch(bool finished) {
+    if (finished) {
+      if (!device_.headless().Tap("BtnHome")) return false;
+    } else if (GameGUIController* game = device_.match()) {
+      engine::AppContext::Scope scope(device_.app());
+      game->LeaveGame(true);
+    }
+    if (Stopping()) return device_.RunUntil([&] { return !device_.match(); }, 2);
+    const bool home = device_.RunUntil(
+        [&] { return device_.InMenu() && device_.rooms().InLobby() && !device_.match(); }, 30);
+    device_.Advance(1);
+    return home;
+  }
+
+  const OnlineSimOptions& options_;
+  SimDevice& device_;
+  OnlineSimReport& report_;
+  std::string lastCode_;
+  std::string search_failure_;
+};
 
 }  // namespace
 
@@ -261,6 +721,7 @@ OnlineSimReport RunOnlineSimulation(const OnlineSimOptions& options) {
 
   {
     SimDevice device(options, address);
+    if (!options.logFile.empty()) device.app().log().AddFileSink(options.logFile);
     device.Step();
     if (!device.headless().Tap("btnGuest") ||
         !device.RunUntil([&] { return device.InMenu(); }, 30)) {
@@ -269,53 +730,19 @@ OnlineSimReport RunOnlineSimulation(const OnlineSimOptions& options) {
     }
     report.playerId = device.PlayerId();
     if (options.startAtMs > 0) WaitForWallClock(device, options.startAtMs);
-
-    for (int i = 0; i < options.games; ++i) {
-      OnlineGameResult result;
-      const auto started = Clock::now();
-      GameManager& gm = device.gm();
-      result.coinsBefore = gm.myPlayerData->GetCoins();
-      if (result.coinsBefore < options.stake) {
-        report.error = fmt::format("{} coins left, fewer than the stake", result.coinsBefore);
-        break;
-      }
-      gm.type = MyGameType::OnlineRandom;
-      gm.mode = options.mode;
-      gm.requiredPlayers = 4;
-      gm.payoutCoins = options.stake;
-      {
-        engine::AppContext::Scope scope(device.app());
-        device.app().scene().GetComponentInChildren<FacebookManager>()->startRandomGame();
-      }
-      if (!device.RunUntil([&] { return device.match() != nullptr; }, 60)) {
-        report.error = "no match started within a minute";
-        break;
-      }
-      result.finished =
-          device.RunUntil([&] { return device.match() && device.match()->FinishWindowActive; },
-                          options.matchLimitSeconds);
-      if (GameGUIController* game = device.match()) {
-        result.seats = static_cast<int>(game->playerObjects.size());
-        if (result.finished) result.place = PlaceOf(*game);
-      }
-      if (!result.finished) {
-        report.games.push_back(result);
-        report.error = "a match did not finish in time";
-        break;
-      }
-      if (!device.headless().Tap("BtnHome") ||
-          !device.RunUntil(
-              [&] { return device.InMenu() && device.rooms().InLobby() && !device.match(); }, 30)) {
-        report.games.push_back(result);
-        report.error = "the device did not get back to the menu and the lobby";
-        break;
-      }
-      device.Advance(1);
-      result.coinsAfter = device.gm().myPlayerData->GetCoins();
-      result.wallSeconds = std::chrono::duration<double>(Clock::now() - started).count();
-      report.games.push_back(result);
-    }
+    SimRun(options, device, report).Play();
     report.storedCoins = device.ReadStoredCoins();
+    const RecordingBackend::Log& writes = device.writes();
+    for (const auto& [key, entry] : writes.keys) {
+      AckedKey& out = report.acked[key];
+      out = entry.state;
+      for (const auto& pending : entry.pending) out.later.push_back(pending.second);
+    }
+    report.writesSent = writes.sent;
+    report.writesAcked = writes.acked;
+    report.writesFailed = writes.failed;
+    report.disconnects = device.connection().disconnects;
+    report.reconnects = device.connection().reconnects;
   }
   if (embedded) embedded->Stop();
   return report;
@@ -345,6 +772,53 @@ std::string OnlineSimReport::Format() const {
   out += fmt::format("stored coins: {}\n", storedCoins);
   if (wall > 0) out += fmt::format("matches per minute: {:.2f}\n", finished * 60 / wall);
   if (!error.empty()) out += "stopped: " + error + "\n";
+  return out;
+}
+
+std::string OnlineSimReport::FormatJson() const {
+  using nlohmann::json;
+  std::string out;
+  for (size_t i = 0; i < games.size(); ++i) {
+    const OnlineGameResult& game = games[i];
+    json gaps = json::array();
+    for (const TurnGap& gap : game.longGaps) gaps.push_back({gap.seconds, gap.fromMs, gap.toMs});
+    const json line = {{"player", playerId},
+                       {"game", i + 1},
+                       {"room", game.room},
+                       {"seat_ids", game.seatIds},
+                       {"kind", ToString(game.kind)},
+                       {"seats", game.seats},
+                       {"stake", game.stake},
+                       {"stake_taken", game.stakeTaken},
+                       {"place", game.place},
+                       {"prize", game.prize},
+                       {"finished", game.finished},
+                       {"why", game.why},
+                       {"coins_before", game.coinsBefore},
+                       {"coins_after", game.coinsAfter},
+                       {"start_ms", game.startMs},
+                       {"end_ms", game.endMs},
+                       {"turns", game.turns},
+                       {"longest_gap", game.longestGap},
+                       {"long_gaps", gaps},
+                       {"rejoins", game.rejoins}};
+    out += "match-json: " + line.dump() + "\n";
+  }
+  json keys = json::object();
+  for (const auto& [key, entry] : acked)
+    keys[key] = {{"acked", entry.acked ? json(entry.value) : json(nullptr)},
+                 {"later", entry.later}};
+  const json device = {{"player", playerId},
+                       {"error", error},
+                       {"searches_abandoned", searchesAbandoned},
+                       {"disconnects", disconnects},
+                       {"reconnects", reconnects},
+                       {"writes_sent", writesSent},
+                       {"writes_acked", writesAcked},
+                       {"writes_failed", writesFailed},
+                       {"stored_coins", storedCoins},
+                       {"keys", keys}};
+  out += "device-json: " + device.dump() + "\n";
   return out;
 }
 

@@ -6,13 +6,26 @@
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <map>
 
 #include "tools/online_sim.h"
 #include "tools/simulator.h"
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void RequestStop(int) {
+  stopRequested.store(true);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using zelmora::PlayPolicy;
@@ -21,7 +34,8 @@ int main(int argc, char** argv) {
   CLI::App cli{"Plays pass-and-play or computer matches of Zelmora headless and summarises them."};
   cli.add_option("--type", type, "pass-play, or vs-computer: one seat against computer players")
       ->check(CLI::IsMember({"pass-play", "vs-computer"}));
-  cli.add_option("--games", options.games, "Matches to play")->check(CLI::Range(1, 100000000));
+  cli.add_option("--games", options.games, "Matches to play (with --online, 0: no limit)")
+      ->check(CLI::Range(0, 100000000));
   cli.add_option("--players", options.players, "Players per match")->check(CLI::Range(2, 4));
   cli.add_option("--mode", mode, "Board")->check(CLI::IsMember({"classic", "mini"}));
   cli.add_option("--seed", options.seed, "Seed of the first match; match i uses seed + i");
@@ -50,7 +64,24 @@ int main(int argc, char** argv) {
   cli.add_option("--start-at", net.startAtMs,
                  "With --online: wall clock (ms since the epoch) to wait for, once logged in, "
                  "before the first search");
+  std::string kind = "random", privateRole = "host";
+  cli.add_option("--kind", kind, "With --online: random, private (two devices by code) or computer")
+      ->check(CLI::IsMember({"random", "private", "computer"}));
+  cli.add_option("--private-role", privateRole,
+                 "With --kind private: host (creates the rooms) or guest (joins them)")
+      ->check(CLI::IsMember({"host", "guest"}));
+  cli.add_option("--code-file", net.codeFile,
+                 "With --kind private: the host writes each room's code here, the guest reads it");
+  cli.add_option("--until-ms", net.untilMs,
+                 "With --online: wall clock (ms since the epoch) after which no new search starts");
+  cli.add_flag("--keep-going", net.keepGoing,
+               "With --online: a match or search that fails is reported and the next one starts");
+  cli.add_option("--log", net.logFile, "With --online: also write the device's log to this file");
   CLI11_PARSE(cli, argc, argv);
+  if (options.games == 0 && !online) {
+    std::fputs("zelmora-sim: --games 0 needs --online\n", stderr);
+    return 1;
+  }
 
   options.type =
       type == "vs-computer" ? zelmora::MyGameType::VsComputer : zelmora::MyGameType::PassNPlay;
@@ -60,11 +91,26 @@ int main(int argc, char** argv) {
   if (online) {
     net.games = options.games;
     net.seed = options.seed;
+    net.kind = kind == "private"    ? zelmora::OnlineSimKind::Private
+               : kind == "computer" ? zelmora::OnlineSimKind::Computer
+                                    : zelmora::OnlineSimKind::Random;
+    net.privateHost = privateRole == "host";
+    if (net.kind == zelmora::OnlineSimKind::Private && net.codeFile.empty()) {
+      std::fputs("zelmora-sim: --kind private needs --code-file\n", stderr);
+      return 1;
+    }
+    if (cli.count("--players")) net.players = options.players;
+    // SIGTERM or SIGINT ends the run: the running match is given up and the
+    // report still follows.
+    net.stop = &stopRequested;
+    std::signal(SIGTERM, RequestStop);
+    std::signal(SIGINT, RequestStop);
     // Online defaults: the small board and 30 frames a second.
     if (cli.count("--mode")) net.mode = options.mode;
     if (cli.count("--frame")) net.frameSeconds = options.frameSeconds;
     const zelmora::OnlineSimReport report = zelmora::RunOnlineSimulation(net);
     std::fputs(report.Format().c_str(), stdout);
+    std::fputs(report.FormatJson().c_str(), stdout);
     std::fflush(stdout);
     return report.error.empty() ? 0 : 2;
   }
