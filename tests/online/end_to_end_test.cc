@@ -15,19 +15,6 @@
 namespace zelmora::testing {
 namespace {
 
-SceneBuilder AppWithMatch(uint64_t driverSeed) {
-  return [driverSeed](engine::SceneObject& scene) {
-    BuildLoginScene(scene);
-    // The match view host with the online boards, and the finish window.
-    BuildOnlineMatchScene(scene);
-    scene.CreateChild("SeatDriver").AddComponent<OnlineSeatDriver>(SeatPolicy::Smart, driverSeed);
-  };
-}
-
-GameGUIController* Match(OnlineDevice& device) {
-  return device.app().scene().GetComponentInChildren<GameGUIController>();
-}
-
 TEST(EndToEnd, FromEmptyDevicesThroughAFinishedMatchBackToTheMenu) {
   OnlineWorld world;
   OnlineDevice& a = world.AddDevice("a", 61, "Asha Verma", AppWithMatch(161));
@@ -41,16 +28,7 @@ TEST(EndToEnd, FromEmptyDevicesThroughAFinishedMatchBackToTheMenu) {
   EXPECT_EQ(startA, 10000);
   EXPECT_EQ(startB, 5000);
 
-  for (OnlineDevice* device : {&a, &b}) {
-    GameManager& gm = device->gm();
-    gm.type = MyGameType::OnlineRandom;
-    gm.mode = MyGameMode::Mini;
-    gm.requiredPlayers = 4;
-    gm.payoutCoins = 500;
-    engine::AppContext::Scope scope(device->app());
-    device->facebook()->startRandomGame();
-    ASSERT_TRUE(world.RunUntil([&] { return device->rooms().InRoom(); }, 3));
-  }
+  ASSERT_TRUE(AskForRandomMiniMatch(world, {&a, &b}));
   ASSERT_TRUE(world.RunUntil([&] { return Match(a) && Match(b); }, 20));
   EXPECT_FALSE(a.InMenu());
   for (OnlineDevice* device : {&a, &b}) {
@@ -79,16 +57,8 @@ TEST(EndToEnd, FromEmptyDevicesThroughAFinishedMatchBackToTheMenu) {
   EXPECT_EQ(orderA, orderB);
 
   // The stake is gone and the place's prize is paid.
-  auto expectedCoins = [](const GameGUIController& game, int start) {
-    const auto& order = game.playersFinished;
-    const std::string& me = game.playerObjects[game.myIndex]->id;
-    const auto place =
-        std::find_if(order.begin(), order.end(), [&](const auto& seat) { return seat->id == me; }) -
-        order.begin();
-    const int prize = place == 0 ? game.firstPlacePrize : place == 1 ? game.secondPlacePrize : 0;
-    return start - 500 + prize;
-  };
-  const int coinsA = expectedCoins(gameA, startA), coinsB = expectedCoins(gameB, startB);
+  const int coinsA = CoinsAfterMatch(gameA, startA, 500);
+  const int coinsB = CoinsAfterMatch(gameB, startB, 500);
   EXPECT_EQ(a.gm().myPlayerData->GetCoins(), coinsA);
   EXPECT_EQ(b.gm().myPlayerData->GetCoins(), coinsB);
 

@@ -1,5 +1,6 @@
 #include "online_world.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/audio_manager.h"
@@ -10,6 +11,7 @@
 #include "engine/scene_object.h"
 #include "engine/ui.h"
 #include "engine/views.h"
+#include "match/online/game_gui_controller.h"
 #include "online/login_view_controller.h"
 #include "progress/avatar_db.h"
 #include "progress/random_name_generator.h"
@@ -20,6 +22,8 @@
 #include "services/inproc/inproc_backend_client.h"
 #include "services/inproc/inproc_room_client.h"
 #include "tools/online/online_login_scene.h"
+#include "tools/online/online_match_harness.h"
+#include "tools/online/online_seat_driver.h"
 
 namespace zelmora::testing {
 
@@ -204,6 +208,44 @@ bool LogInAsGuest(OnlineWorld& world, OnlineDevice& device, double limit) {
   if (!world.RunUntil([&] { return device.IsShown("btnGuest"); }, 2)) return false;
   device.Tap("btnGuest");
   return world.RunUntil([&] { return device.InMenu(); }, limit);
+}
+
+SceneBuilder AppWithMatch(uint64_t driverSeed) {
+  return [driverSeed](engine::SceneObject& scene) {
+    BuildLoginScene(scene);
+    BuildOnlineMatchScene(scene);
+    scene.CreateChild("SeatDriver").AddComponent<OnlineSeatDriver>(SeatPolicy::Smart, driverSeed);
+  };
+}
+
+bool AskForRandomMiniMatch(OnlineWorld& world, const std::vector<OnlineDevice*>& devices) {
+  for (OnlineDevice* device : devices) {
+    GameManager& gm = device->gm();
+    gm.type = MyGameType::OnlineRandom;
+    gm.mode = MyGameMode::Mini;
+    gm.requiredPlayers = 4;
+    gm.payoutCoins = 500;
+    {
+      engine::AppContext::Scope scope(device->app());
+      device->facebook()->startRandomGame();
+    }
+    if (!world.RunUntil([&] { return device->rooms().InRoom(); }, 3)) return false;
+  }
+  return true;
+}
+
+GameGUIController* Match(OnlineDevice& device) {
+  return device.app().scene().GetComponentInChildren<GameGUIController>();
+}
+
+int CoinsAfterMatch(const GameGUIController& game, int start, int stake) {
+  const auto& order = game.playersFinished;
+  const std::string& me = game.playerObjects[game.myIndex]->id;
+  const auto place =
+      std::find_if(order.begin(), order.end(), [&](const auto& seat) { return seat->id == me; }) -
+      order.begin();
+  const int prize = place == 0 ? game.firstPlacePrize : place == 1 ? game.secondPlacePrize : 0;
+  return start - stake + prize;
 }
 
 }  // namespace zelmora::testing

@@ -20,6 +20,10 @@
 #include "services/inproc/inproc_social_login.h"
 #include "services/inproc/service_host.h"
 
+namespace zelmora {
+class GameGUIController;
+}
+
 namespace zelmora::testing {
 
 // The device's app seen from the services; a removed app drops its tasks.
@@ -116,5 +120,17 @@ class OnlineWorld {
 // Logs the device in as a guest from an empty start (taps the guest button)
 // and runs until the main menu shows.
 bool LogInAsGuest(OnlineWorld& world, OnlineDevice& device, double limit = 10);
+
+// The login scene with the match view host (the online boards), the finish
+// window and a person driver for the local seat.
+SceneBuilder AppWithMatch(uint64_t driverSeed);
+// Each device asks for a random four-player Mini match for 500 coins and
+// gets into a room; false when one does not within 3 s.
+bool AskForRandomMiniMatch(OnlineWorld& world, const std::vector<OnlineDevice*>& devices);
+// The device's match controller while a match view is up.
+GameGUIController* Match(OnlineDevice& device);
+// The local player's coins after the finished `game` that he started with
+// `start` coins: the stake gone and his place's prize paid once.
+int CoinsAfterMatch(const GameGUIController& game, int start, int stake);
 
 }  // namespace zelmora::testing

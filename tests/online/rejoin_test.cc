@@ -1,0 +1,183 @@
+// A device that loses its room connection during an online match: back
+// within the place's time to live it rejoins its room, rebuilds the board
+// from the room's history (also undoing a move the room never heard of) and
+// plays the match to its end, paid once; gone for longer, or leaving, its
+// seat is taken out and it ends on the main menu.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "../online_match/online_match_fixture.h"
+#include "board/match_observer.h"
+#include "match/online/game_gui_controller.h"
+#include "match/player_avatar_controller.h"
+#include "online_world.h"
+#include "screens/ui_manager.h"
+
+namespace zelmora::testing {
+namespace {
+
+// The board at every turn start of one device.
+class TurnBoards : public MatchObserver {
+ public:
+  explicit TurnBoards(OnlineDevice& device) : device_(device) {}
+  void OnTurn(int) override {
+    if (GameGUIController* game = Match(device_)) boards.push_back(ReadBoard(*game));
+  }
+  std::vector<BoardState> boards;
+
+ private:
+  OnlineDevice& device_;
+};
+
+struct Players {
+  OnlineWorld world;
+  OnlineDevice& a = world.AddDevice("a", 71, "unused", AppWithMatch(171));
+  OnlineDevice& b = world.AddDevice("b", 72, "unused", AppWithMatch(172));
+  std::shared_ptr<TurnBoards> turnsA = std::make_shared<TurnBoards>(a);
+  std::shared_ptr<TurnBoards> turnsB = std::make_shared<TurnBoards>(b);
+  int startA = 0, startB = 0;
+
+  // Both log in as guests and meet in a random four-player Mini match with
+  // two computer seats.
+  void StartMatch() {
+    world.Step();
+    ASSERT_TRUE(a.Tap("btnGuest"));
+    ASSERT_TRUE(b.Tap("btnGuest"));
+    ASSERT_TRUE(world.RunUntil([&] { return a.InMenu() && b.InMenu(); }, 15));
+    startA = a.gm().myPlayerData->GetCoins();
+    startB = b.gm().myPlayerData->GetCoins();
+    a.app().Set<MatchObserver>(turnsA);
+    b.app().Set<MatchObserver>(turnsB);
+    ASSERT_TRUE(AskForRandomMiniMatch(world, {&a, &b}));
+    ASSERT_TRUE(world.RunUntil(
+        [&] {
+          return Match(a) && Match(b) && Match(a)->AllPlayersReady && Match(b)->AllPlayersReady;
+        },
+        20));
+  }
+
+  int SeatOfB() { return Match(a)->GetPlayerPosition(b.online()->BackendPlayerId); }
+};
+
+std::vector<std::string> Order(const GameGUIController& game) {
+  std::vector<std::string> ids;
+  for (const auto& seat : game.playersFinished) ids.push_back(seat->id);
+  return ids;
+}
+
+// Early in the match and well into it (captures, pawns home, many computer
+// turns in the history).
+class RejoinAfter : public ::testing::TestWithParam<double> {};
+
+TEST_P(RejoinAfter, ADropOfAFewSecondsRejoinsRebuildsTheBoardAndPlaysOnPaidOnce) {
+  Players p;
+  p.StartMatch();
+  p.world.Advance(GetParam());
+  ASSERT_FALSE(Match(p.a)->FinishWindowActive);
+  const int seatB = p.SeatOfB();
+
+  p.world.host.DropConnection(p.b.id, 4000);
+  ASSERT_TRUE(p.world.RunUntil([&] { return p.b.headless->FindPopup("PopupBtn1") != nullptr; }, 1));
+  EXPECT_EQ(p.b.headless->FindPopup("PopupBtn1")->text(0), "Rejoining Room");
+  // The others keep his seat while he is away.
+  p.world.Advance(1);
+  EXPECT_TRUE(Match(p.a)->IsSeatActive(seatB));
+  EXPECT_TRUE(Match(p.a)->PanelOf(seatB)->away());
+  // A move of his that the room never heard of.
+  {
+    engine::AppContext::Scope scope(p.b.app());
+    GameGUIController& game = *Match(p.b);
+    auto* pawn = game.playerObjects[game.myIndex]->pawns[0]->GetComponent<PawnController>();
+    pawn->PlaceAt(pawn->isOnBoard ? -1 : 7);
+  }
+
+  size_t turnsBeforeRebuild = 0;
+  ASSERT_TRUE(p.world.RunUntil(
+      [&] {
+        if (p.b.Logged("Rejoined the room: rebuilding")) return true;
+        turnsBeforeRebuild = p.turnsB->boards.size();
+        return false;
+      },
+      20));
+  EXPECT_EQ(p.b.headless->FindPopup("PopupBtn1"), nullptr);  // closed again
+  EXPECT_FALSE(p.b.online()->Rejoining());
+  p.world.Advance(1);
+  EXPECT_FALSE(Match(p.a)->PanelOf(seatB)->away());
+  EXPECT_TRUE(p.a.Logged("Player back: " + p.b.online()->BackendPlayerId));
+
+  ASSERT_TRUE(p.world.RunUntil(
+      [&] { return Match(p.a)->FinishWindowActive && Match(p.b)->FinishWindowActive; }, 3 * 3600));
+  // From the rebuild on, every turn of the rejoined device starts on a board
+  // the other device had at a turn start, in the same order.
+  const auto& boardsA = p.turnsA->boards;
+  const auto& boardsB = p.turnsB->boards;
+  ASSERT_GT(boardsB.size(), turnsBeforeRebuild + 10);
+  // A clean history replays without a skipped event.
+  EXPECT_FALSE(p.b.Logged("Rebuild skipped"));
+  size_t at = 0;
+  for (size_t i = turnsBeforeRebuild; i < boardsB.size(); ++i) {
+    auto found = std::find(boardsA.begin() + static_cast<long>(at), boardsA.end(), boardsB[i]);
+    ASSERT_NE(found, boardsA.end()) << "turn " << i << " of b: " << Describe(boardsB[i]);
+    at = static_cast<size_t>(found - boardsA.begin());
+  }
+  const GameGUIController& gameA = *Match(p.a);
+  const GameGUIController& gameB = *Match(p.b);
+  EXPECT_EQ(Order(gameA), Order(gameB));
+  const int coinsA = CoinsAfterMatch(gameA, p.startA, 500);
+  const int coinsB = CoinsAfterMatch(gameB, p.startB, 500);
+  EXPECT_EQ(p.a.gm().myPlayerData->GetCoins(), coinsA);
+  EXPECT_EQ(p.b.gm().myPlayerData->GetCoins(), coinsB);
+  p.world.Advance(1);
+  EXPECT_EQ(p.world.BackendData(p.a.online()->BackendPlayerId).at("Coins"), std::to_string(coinsA));
+  EXPECT_EQ(p.world.BackendData(p.b.online()->BackendPlayerId).at("Coins"), std::to_string(coinsB));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rejoin, RejoinAfter, ::testing::Values(40.0, 400.0));
+
+// A drop longer than the place's time to live, and a deliberate leave: the
+// others take the seat out (after the time to live, or at once) and play on;
+// the dropped device ends on the main menu with the "Disconnected" popup.
+TEST(Rejoin, AnAbsenceLongerThanTheTimeToLiveOrALeaveTakesTheSeatOut) {
+  struct Case {
+    const char* name;
+    bool leave;
+  };
+  for (const Case& c : {Case{"drop of 20 s", false}, Case{"leave", true}}) {
+    SCOPED_TRACE(c.name);
+    Players p;
+    p.StartMatch();
+    p.world.Advance(20);
+    const int seatB = p.SeatOfB();
+    if (c.leave) {
+      {
+        // The match view's leave control: the view hides and the match leaves.
+        engine::AppContext::Scope scope(p.b.app());
+        UIManager::Instance().viewGame->Hide();
+      }
+      p.world.Advance(1);
+      EXPECT_FALSE(Match(p.a)->IsSeatActive(seatB));
+      EXPECT_TRUE(p.b.InMenu());
+      EXPECT_EQ(p.b.headless->FindPopup("PopupBtn1"), nullptr);
+      continue;
+    }
+    p.world.host.DropConnection(p.b.id, 20000);
+    p.world.Advance(12);
+    EXPECT_TRUE(Match(p.a)->IsSeatActive(seatB) || Match(p.a)->PanelOf(seatB)->finished);
+    ASSERT_TRUE(p.world.RunUntil([&] { return !Match(p.a)->IsSeatActive(seatB); }, 6));
+    EXPECT_TRUE(p.a.Logged("Player disconnected: " + p.b.online()->BackendPlayerId));
+    ASSERT_TRUE(p.world.RunUntil([&] { return p.b.InMenu() && !Match(p.b); }, 30));
+    engine::Popup* popup = p.b.headless->FindPopup("PopupBtn1");
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->text(0), "Disconnected");
+    EXPECT_TRUE(p.world.RunUntil([&] { return p.b.rooms().InLobby(); }, 5));
+    EXPECT_FALSE(p.b.gm().gameSceneStarted);
+    // The others play on to the end.
+    EXPECT_TRUE(p.world.RunUntil([&] { return Match(p.a)->FinishWindowActive; }, 3 * 3600));
+  }
+}
+
+}  // namespace
+}  // namespace zelmora::testing
