@@ -11,6 +11,7 @@
 
 #include "../online_match/online_match_fixture.h"
 #include "board/match_observer.h"
+#include "match/match_events.h"
 #include "match/online/game_gui_controller.h"
 #include "match/player_avatar_controller.h"
 #include "online_world.h"
@@ -62,6 +63,20 @@ struct Players {
   int SeatOfB() { return Match(a)->GetPlayerPosition(b.online()->BackendPlayerId); }
 };
 
+// From the rebuild on (turn `from` of b), every turn of the rejoined device
+// starts on a board the other device had at a turn start, in the same order.
+void ExpectSameTurnsFrom(Players& p, size_t from) {
+  const auto& boardsA = p.turnsA->boards;
+  const auto& boardsB = p.turnsB->boards;
+  ASSERT_GT(boardsB.size(), from + 10);
+  size_t at = 0;
+  for (size_t i = from; i < boardsB.size(); ++i) {
+    auto found = std::find(boardsA.begin() + static_cast<long>(at), boardsA.end(), boardsB[i]);
+    ASSERT_NE(found, boardsA.end()) << "turn " << i << " of b: " << Describe(boardsB[i]);
+    at = static_cast<size_t>(found - boardsA.begin());
+  }
+}
+
 std::vector<std::string> Order(const GameGUIController& game) {
   std::vector<std::string> ids;
   for (const auto& seat : game.playersFinished) ids.push_back(seat->id);
@@ -110,19 +125,8 @@ TEST_P(RejoinAfter, ADropOfAFewSecondsRejoinsRebuildsTheBoardAndPlaysOnPaidOnce)
 
   ASSERT_TRUE(p.world.RunUntil(
       [&] { return Match(p.a)->FinishWindowActive && Match(p.b)->FinishWindowActive; }, 3 * 3600));
-  // From the rebuild on, every turn of the rejoined device starts on a board
-  // the other device had at a turn start, in the same order.
-  const auto& boardsA = p.turnsA->boards;
-  const auto& boardsB = p.turnsB->boards;
-  ASSERT_GT(boardsB.size(), turnsBeforeRebuild + 10);
-  // A clean history replays without a skipped event.
+  ExpectSameTurnsFrom(p, turnsBeforeRebuild);
   EXPECT_FALSE(p.b.Logged("Rebuild skipped"));
-  size_t at = 0;
-  for (size_t i = turnsBeforeRebuild; i < boardsB.size(); ++i) {
-    auto found = std::find(boardsA.begin() + static_cast<long>(at), boardsA.end(), boardsB[i]);
-    ASSERT_NE(found, boardsA.end()) << "turn " << i << " of b: " << Describe(boardsB[i]);
-    at = static_cast<size_t>(found - boardsA.begin());
-  }
   const GameGUIController& gameA = *Match(p.a);
   const GameGUIController& gameB = *Match(p.b);
   EXPECT_EQ(Order(gameA), Order(gameB));
@@ -136,6 +140,40 @@ TEST_P(RejoinAfter, ADropOfAFewSecondsRejoinsRebuildsTheBoardAndPlaysOnPaidOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rejoin, RejoinAfter, ::testing::Values(40.0, 400.0));
+
+// Dropped right after rolling: the roll reached the room, the move did not.
+// The rejoined device offers that roll again and the match goes on alike.
+TEST(Rejoin, ARollWhoseMoveWasLostIsOfferedAgain) {
+  Players p;
+  p.StartMatch();
+  const int seatB = p.SeatOfB();
+  struct RollWatch : platform::RoomServiceListener {
+    int seat = -1;
+    bool heard = false;
+    void OnEvent(uint8_t code, const platform::EventPayload& payload, int) override {
+      if (code != Code(EnumGame::DiceRoll)) return;
+      const auto roll = DecodeDiceRoll(payload);
+      if (roll && roll->seat == seat) heard = true;
+    }
+  } watch;
+  watch.seat = seatB;
+  p.a.rooms().AddListener(&watch);
+  ASSERT_TRUE(p.world.RunUntil([&] { return watch.heard; }, 600));
+  p.a.rooms().RemoveListener(&watch);
+  p.world.host.DropConnection(p.b.id, 3000);
+  size_t turnsBeforeRebuild = 0;
+  ASSERT_TRUE(p.world.RunUntil(
+      [&] {
+        if (p.b.Logged("Rejoined the room: rebuilding")) return true;
+        turnsBeforeRebuild = p.turnsB->boards.size();
+        return false;
+      },
+      20));
+  EXPECT_TRUE(p.b.Logged("Offering the roll of"));
+  ASSERT_TRUE(p.world.RunUntil(
+      [&] { return Match(p.a)->FinishWindowActive && Match(p.b)->FinishWindowActive; }, 3 * 3600));
+  ExpectSameTurnsFrom(p, turnsBeforeRebuild);
+}
 
 // A drop longer than the place's time to live, and a deliberate leave: the
 // others take the seat out (after the time to live, or at once) and play on;

@@ -160,8 +160,10 @@ void GameGUIController::RebuildFromHistory(const std::vector<ReplayEvent>& event
   if (FinishWindowActive || !AllPlayersReady) return;
   const bool rollUnderWay = replay.current == currentPlayerIndex && replay.pendingRoll > 0;
   SetTurn();
-  if (currentPlayerIndex == myIndex && rollUnderWay && game)
+  if (currentPlayerIndex == myIndex && rollUnderWay && game) {
+    app().log().Info("Offering the roll of " + std::to_string(replay.pendingRoll) + " again");
     game->OfferRollAgain(replay.pendingRoll, replay.sixesBefore);
+  }
 }
 
 }  // namespace zelmora
