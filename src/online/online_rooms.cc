@@ -173,6 +173,9 @@ void OnlineManager::WaitForNewPlayer() {
   const GameManager& gm = GameManager::Instance();
   auto* rooms = Rooms();
   if (!rooms || !rooms->IsMasterClient() || gm.type == MyGameType::Private) return;
+  // During a match the master role changes hands (a player away, the app in
+  // the background): the match has its seats, no computer player joins.
+  if (gm.gameSceneStarted) return;
   CancelInvoke("StartGameWithBots");
   if (gm.type == MyGameType::VsComputer) return StartGameWithBots();
   Invoke("StartGameWithBots", Zelmora::StaticStrings::WaitTimeUntilStartWithBots,
@@ -327,6 +330,8 @@ void OnlineManager::OnLeftRoom() {
 void OnlineManager::OnPlayerEnteredRoom(const platform::RoomPlayer& player) {
   CancelInvoke("StartGameWithBots");
   GameManager& gm = GameManager::Instance();
+  // A player back in a match under way takes his seat, not a waiting-room slot.
+  if (gm.gameSceneStarted) return;
   auto* service = Rooms();
   const platform::RoomSnapshot* room = service ? service->CurrentRoom() : nullptr;
   if (room && room->PlayerCount() >= gm.requiredPlayers) CloseRoom();
@@ -339,7 +344,8 @@ void OnlineManager::OnPlayerEnteredRoom(const platform::RoomPlayer& player) {
 
 void OnlineManager::OnPlayerLeftRoom(const platform::RoomPlayer& player) {
   PlayerSearchViewController* waitingRoom = WaitingRoom();
-  if (!waitingRoom) return;
+  // During a match the match controller handles leavers.
+  if (!waitingRoom || GameManager::Instance().gameSceneStarted) return;
   auto* service = Rooms();
   const platform::RoomSnapshot* room = service ? service->CurrentRoom() : nullptr;
   if (waitingRoom->startButtonPrivate)

@@ -40,6 +40,8 @@ struct Players {
   std::shared_ptr<TurnBoards> turnsA = std::make_shared<TurnBoards>(a);
   std::shared_ptr<TurnBoards> turnsB = std::make_shared<TurnBoards>(b);
   int startA = 0, startB = 0;
+  // Events each device received once its match was up.
+  EventLog eventsA, eventsB;
 
   // Both log in as guests and meet in a random four-player Mini match with
   // two computer seats.
@@ -52,12 +54,16 @@ struct Players {
     startB = b.gm().myPlayerData->GetCoins();
     a.app().Set<MatchObserver>(turnsA);
     b.app().Set<MatchObserver>(turnsB);
-    ASSERT_TRUE(AskForRandomMiniMatch(world, {&a, &b}));
+    // b asks first: he creates the room and is its master, so his drop
+    // hands the role to a during the match.
+    ASSERT_TRUE(AskForRandomMiniMatch(world, {&b, &a}));
     ASSERT_TRUE(world.RunUntil(
         [&] {
           return Match(a) && Match(b) && Match(a)->AllPlayersReady && Match(b)->AllPlayersReady;
         },
         20));
+    a.rooms().AddListener(&eventsA);
+    b.rooms().AddListener(&eventsB);
   }
 
   int SeatOfB() { return Match(a)->GetPlayerPosition(b.online()->BackendPlayerId); }
@@ -101,6 +107,7 @@ TEST_P(RejoinAfter, ADropOfAFewSecondsRejoinsRebuildsTheBoardAndPlaysOnPaidOnce)
   p.world.Advance(1);
   EXPECT_TRUE(Match(p.a)->IsSeatActive(seatB));
   EXPECT_TRUE(Match(p.a)->PanelOf(seatB)->away());
+  EXPECT_TRUE(p.a.Logged("Im new master client"));
   // A move of his that the room never heard of.
   {
     engine::AppContext::Scope scope(p.b.app());
@@ -127,6 +134,9 @@ TEST_P(RejoinAfter, ADropOfAFewSecondsRejoinsRebuildsTheBoardAndPlaysOnPaidOnce)
       [&] { return Match(p.a)->FinishWindowActive && Match(p.b)->FinishWindowActive; }, 3 * 3600));
   ExpectSameTurnsFrom(p, turnsBeforeRebuild);
   EXPECT_FALSE(p.b.Logged("Rebuild skipped"));
+  // The master role changed hands during the match: no computer player came.
+  EXPECT_EQ(p.eventsA.Count(Code(EnumRoomEvent::AddBotWithData)), 0);
+  EXPECT_EQ(p.eventsB.Count(Code(EnumRoomEvent::AddBotWithData)), 0);
   const GameGUIController& gameA = *Match(p.a);
   const GameGUIController& gameB = *Match(p.b);
   EXPECT_EQ(Order(gameA), Order(gameB));
