@@ -192,7 +192,9 @@ void GameGUIController::CountReadySeats() {
   std::vector<std::string> present;
   if (auto* rooms = Rooms(); rooms && rooms->CurrentRoom())
     for (const auto& player : rooms->CurrentRoom()->players)
-      if (!player.is_inactive || player.connection_lost) present.push_back(player.nickname);
+      // One already away when the match opens is out, as one who left: his
+      // readiness report may never come.
+      if (!player.is_inactive) present.push_back(player.nickname);
   outAtStart_.assign(playerObjects.size(), false);
   for (int seat = 0; seat < static_cast<int>(playerObjects.size()); ++seat) {
     const PlayerObject& player = *playerObjects[seat];
