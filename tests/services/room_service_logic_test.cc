@@ -321,6 +321,35 @@ TEST_F(RoomsTest, SilentConnectionsAreDroppedAfterTheirKeepAlive) {
   EXPECT_EQ(LastErrorCode(chatty), RoomErrorCode::InvalidRequest);
 }
 
+TEST_F(RoomsTest, TicksDropAndExpireAtTheFirstDueTickWhateverChangedSinceTheLast) {
+  // Ticks skip their walks until something can be due; a keep-alive
+  // shortened or a place kept after a tick must count from that tick on.
+  config.keep_alive_grace_ms = 0;
+  Rebuild();
+  const ConnectionId a = Connect("A"), b = Connect("B");
+  Do(b, room_request::SetKeepAlive{60'000});
+  Create(a, "R", Options(2, {}, {}, 1'000));
+  Join(b, "R");
+  Do(a, room_request::SetKeepAlive{60'000});
+  logic->Tick(now);
+  Do(a, room_request::SetKeepAlive{300});
+  now += 300;
+  logic->Tick(now);
+  EXPECT_TRUE(logic->IsOpen(a));
+  now += 1;
+  logic->Tick(now);
+  ASSERT_FALSE(logic->IsOpen(a));
+  const int64_t kept = now;
+  now = kept + 999;
+  logic->Tick(now);
+  EXPECT_EQ(logic->FindRoom("R")->PlayerCount(), 2);
+  now = kept + 1'000;
+  logic->Tick(now);
+  EXPECT_EQ(logic->FindRoom("R")->PlayerCount(), 1);
+  EXPECT_FALSE(sink.Of<PlayerLeft>(b).back().player.is_inactive);
+  EXPECT_TRUE(logic->IsOpen(b));
+}
+
 TEST_F(RoomsTest, RoomsPerUserAndPerServiceAreLimited) {
   config.limits.max_rooms_per_connection = 2;
   config.limits.max_rooms = 3;

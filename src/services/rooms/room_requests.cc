@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "services/rooms/room_service_logic.h"
 #include "services/rooms/room_validation.h"
 
@@ -150,7 +152,10 @@ void RoomServiceLogic::ExitRoom(Connection& c, bool keep_place, int64_t now, boo
   Room* room = directory_->Find(name);
   const RoomPlayer gone = room->Depart(room->FindByConnection(c.id)->player.actor_number,
                                        keep_place, now, connection_lost);
-  if (!gone.is_inactive) directory_->ReleasePlace(c.user_id);
+  if (gone.is_inactive)
+    expiry_due_ms_ = std::min(expiry_due_ms_, now + room->player_ttl_ms());
+  else
+    directory_->ReleasePlace(c.user_id);
   SendAll(room->ActiveConnections(), room_notice::PlayerLeft{gone});
   if (room->ElectMaster() && room->master_actor() != 0)
     SendAll(room->ActiveConnections(), room_notice::MasterSwitched{room->master_actor()});

@@ -81,6 +81,7 @@ ConnectionId RoomServiceLogic::Open(int64_t now_ms) {
   c.last_heard_ms = now_ms;
   c.keep_alive_ms = config_.default_keep_alive_ms;
   connections_[c.id] = c;
+  quiet_due_ms_ = std::min(quiet_due_ms_, QuietDue(c));
   return c.id;
 }
 
@@ -93,6 +94,8 @@ void RoomServiceLogic::Handle(ConnectionId connection, const RoomRequest& reques
   }
   Connection& c = it->second;
   c.last_heard_ms = now_ms;
+  // Only a clock that went back makes this earlier.
+  quiet_due_ms_ = std::min(quiet_due_ms_, QuietDue(c));
   std::visit(
       [&](const auto& r) {
         using T = std::decay_t<decltype(r)>;
@@ -118,9 +121,15 @@ void RoomServiceLogic::Close(ConnectionId connection, DisconnectCause cause, int
 
 void RoomServiceLogic::Tick(int64_t now_ms) {
   std::vector<ConnectionId> silent;
-  for (const auto& [id, c] : connections_)
-    if (now_ms - c.last_heard_ms > c.keep_alive_ms + config_.keep_alive_grace_ms)
-      silent.push_back(id);
+  if (now_ms > quiet_due_ms_) {
+    quiet_due_ms_ = std::numeric_limits<int64_t>::max();
+    for (const auto& [id, c] : connections_) {
+      if (now_ms > QuietDue(c))
+        silent.push_back(id);
+      else
+        quiet_due_ms_ = std::min(quiet_due_ms_, QuietDue(c));
+    }
+  }
   for (ConnectionId id : silent) {
     const int64_t quiet = now_ms - connections_[id].last_heard_ms;
     Log(log_, LogSeverity::Info,
@@ -130,6 +139,8 @@ void RoomServiceLogic::Tick(int64_t now_ms) {
     DropConnection(id, now_ms);
   }
 
+  if (now_ms < expiry_due_ms_) return FlushLobby();
+  expiry_due_ms_ = std::numeric_limits<int64_t>::max();
   std::vector<std::string> emptied;
   directory_->ForEachByAge([&](Room& room) {
     for (const RoomPlayer& gone : room.ExpireInactive(now_ms)) {
@@ -137,6 +148,9 @@ void RoomServiceLogic::Tick(int64_t now_ms) {
       SendAll(room.ActiveConnections(), room_notice::PlayerLeft{gone});
       lobby_dirty_ = true;
     }
+    for (const RoomMember& m : room.members())
+      if (m.player.is_inactive)
+        expiry_due_ms_ = std::min(expiry_due_ms_, m.inactive_since_ms + room.player_ttl_ms());
     if (room.IsEmpty()) emptied.push_back(room.name());
     return true;
   });
@@ -222,6 +236,7 @@ void RoomServiceLogic::On(Connection& c, const room_request::SetKeepAlive& r, in
     return;
   }
   c.keep_alive_ms = r.keep_alive_ms;
+  quiet_due_ms_ = std::min(quiet_due_ms_, QuietDue(c));
 }
 
 void RoomServiceLogic::On(Connection& c, const room_request::Ping& r, int64_t) {

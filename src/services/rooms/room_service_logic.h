@@ -10,6 +10,7 @@
 // inputs always give the same notices.
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -114,6 +115,10 @@ class RoomServiceLogic {
   void DropConnection(ConnectionId connection, int64_t now, bool lost = true);
   std::string ChooseRoomName();
   void FlushLobby();
+  // When silence has lasted too long: after this time.
+  int64_t QuietDue(const Connection& c) const {
+    return c.last_heard_ms + c.keep_alive_ms + config_.keep_alive_grace_ms;
+  }
   Room* CurrentRoom(const Connection& c);
 
   RoomServiceConfig config_;
@@ -125,6 +130,12 @@ class RoomServiceLogic {
   // Connections in the lobby, in id order: a room change tells only them,
   // without walking every connection.
   std::set<ConnectionId> lobby_;
+  // Tick walks every connection or room only when something can be due:
+  // silence can end a connection only after quiet_due_ms_, and a kept place
+  // can run out only from expiry_due_ms_ on. The first tick walks both (a
+  // directory may start with kept places).
+  int64_t quiet_due_ms_ = std::numeric_limits<int64_t>::min();
+  int64_t expiry_due_ms_ = std::numeric_limits<int64_t>::min();
   ConnectionId next_connection_ = 1;
   bool lobby_dirty_ = false;
   std::mt19937_64 names_;
