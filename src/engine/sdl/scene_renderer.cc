@@ -5,7 +5,6 @@
 
 #include "engine/app_context.h"
 #include "engine/scene_object.h"
-#include "engine/sdl/hit_test.h"
 #include "engine/sdl/widget_layout.h"
 #include "engine/ui.h"
 
@@ -46,33 +45,64 @@ bool IsWhite(Color c) {
   return c.r > 0.98f && c.g > 0.98f && c.b > 0.98f;
 }
 
-struct Parts {
-  Image* image = nullptr;
-  Label* label = nullptr;
-  Button* button = nullptr;
-  Toggle* toggle = nullptr;
-  InputField* input = nullptr;
-  Dropdown* dropdown = nullptr;
-  ScrollRect* scroll = nullptr;
-};
+template <class T>
+void Take(T*& slot, Component* component, uint8_t kinds, uint8_t kind) {
+  if (!slot && (kinds & kind)) slot = static_cast<T*>(component);
+}
 
-Parts PartsOf(const SceneObject& object) {
+// The interactive widget among the parts, in WidgetOf's order.
+template <class T>
+Component* Usable(T* widget, bool& usable) {
+  if (widget) usable = widget->interactable && widget->isActiveAndEnabled();
+  return widget;
+}
+}  // namespace
+
+uint8_t SceneRenderer::KindsOf(const Component& component) {
+  // Classified once per type: casting every component of every object each
+  // frame would cost more than drawing a still screen.
+  const std::type_info* type = &typeid(component);
+  auto it = kinds_.find(type);
+  if (it != kinds_.end()) return it->second;
+  auto* c = const_cast<Component*>(&component);
+  uint8_t kinds = 0;
+  if (dynamic_cast<Image*>(c)) kinds |= kImage;
+  if (dynamic_cast<Label*>(c)) kinds |= kLabel;
+  if (dynamic_cast<Button*>(c)) kinds |= kButton;
+  if (dynamic_cast<Toggle*>(c)) kinds |= kToggle;
+  if (dynamic_cast<InputField*>(c)) kinds |= kInput;
+  if (dynamic_cast<Dropdown*>(c)) kinds |= kDropdown;
+  if (dynamic_cast<ScrollRect*>(c)) kinds |= kScroll;
+  kinds_.emplace(type, kinds);
+  return kinds;
+}
+
+SceneRenderer::Parts SceneRenderer::PartsOf(const SceneObject& object) {
   Parts parts;
   for (const auto& c : object.components()) {
     Component* component = c.get();
-    if (!parts.image) parts.image = dynamic_cast<Image*>(component);
-    if (!parts.label) parts.label = dynamic_cast<Label*>(component);
-    if (!parts.button) parts.button = dynamic_cast<Button*>(component);
-    if (!parts.toggle) parts.toggle = dynamic_cast<Toggle*>(component);
-    if (!parts.input) parts.input = dynamic_cast<InputField*>(component);
-    if (!parts.dropdown) parts.dropdown = dynamic_cast<Dropdown*>(component);
-    if (!parts.scroll) parts.scroll = dynamic_cast<ScrollRect*>(component);
+    const uint8_t kinds = KindsOf(*component);
+    if (!kinds) continue;
+    Take(parts.image, component, kinds, kImage);
+    Take(parts.label, component, kinds, kLabel);
+    Take(parts.button, component, kinds, kButton);
+    Take(parts.toggle, component, kinds, kToggle);
+    Take(parts.input, component, kinds, kInput);
+    Take(parts.dropdown, component, kinds, kDropdown);
+    Take(parts.scroll, component, kinds, kScroll);
   }
+  if (Component* w = Usable(parts.button, parts.usable))
+    parts.widget = w;
+  else if ((w = Usable(parts.toggle, parts.usable)))
+    parts.widget = w;
+  else if ((w = Usable(parts.input, parts.usable)))
+    parts.widget = w;
+  else if ((w = Usable(parts.dropdown, parts.usable)))
+    parts.widget = w;
   if (parts.image && !parts.image->enabled()) parts.image = nullptr;
   if (parts.label && !parts.label->enabled()) parts.label = nullptr;
   return parts;
 }
-}  // namespace
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, Logger& log)
     : textures_(renderer, log), texts_(renderer, log), canvas_(renderer, textures_, texts_) {
@@ -109,9 +139,8 @@ void SceneRenderer::FindOccluder(const SceneObject& object, const Placement& p,
                                  const Bounds& screen, bool plain) {
   if (!object.activeInHierarchy() || p.alpha <= 0.002f) return;
   const Parts parts = PartsOf(object);
-  bool usable = true;
   // Below a widget the look may change (greyed, pressed): no occluder there.
-  if (WidgetOf(object, &usable)) plain = false;
+  if (parts.widget) plain = false;
   const Image* image = parts.image;
   if (plain && image && !image->picture && image->shape == Shape::Rectangle &&
       (image->fillMethod == FillMethod::None || image->fillAmount >= 1) && p.alpha >= 0.999f &&
@@ -132,9 +161,12 @@ void SceneRenderer::DrawTree(SceneObject& object, Placement p, const Bounds& cli
   if (!object.activeInHierarchy() || p.alpha <= 0.002f) return;
   ++objects_drawn_;
   if (skipping_ && &object == occluder_) skipping_ = false;
-  const Parts parts = skipping_ ? Parts{} : PartsOf(object);
-  bool usable = true;
-  Component* widget = WidgetOf(object, &usable);
+  const Parts all = PartsOf(object);
+  // Objects hidden under the occluder keep only their widget state.
+  Parts parts = all;
+  if (skipping_) parts = {.widget = all.widget, .usable = all.usable};
+  Component* widget = all.widget;
+  const bool usable = all.usable;
   float brightness = 1;
   if (widget && !usable) {
     look.saturation *= 0.25f;

@@ -14,6 +14,10 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+#include <typeinfo>
+#include <unordered_map>
+
 #include "engine/sdl/canvas.h"
 #include "engine/sdl/pointer_input.h"
 
@@ -54,6 +58,30 @@ class SceneRenderer {
     float saturation = 1;
     float alpha = 1;
   };
+  // The parts of an object the renderer draws (enabled Image and Label, the
+  // first of each kind) and its widget, as WidgetOf finds it.
+  struct Parts {
+    Image* image = nullptr;
+    Label* label = nullptr;
+    Button* button = nullptr;
+    Toggle* toggle = nullptr;
+    InputField* input = nullptr;
+    Dropdown* dropdown = nullptr;
+    ScrollRect* scroll = nullptr;
+    Component* widget = nullptr;
+    bool usable = true;
+  };
+  enum Kind : uint8_t {
+    kImage = 1,
+    kLabel = 2,
+    kButton = 4,
+    kToggle = 8,
+    kInput = 16,
+    kDropdown = 32,
+    kScroll = 64
+  };
+  uint8_t KindsOf(const Component& component);
+  Parts PartsOf(const SceneObject& object);
   // Finds the last object in drawing order that paints the whole screen
   // opaque; what is drawn before it is hidden and skipped.
   void FindOccluder(const SceneObject& object, const Placement& placement, const Bounds& screen,
@@ -67,6 +95,7 @@ class SceneRenderer {
                  Look look);
   void DrawDropdownList(const Dropdown& dropdown, int first_row);
 
+  std::unordered_map<const std::type_info*, uint8_t> kinds_;
   TextureCache textures_;
   TextCache texts_;
   Canvas canvas_;
