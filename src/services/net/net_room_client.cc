@@ -259,6 +259,8 @@ class NetRoomClient::Core : public std::enable_shared_from_this<Core> {
 
   void Refused(uint64_t generation, const ProtocolError& error) {
     if (generation != current || state.detached) return;
+    // Right after joining, an unreadable frame is most likely a cached event.
+    if (!error.request) state.SkipUnreadable();
     Log(log, LogSeverity::Warning,
         fmt::format("room client {}: the server refused a frame: {} ({})", options.name,
                     error.message, error.code));

@@ -23,6 +23,11 @@ void RoomClientState::Apply(const RoomNotice& notice) {
   std::visit([this](const auto& n) { On(n); }, notice);
 }
 
+void RoomClientState::SkipUnreadable() {
+  if (cached_events_left > 0 && --cached_events_left == 0)
+    Notify([](RoomServiceListener& l) { l.OnCacheReplayed(); });
+}
+
 void RoomClientState::Reset() {
   phase = Phase::Disconnected;
   in_lobby = false;

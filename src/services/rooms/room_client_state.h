@@ -37,6 +37,10 @@ class RoomClientState {
   }
 
   void Apply(const RoomNotice& notice);
+  // A notice that could not be read arrived while cached events were still
+  // due: it counts as one of them, so that the end of the cache is still
+  // told.
+  void SkipUnreadable();
   // Forgets the connection: disconnected, outside lobby and room.
   void Reset();
 
