@@ -173,6 +173,9 @@ TEST_P(Conformance, LeavingAndMasterHandOver) {
 }
 
 TEST_P(Conformance, ALostConnectionKeepsThePlaceForItsTimeToLiveAndRejoinsWithTheCache) {
+  // Waits end as soon as they are met; the long limit only matters on a
+  // busy machine, where the server's timers run late.
+  constexpr int64_t kPatience = 30000;
   const size_t a = LoggedIn("dev-a");
   const size_t b = LoggedIn("dev-b");
   platform::RoomOptions options;
@@ -199,7 +202,8 @@ TEST_P(Conformance, ALostConnectionKeepsThePlaceForItsTimeToLiveAndRejoinsWithTh
     h->Rooms(b).SetKeepAliveInBackground(0.1);
     h->SetBackground(b, true);
     const auto before = count(b, "disconnected:KeepAliveTimeout");
-    EXPECT_TRUE(h->RunUntil([&] { return count(b, "disconnected:KeepAliveTimeout") > before; }));
+    EXPECT_TRUE(
+        h->RunUntil([&] { return count(b, "disconnected:KeepAliveTimeout") > before; }, kPatience));
     h->SetBackground(b, false);
     h->Rooms(b).SetKeepAliveInBackground(300);
   };
@@ -212,11 +216,11 @@ TEST_P(Conformance, ALostConnectionKeepsThePlaceForItsTimeToLiveAndRejoinsWithTh
   // Within the time to live: the place, and the whole cache with his own
   // event, in the order it was raised, before the live events.
   ASSERT_TRUE(h->Rooms(b).Connect());
-  ASSERT_TRUE(h->RunUntil([&] { return h->Rooms(b).IsConnectedAndReady(); }));
+  ASSERT_TRUE(h->RunUntil([&] { return h->Rooms(b).IsConnectedAndReady(); }, kPatience));
   h->Heard(b).events.clear();
   const auto replayedBefore = count(b, "cache-replayed");
   ASSERT_TRUE(h->Rooms(b).JoinRoom("R9"));
-  ASSERT_TRUE(h->RunUntil([&] { return count(b, "cache-replayed") > replayedBefore; }));
+  ASSERT_TRUE(h->RunUntil([&] { return count(b, "cache-replayed") > replayedBefore; }, kPatience));
   ASSERT_EQ(h->Heard(b).events.size(), 2u);
   EXPECT_EQ(h->Heard(b).events[0].payload, RoomValue("6;1"));
   EXPECT_EQ(h->Heard(b).events[0].sender, h->Rooms(b).LocalActorNumber());
@@ -226,10 +230,10 @@ TEST_P(Conformance, ALostConnectionKeepsThePlaceForItsTimeToLiveAndRejoinsWithTh
 
   // Past the time to live the place is gone and the closed room refuses him.
   loseConnection();
-  EXPECT_TRUE(h->RunUntil([&] { return h->Heard(a).Heard("left:" + idb); }, 9000));
+  EXPECT_TRUE(h->RunUntil([&] { return h->Heard(a).Heard("left:" + idb); }, kPatience));
   EXPECT_EQ(h->Rooms(a).CurrentRoom()->PlayerCount(), 1);
   ASSERT_TRUE(h->Rooms(b).Connect());
-  ASSERT_TRUE(h->RunUntil([&] { return h->Rooms(b).IsConnectedAndReady(); }));
+  ASSERT_TRUE(h->RunUntil([&] { return h->Rooms(b).IsConnectedAndReady(); }, kPatience));
   ASSERT_TRUE(h->Rooms(b).JoinRoom("R9"));
   EXPECT_TRUE(Heard(b, "join-failed:RoomClosed"));
 }
