@@ -326,6 +326,8 @@ class SimDevice {
     gate_->Close();
     if (auto client = roomClient_.lock()) client->RemoveListener(&connection_);
     headless_.reset();
+    // The clients' sockets belong to the network thread: they go first.
+    backend_.reset();
     network_.reset();
   }
 
@@ -356,8 +358,8 @@ class SimDevice {
     const auto now = Clock::now();
     if (paced_ > now)
       std::this_thread::sleep_until(paced_);
-    else
-      paced_ = now;  // behind: go on from here rather than rush
+    else if (now - paced_ > kMostCatchUp)
+      paced_ = now;  // far behind: go on from here rather than rush
   }
 
   bool RunUntil(const std::function<bool()>& done, double limit) {
@@ -411,6 +413,7 @@ class SimDevice {
   ConnectionCounter connection_;
   std::shared_ptr<TurnGapObserver> gaps_;
   std::unique_ptr<engine::headless::HeadlessDevice> headless_;
+  static constexpr std::chrono::milliseconds kMostCatchUp{50};
   Clock::time_point paced_;
   double virtualNow_ = 0;
 };
@@ -458,7 +461,9 @@ class SimRun {
       }
       ++i;
       result.startMs = WallMs();
+      const double deviceStart = device_.virtualNow();
       PlayMatch(result);
+      result.deviceSeconds = device_.virtualNow() - deviceStart;
       if (GameGUIController* game = device_.match()) Describe(*game, result);
       result.endMs = WallMs();
       result.turns = device_.gaps().turns;
@@ -798,6 +803,7 @@ std::string OnlineSimReport::FormatJson() const {
                        {"coins_after", game.coinsAfter},
                        {"start_ms", game.startMs},
                        {"end_ms", game.endMs},
+                       {"device_seconds", game.deviceSeconds},
                        {"turns", game.turns},
                        {"longest_gap", game.longestGap},
                        {"long_gaps", gaps},

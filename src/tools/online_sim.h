@@ -7,9 +7,11 @@
 //
 // Time: the network is real, so the device's frames run on the wall clock.
 // Each frame advances the device by `frameSeconds` and then sleeps until
-// `frameSeconds / speed` of real time has passed since the previous frame;
-// a device that falls behind does not burst to catch up, so its clock only
-// ever runs slower than asked, never faster. `speed` applies only while a
+// `frameSeconds / speed` of real time has passed since the previous frame.
+// A device that wakes late makes up at most 50 ms of real time by running
+// frames back to back, so devices on a busy machine keep one pace (their
+// clocks time each other's turns); one further behind (stopped, starved)
+// goes on from where it is instead of bursting. `speed` applies only while a
 // board is open: in the menu and the waiting room the device runs in real
 // time, so the five device seconds before computers fill a room remain five
 // real seconds for another device to join. On the board a higher speed is
@@ -101,6 +103,8 @@ struct OnlineGameResult {
   std::string why;
   int64_t startMs = 0;
   int64_t endMs = 0;
+  // Device seconds from the match view's opening to its end.
+  double deviceSeconds = 0;
   int turns = 0;
   // The longest time without a turn start or a roll, in device seconds.
   double longestGap = 0;
