@@ -481,26 +481,48 @@ class Soak:
                    "; ".join(wrong[:5]) if wrong else f"{sum(len(e) for e in rooms.values())} device reports "
                    f"in {len(rooms)} rooms")
 
+    @staticmethod
+    def pace(match):
+        wall = (match["end_ms"] - match["start_ms"]) / 1000
+        return match.get("device_seconds", 0) / wall if wall > 1 else 0
+
     def check_gaps(self, reports):
         rooms = self.rooms_of(reports)
         client_of = {r["device"]["player"]: r["sim"]["index"] for r in reports if r["device"]}
         limit = TURN_CLOCK + self.args.gap_slack
         longest, excused, stalls = 0.0, 0, []
+        paces = []
         for (room, seats), entries in rooms.items():
             clients = {client_of[s] for s in seats if s in client_of}
+            room_paces = [self.pace(m) for _, m in entries if self.pace(m) > 0]
+            paces += room_paces
+            slowest = min(room_paces) if room_paces else 0
             for client, m in entries:
                 longest = max(longest, m["longest_gap"])
+                own = self.pace(m)
                 for seconds, start_ms, end_ms in m["long_gaps"]:
-                    if seconds <= limit:
+                    # A slower device in the room takes longer, on this
+                    # device's clock, to time a turn out: measure the gap on
+                    # the slowest clock in the room.
+                    gap = seconds * slowest / own if own > 0 and slowest > 0 else seconds
+                    if gap <= limit:
                         continue
                     if self.explained(clients, start_ms, end_ms):
                         excused += 1
                     else:
-                        stalls.append(f"client {client} room {room}: {seconds:.1f} s from {stamp(start_ms)}")
+                        stalls.append(f"client {client} room {room} (seats {', '.join(seats)}; {m['why']}): "
+                                      f"{seconds:.1f} device s ({gap:.1f} on the slowest clock) from "
+                                      f"{stamp(start_ms)} to {stamp(end_ms)}")
+        with open(os.path.join(self.args.out, "stalls.txt"), "w") as out:
+            out.writelines(line + "\n" for line in stalls)
+        paces.sort()
+        self.paces = (f"device seconds per wall second on a board (asked {self.args.speed:g}): "
+                      f"min {paces[0]:.1f}, median {paces[len(paces) // 2]:.1f}" if paces else "")
         self.figures["longest turn gap (device s)"] = round(longest, 1)
         self.figures["long gaps explained by a fault"] = excused
         self.check(f"no turn gap past {limit:.0f} s without a fault", not stalls,
-                   "; ".join(stalls[:5]) if stalls else f"longest gap {longest:.1f} s; {excused} explained by a fault")
+                   f"{len(stalls)} stalls (stalls.txt): " + "; ".join(stalls[:3]) if stalls else
+                   f"longest gap {longest:.1f} s; {excused} explained by a fault")
 
     def explained(self, clients, start_ms, end_ms):
         for event in self.chaos.events:
@@ -590,10 +612,16 @@ class Soak:
         for name in ("accounts checked", "acknowledged keys checked", "rooms", "longest turn gap (device s)",
                      "long gaps explained by a fault", "clients stopped at the drain limit"):
             lines.append(f"{name}: {self.figures[name]}")
+        if getattr(self, "paces", None):
+            lines.append(self.paces)
         if getattr(self, "metrics", None):
             lines.append("metrics at the end: " + "; ".join(self.metrics))
         if errors:
             lines.append("client errors: " + "; ".join(errors[:10]))
+        crashed = [f"client {r['sim']['index']} ({r['exit']})" for r in reports
+                   if r["exit"] not in (0, 2)]  # 2: the device's own report says why
+        self.check("no client crashed or hung", not crashed,
+                   ", ".join(crashed) if crashed else "every client ended by itself or on SIGTERM")
         self.check("matches finished", done > 0, f"{done} of {total}")
         passed = sum(1 for _, ok, _ in self.checks if ok)
         lines.append("checks:")
@@ -641,7 +669,7 @@ def main():
     for name in ("clients", "codes"):
         shutil.rmtree(os.path.join(args.out, name), ignore_errors=True)
     for name in ("server.db", "server.db-wal", "server.db-shm", "server.db.key", "server.log", "chaos.log",
-                 "summary.txt", "rss.csv"):
+                 "summary.txt", "rss.csv", "stalls.txt"):
         try:
             os.remove(os.path.join(args.out, name))
         except FileNotFoundError:
