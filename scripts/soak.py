@@ -366,6 +366,7 @@ class Soak:
             await self.server.process.wait()
         reports = self.read_reports()
         self.check_data(reports, healthy)
+        self.check_seats(reports)
         self.check_prizes(reports)
         self.check_gaps(reports)
         self.check_memory()
@@ -459,6 +460,33 @@ class Soak:
                 rooms[key].append((report["sim"]["index"], match))
         return rooms
 
+    def check_seats(self, reports):
+        # Reports of one room name that began within a minute of each other
+        # are one match (names only repeat across a server restart).
+        by_name = collections.defaultdict(list)
+        for report in reports:
+            for m in report["matches"]:
+                if m["room"] and m["seat_ids"]:
+                    by_name[m["room"]].append((m["start_ms"], report["sim"]["index"], tuple(m["seat_ids"])))
+        disagree = []
+        for room, entries in by_name.items():
+            entries.sort()
+            group = [entries[0]]
+            for entry in entries[1:] + [None]:
+                if entry is not None and entry[0] - group[0][0] < 60000:
+                    group.append(entry)
+                    continue
+                views = {seats for _, _, seats in group}
+                if len(views) > 1 or any(len(set(seats)) != len(seats) for seats in views):
+                    disagree.append(f"room {room}: " + " / ".join(
+                        f"client {client} sees {', '.join(seats)}" for _, client, seats in group))
+                group = [entry]
+        with open(os.path.join(self.args.out, "seats.txt"), "w") as out:
+            out.writelines(line + "\n" for line in disagree)
+        self.check("the devices of a match agree on its seats", not disagree,
+                   f"{len(disagree)} matches (seats.txt): " + "; ".join(disagree[:2]) if disagree else
+                   f"{len(by_name)} rooms")
+
     def check_prizes(self, reports):
         wrong = []
         rooms = self.rooms_of(reports)
@@ -530,7 +558,11 @@ class Soak:
                 continue
             if event["client"] is not None and event["client"] not in clients:
                 continue
-            if event["start_ms"] - 2000 <= end_ms and start_ms <= event["end_ms"] + event["shadow"] * 1000:
+            # The fault must touch the gap, and the match must have moved on
+            # within the fault's shadow: a fault explains a wait, not a match
+            # that never recovers.
+            shadow_end = event["end_ms"] + event["shadow"] * 1000
+            if event["start_ms"] - 2000 <= end_ms <= shadow_end and start_ms <= shadow_end:
                 return True
         return False
 
@@ -669,7 +701,7 @@ def main():
     for name in ("clients", "codes"):
         shutil.rmtree(os.path.join(args.out, name), ignore_errors=True)
     for name in ("server.db", "server.db-wal", "server.db-shm", "server.db.key", "server.log", "chaos.log",
-                 "summary.txt", "rss.csv", "stalls.txt"):
+                 "summary.txt", "rss.csv", "stalls.txt", "seats.txt"):
         try:
             os.remove(os.path.join(args.out, name))
         except FileNotFoundError:
