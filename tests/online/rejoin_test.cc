@@ -227,5 +227,63 @@ TEST(Rejoin, AnAbsenceLongerThanTheTimeToLiveOrALeaveTakesTheSeatOut) {
   }
 }
 
+// A two-seat private room: a creates it, b joins it by its code.
+void StartPrivatePair(Players& p) {
+  p.world.Step();
+  ASSERT_TRUE(p.a.Tap("btnGuest"));
+  ASSERT_TRUE(p.b.Tap("btnGuest"));
+  ASSERT_TRUE(p.world.RunUntil([&] { return p.a.InMenu() && p.b.InMenu(); }, 15));
+  p.startA = p.a.gm().myPlayerData->GetCoins();
+  p.startB = p.b.gm().myPlayerData->GetCoins();
+  for (OnlineDevice* device : {&p.a, &p.b}) {
+    GameManager& gm = device->gm();
+    gm.type = MyGameType::Private;
+    gm.mode = MyGameMode::Mini;
+    gm.requiredPlayers = 2;
+    gm.payoutCoins = 500;
+  }
+  {
+    engine::AppContext::Scope scope(p.a.app());
+    p.a.online()->CreatePrivateRoom();
+    p.a.waitingRoom()->MatchPlayer();
+  }
+  ASSERT_TRUE(p.world.RunUntil([&] { return p.a.rooms().InRoom(); }, 2));
+  const std::string code = p.a.rooms().CurrentRoom()->name;
+  ASSERT_TRUE(p.world.RunUntil([&] { return !p.b.online()->rooms.empty(); }, 2));
+  {
+    engine::AppContext::Scope scope(p.b.app());
+    ASSERT_TRUE(p.b.online()->JoinRoomByCode(code));
+    p.b.waitingRoom()->MatchPlayer();
+  }
+  ASSERT_TRUE(p.world.RunUntil(
+      [&] {
+        return Match(p.a) && Match(p.b) && Match(p.a)->AllPlayersReady &&
+               Match(p.b)->AllPlayersReady;
+      },
+      20));
+}
+
+// b is cut off for longer than his place lives: a, connected, is the last
+// seat and wins; b, back, is refused and leaves without a prize. One prize
+// for the room.
+TEST(Rejoin, ACutOffDeviceDoesNotWinTwoSeatsByTheOthersAbsence) {
+  Players p;
+  StartPrivatePair(p);
+  p.world.Advance(10);
+  ASSERT_FALSE(Match(p.a)->FinishWindowActive);
+  p.world.host.DropConnection(p.b.id, 20000);
+  ASSERT_TRUE(p.world.RunUntil([&] { return Match(p.a)->FinishWindowActive; }, 20));
+  ASSERT_TRUE(p.world.RunUntil([&] { return p.b.InMenu() && !Match(p.b); }, 60));
+  p.world.Advance(3);
+  const int gainA = p.a.gm().myPlayerData->GetCoins() - p.startA;
+  const int gainB = p.b.gm().myPlayerData->GetCoins() - p.startB;
+  EXPECT_EQ(gainA, 500);
+  EXPECT_EQ(gainB, -500);
+  EXPECT_EQ(p.world.BackendData(p.a.online()->BackendPlayerId).at("Coins"),
+            std::to_string(p.startA + 500));
+  EXPECT_EQ(p.world.BackendData(p.b.online()->BackendPlayerId).at("Coins"),
+            std::to_string(p.startB - 500));
+}
+
 }  // namespace
 }  // namespace zelmora::testing
