@@ -1,5 +1,9 @@
 // OnlineManager, computer players: the bot script and the bots of a room.
 
+#include <algorithm>
+#include <optional>
+#include <string>
+
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "engine/log.h"
@@ -16,6 +20,8 @@ namespace {
 
 constexpr double kAddBotsDelaySeconds = 3;
 constexpr float kBotArrivalSpread = 0.9f;
+// How often the master looks again whether the service confirmed the close.
+constexpr double kCloseCheckSeconds = 0.25;
 constexpr int kComputerCoins = 1000;
 
 std::string BotId(int slot) {
@@ -76,6 +82,15 @@ void OnlineManager::AddBots() {
     return;
   }
   if (!rooms->IsMasterClient()) return;
+  // The service applies requests in order: once it confirms the close, every
+  // player let in before it has been announced and holds a slot here, so no
+  // computer player is given his seat. A computer match's room is hidden from
+  // the start; nobody can come in.
+  if (room->is_open && gm.type != MyGameType::VsComputer) {
+    CloseRoom();
+    Invoke("AddBots", kCloseCheckSeconds, [this] { AddBots(); });
+    return;
+  }
   for (int slot = 0; slot <= gm.requiredPlayers - 2 && slot < PlayerSearchViewController::kSlots;
        ++slot)
     if (!gm.opponentsIDs[slot] && botRoutines_[slot].expired())
@@ -89,6 +104,10 @@ engine::Routine OnlineManager::AddBot(int slot) {
     co_await engine::EndOfFrame{};
   else
     co_await engine::WaitSeconds{slot + app().random().RangeFloat(0, kBotArrivalSpread)};
+  if (gm.opponentsIDs[slot]) {
+    engine::LogInfo("Slot " + std::to_string(slot) + " was taken before its computer player came");
+    co_return;
+  }
 
   std::string name;
   int coins = kComputerCoins;
@@ -119,11 +138,22 @@ void OnlineManager::ReceiveAddBot(const platform::EventPayload& payload, int sen
   if (!bot) return engine::LogError("AddBotWithData ignored: " + bot.error);
   CloseRoom();
   GameManager& gm = GameManager::Instance();
-  gm.opponentsAvatars[bot->slot] = AvatarDB::Instance().GetAvatarAt(bot->avatarIndex);
-  gm.opponentsNames[bot->slot] = bot->name;
-  gm.opponentsCoins[bot->slot] = bot->coins;
-  gm.opponentsIDs[bot->slot] = bot->id;
-  if (auto& waitingRoom = gm.controlAvatars) waitingRoom->PlayerJoined(bot->slot, BotId(bot->slot));
+  auto& ids = gm.opponentsIDs;
+  if (std::find(ids.begin(), ids.end(), bot->id) != ids.end()) return;
+  // The master's slot numbers are his own; where a player who left made a
+  // hole, this device may hold a player in that slot. The computer player
+  // takes a free one instead, keeping the id the master gave him.
+  int slot = bot->slot;
+  if (ids[slot]) {
+    auto free = std::find(ids.begin(), ids.end(), std::nullopt);
+    if (free == ids.end()) return engine::LogWarning("No free slot for computer player " + bot->id);
+    slot = static_cast<int>(free - ids.begin());
+  }
+  gm.opponentsAvatars[slot] = AvatarDB::Instance().GetAvatarAt(bot->avatarIndex);
+  gm.opponentsNames[slot] = bot->name;
+  gm.opponentsCoins[slot] = bot->coins;
+  ids[slot] = bot->id;
+  if (auto& waitingRoom = gm.controlAvatars) waitingRoom->PlayerJoined(slot, bot->id);
 }
 
 }  // namespace zelmora

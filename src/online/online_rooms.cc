@@ -1,6 +1,8 @@
 // OnlineManager, room half: matchmaking, rooms and the match start.
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "core/config/static_strings.h"
 #include "core/game_manager.h"
@@ -48,6 +50,24 @@ const char* OperationName(platform::RoomOperation operation) {
 platform::RoomProperties RandomRoomFilterProperty() {
   const GameManager& gm = GameManager::Instance();
   return {{"m", RandomRoomFilter(gm.mode, gm.type, gm.payoutCoins)}};
+}
+
+// The slot a player coming into the room takes, or none. A player whose
+// nickname already holds a slot (back after a dropped connection, his place
+// kept by the room's time to live) keeps that one: a second slot would give
+// him two seats on this device and not on the others. A room fuller than
+// its slots (a joiner let in just before the close) must not push out a
+// player already seated.
+std::optional<int> SlotForNewcomer(const std::string& nickname) {
+  const auto& ids = GameManager::Instance().opponentsIDs;
+  if (std::find(ids.begin(), ids.end(), nickname) != ids.end()) {
+    engine::LogInfo("Player " + nickname + " is back in his slot");
+    return std::nullopt;
+  }
+  for (size_t slot = 0; slot < ids.size(); ++slot)
+    if (!ids[slot]) return static_cast<int>(slot);
+  engine::LogWarning("No free slot for player " + nickname);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -277,6 +297,13 @@ void OnlineManager::OnJoinedRoom() {
 
   gm.avatarOpponent = nullptr;
   gm.currentPlayersCount = 1;
+  // The room's list is the whole truth about who is in it: slots left over
+  // from a waiting room lost with the connection (no leave came) must not
+  // become seats here, in a room this device joins or makes.
+  std::fill(gm.opponentsIDs.begin(), gm.opponentsIDs.end(), std::nullopt);
+  std::fill(gm.opponentsNames.begin(), gm.opponentsNames.end(), std::nullopt);
+  std::fill(gm.opponentsAvatars.begin(), gm.opponentsAvatars.end(), nullptr);
+  std::fill(gm.opponentsCoins.begin(), gm.opponentsCoins.end(), 0);
   if (waitingRoom) waitingRoom->setCancelButton();
 
   if (room->PlayerCount() == 1) {
@@ -288,10 +315,13 @@ void OnlineManager::OnJoinedRoom() {
   if (roomOwner) return;
   const int me = service->LocalActorNumber();
   for (const platform::RoomPlayer& player : room->players) {
-    if (player.actor_number == me) continue;
-    const int slot = GetFirstFreeSlot();
-    gm.opponentsIDs[slot] = player.nickname;
-    RequestOpponentData(slot, player.nickname, true);
+    // A player away with his place kept has left the waiting room for the
+    // devices that saw him go; he takes a slot again only when he comes back.
+    if (player.actor_number == me || player.is_inactive) continue;
+    const std::optional<int> slot = SlotForNewcomer(player.nickname);
+    if (!slot) continue;
+    gm.opponentsIDs[*slot] = player.nickname;
+    RequestOpponentData(*slot, player.nickname, true);
   }
 }
 
@@ -328,18 +358,21 @@ void OnlineManager::OnLeftRoom() {
 }
 
 void OnlineManager::OnPlayerEnteredRoom(const platform::RoomPlayer& player) {
-  CancelInvoke("StartGameWithBots");
   GameManager& gm = GameManager::Instance();
   // A player back in a match under way takes his seat, not a waiting-room slot.
-  if (gm.gameSceneStarted) return;
+  if (gm.gameSceneStarted) return CancelInvoke("StartGameWithBots");
+  // Checked before anything changes: a player back in the slot he holds is
+  // already counted, and the computer-seat start stays as it was.
+  const std::optional<int> slot = SlotForNewcomer(player.nickname);
+  if (!slot) return;
+  CancelInvoke("StartGameWithBots");
   auto* service = Rooms();
   const platform::RoomSnapshot* room = service ? service->CurrentRoom() : nullptr;
   if (room && room->PlayerCount() >= gm.requiredPlayers) CloseRoom();
   if (auto* waitingRoom = WaitingRoom(); waitingRoom && waitingRoom->startButtonPrivate)
     waitingRoom->startButtonPrivate->interactable = true;
-  const int slot = GetFirstFreeSlot();
-  gm.opponentsIDs[slot] = player.nickname;
-  RequestOpponentData(slot, player.nickname, false);
+  gm.opponentsIDs[*slot] = player.nickname;
+  RequestOpponentData(*slot, player.nickname, false);
 }
 
 void OnlineManager::OnPlayerLeftRoom(const platform::RoomPlayer& player) {
@@ -353,6 +386,11 @@ void OnlineManager::OnPlayerLeftRoom(const platform::RoomPlayer& player) {
   const auto& ids = GameManager::Instance().opponentsIDs;
   auto slot = std::find(ids.begin(), ids.end(), player.nickname);
   if (slot != ids.end()) waitingRoom->PlayerDisconnected(static_cast<int>(slot - ids.begin()));
+  // The room is short again: without a new arming the master would wait for
+  // a player who may never come (the last arming found the room full while
+  // the leaver's place was still kept, and the end of that place is a
+  // second leave).
+  WaitForNewPlayer();
 }
 
 void OnlineManager::OnMasterClientSwitched(const platform::RoomPlayer& newMaster) {
