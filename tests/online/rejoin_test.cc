@@ -285,5 +285,33 @@ TEST(Rejoin, ACutOffDeviceDoesNotWinTwoSeatsByTheOthersAbsence) {
             std::to_string(p.startB - 500));
 }
 
+// Known fault, kept disabled until a finish is paid only once the room has it:
+// the first to finish pays itself at once; when its FinishedGame and its leave
+// are lost with the connection, the other device sees only a place that
+// expires and wins by absence, so the room pays two first places.
+TEST(Rejoin, DISABLED_AFinishLostInADropIsNotPaidBesideTheOthersWinByAbsence) {
+  Players p;
+  StartPrivatePair(p);
+  // Latency, so a finish is still under way when the connection goes.
+  for (OnlineDevice* d : {&p.a, &p.b}) p.world.host.SetTimings(d->id, {300, 300, 0});
+  OnlineDevice* first = nullptr;
+  ASSERT_TRUE(p.world.RunUntil(
+      [&] {
+        if (Match(p.a)->iFinished)
+          first = &p.a;
+        else if (Match(p.b)->iFinished)
+          first = &p.b;
+        return first != nullptr;
+      },
+      3 * 3600));
+  p.world.host.DropConnection(first->id, 20000);  // its FinishedGame and leave are lost
+  OnlineDevice* other = first == &p.a ? &p.b : &p.a;
+  p.world.RunUntil([&] { return !Match(*other) || Match(*other)->FinishWindowActive; }, 60);
+  p.world.Advance(30);
+  const int gainA = p.a.gm().myPlayerData->GetCoins() - p.startA;
+  const int gainB = p.b.gm().myPlayerData->GetCoins() - p.startB;
+  EXPECT_EQ(gainA + gainB, 0);  // one prize of 2x the stake against two stakes
+}
+
 }  // namespace
 }  // namespace zelmora::testing
