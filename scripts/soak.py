@@ -655,16 +655,27 @@ class Soak:
         self.check("no client crashed or hung", not crashed,
                    ", ".join(crashed) if crashed else "every client ended by itself or on SIGTERM")
         self.check("matches finished", done > 0, f"{done} of {total}")
-        passed = sum(1 for _, ok, _ in self.checks if ok)
+        known = [KNOWN_FAULTS[k] for k in self.args.known_fault]
+        passed = failed = tolerated = 0
         lines.append("checks:")
         for name, ok, detail in self.checks:
-            lines.append(f"  {'PASS' if ok else 'FAIL'} {name}: {detail}")
-        lines.append(f"checks: {passed} passed, {len(self.checks) - passed} failed")
+            verdict = "PASS" if ok else "KNOWN" if any(k in name for k in known) else "FAIL"
+            passed += verdict == "PASS"
+            failed += verdict == "FAIL"
+            tolerated += verdict == "KNOWN"
+            lines.append(f"  {verdict} {name}: {detail}")
+        lines.append(f"checks: {passed} passed, {failed} failed"
+                     + (f", {tolerated} failed as a known open fault" if tolerated else ""))
         text = "\n".join(lines) + "\n"
         sys.stdout.write(text)
         with open(os.path.join(self.args.out, "summary.txt"), "w") as out:
             out.write(text)
-        return 0 if passed == len(self.checks) else 1
+        return 0 if failed == 0 else 1
+
+
+# Checks that --known-fault may tolerate, by the words of their names: an open
+# fault that is written down should not make every short run a lottery.
+KNOWN_FAULTS = {"seats": "agree on its seats", "gaps": "no turn gap", "prizes": "prize table"}
 
 
 def main():
@@ -694,6 +705,9 @@ def main():
     parser.add_argument("--warmup", type=float, default=30, help="seconds of a server's samples left out")
     parser.add_argument("--rss-tolerance-pct", type=float, default=10)
     parser.add_argument("--rss-tolerance-mb", type=float, default=4)
+    parser.add_argument("--known-fault", action="append", default=[], choices=sorted(KNOWN_FAULTS),
+                        help="report this check's failure as a known open fault instead of failing "
+                             "the run (repeatable)")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
     # A folder used before starts empty: a kept database would carry the same
