@@ -245,6 +245,11 @@ void OnlineManager::OnLeftLobby() {
 void OnlineManager::OnDisconnected(platform::DisconnectCause cause) {
   isInMaster = false;
   isInLobby = false;
+  // The room went with the connection and no "room left" follows: its
+  // maker's role must not carry into the next room joined, where he would
+  // seat nobody already in it.
+  roomOwner = false;
+  GameManager::Instance().roomOwner = false;
   switch (cause) {
     case platform::DisconnectCause::ClientRequest:
       // Asked for (log-out); reconnecting would undo it.

@@ -16,12 +16,12 @@
 namespace zelmora::testing {
 namespace {
 
-void StartRandom(OnlineDevice& device) {
+void StartRandom(OnlineDevice& device, int stake = 500) {
   GameManager& gm = device.gm();
   gm.type = MyGameType::OnlineRandom;
   gm.mode = MyGameMode::Mini;
   gm.requiredPlayers = 4;
-  gm.payoutCoins = 500;
+  gm.payoutCoins = stake;
   engine::AppContext::Scope scope(device.app());
   device.facebook()->startRandomGame();
 }
@@ -124,6 +124,27 @@ TEST_F(SeatRaces, APlayerWhoDropsInTheWaitingRoomAndSearchesAgainLeavesEveryRoom
   StartRandom(b);
   ASSERT_TRUE(world.RunUntil([&] { return b.rooms().InRoom(); }, 10));
   StartRandom(d);
+  ASSERT_NO_FATAL_FAILURE(ExpectEveryRoomAgreesAndFinishes());
+}
+
+TEST_F(SeatRaces, AMakerOfARoomLostWithTheConnectionSeatsThePlayersOfTheRoomHeJoinsNext) {
+  OnlineDevice& a = Add("a", 101);
+  OnlineDevice& c = Add("c", 102);
+  LogIn();
+  // a makes a room of one stake, c one of another.
+  StartRandom(a, 500);
+  ASSERT_TRUE(world.RunUntil([&] { return a.rooms().InRoom(); }, 3));
+  StartRandom(c, 1000);
+  ASSERT_TRUE(world.RunUntil([&] { return c.rooms().InRoom(); }, 3));
+  // a's room goes with the connection (no "room left" comes); back online,
+  // a joins c's room, where he is not its maker.
+  world.host.DropConnection(a.id, 1500);
+  ASSERT_TRUE(world.RunUntil([&] { return !a.rooms().IsConnectedAndReady(); }, 3));
+  ASSERT_TRUE(world.RunUntil([&] { return a.rooms().IsConnectedAndReady(); }, 10));
+  ASSERT_FALSE(a.rooms().InRoom());
+  StartRandom(a, 1000);
+  ASSERT_TRUE(world.RunUntil([&] { return a.rooms().InRoom(); }, 10));
+  ASSERT_EQ(a.rooms().CurrentRoom()->name, c.rooms().CurrentRoom()->name);
   ASSERT_NO_FATAL_FAILURE(ExpectEveryRoomAgreesAndFinishes());
 }
 
