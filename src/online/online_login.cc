@@ -262,10 +262,13 @@ void OnlineManager::OnDisconnected(platform::DisconnectCause cause) {
     default:
       engine::LogWarning(std::string("Room service connection lost (") + platform::ToString(cause) +
                          "); reconnecting");
-      if (!rejoining_ && MatchUnderWay()) {
+      // A finish still waiting for the room's word goes back to the room
+      // too, also when the match is over here.
+      if (!rejoining_ && (MatchUnderWay() || FinishPaymentPending())) {
         rejoining_ = true;
         rejoinStarted_ = app().clock().unscaledTime();
-        if (!rejoinPopup_) rejoinPopup_ = UIManager::Instance().ShowPopupGameReconnectAndRejoin();
+        if (!rejoinPopup_ && MatchUnderWay())
+          rejoinPopup_ = UIManager::Instance().ShowPopupGameReconnectAndRejoin();
       }
       // A drop is followed by a new attempt at once; an attempt that never
       // reached the service waits a moment, rather than spin while the

@@ -18,6 +18,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,27 @@ class OnlineManager : public engine::Component, public platform::RoomServiceList
   // again after this long (the first attempt after a drop goes at once).
   static constexpr double kReconnectDelaySeconds = 1;
 
+  // --- Paying this device's finish once the room has it ------------------------
+  // A prize paid at once could be paid twice: when the finish is lost with
+  // the connection, the others see only an absence and the last of them
+  // wins. So the match hands its payment here, and `pay(place)` runs only
+  // once the room is known to have the finish:
+  // - connected: a room property ("fin" + actor number) set after the
+  //   FinishedGame event comes back from the service, which answers in
+  //   order; a refused request on the way sends both again;
+  // - the connection lost first: the room is joined again (also after the
+  //   match closed here) and its history decides. With this device's
+  //   FinishedGame in it, the finish is paid; without, a match still under
+  //   way here drops it (the board rebuild undoes the finish, which is made
+  //   and paid anew), and a match already over here announces it again, at
+  //   no better place than the finishes the history has before it;
+  // - the room no longer takes this device back: nothing is paid.
+  // Outside a room (a computer match that lost its room, no room service)
+  // `pay` runs at once.
+  void PayOnceTheRoomHasFinish(int place, std::function<void(int place)> pay);
+  bool FinishPaymentPending() const { return finish_.has_value(); }
+  static constexpr double kFinishResendSeconds = 1;
+
  private:
   platform::Backend* Backend();
   platform::RoomService* Rooms();
@@ -261,6 +283,22 @@ class OnlineManager : public engine::Component, public platform::RoomServiceList
   engine::Routine AddBot(int slot);
   void ReceiveAddBot(const platform::EventPayload& payload, int sender);
 
+  struct PendingFinish {
+    std::string room;
+    int actor = 0;
+    int place = 0;
+    // The property's value of the latest announcement; its answer pays.
+    int attempt = 0;
+    // A request was refused after that announcement: its answer does not pay.
+    bool refused = false;
+    std::function<void(int)> pay;
+  };
+  // Sends the finish property (after FinishedGame again when `withEvent`).
+  void AnnounceFinish(bool withEvent);
+  void SettleFinish(bool pay, const std::string& why);
+  void OnRoomPropertiesChanged(const platform::RoomProperties& changed) override;
+  void OnCacheReplayed() override;
+
   void Reconnect();
   void Rejoin();
   void RejoinFailed(const std::string& why);
@@ -280,6 +318,13 @@ class OnlineManager : public engine::Component, public platform::RoomServiceList
   // The AddBot routine of each slot, so a slot never gets two bots.
   std::array<std::weak_ptr<engine::RoutineRecord>, 3> botRoutines_;
   platform::RoomService* listeningTo_ = nullptr;
+  std::optional<PendingFinish> finish_;
+  // A rejoin reads the room's history for the pending finish.
+  bool checkingFinish_ = false;
+  bool finishInHistory_ = false;
+  std::vector<int> finishersBefore_;
+  // The match was over here when the room was joined again for its finish.
+  bool leaveAfterFinish_ = false;
 };
 
 }  // namespace zelmora

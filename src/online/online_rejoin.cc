@@ -24,21 +24,28 @@ bool OnlineManager::MatchUnderWay() const {
 void OnlineManager::Rejoin() {
   auto* rooms = Rooms();
   if (!rooms) return;
-  if (!MatchUnderWay()) {
+  if (!MatchUnderWay() && !FinishPaymentPending()) {
     engine::LogInfo("The match ended meanwhile; not rejoining its room");
     rejoining_ = false;
     CloseRejoinPopup();
     rooms->JoinLobby();
     return;
   }
-  engine::LogInfo("Rejoining room " + matchRoom_);
-  if (!rooms->JoinRoom(matchRoom_)) RejoinFailed("the room service would not take the request");
+  const std::string& room = finish_ ? finish_->room : matchRoom_;
+  engine::LogInfo("Rejoining room " + room);
+  if (!rooms->JoinRoom(room)) RejoinFailed("the room service would not take the request");
 }
 
 void OnlineManager::RejoinFailed(const std::string& why) {
-  engine::LogWarning("Rejoining room " + matchRoom_ + " failed: " + why);
+  engine::LogWarning("Rejoining room " + (finish_ ? finish_->room : matchRoom_) +
+                     " failed: " + why);
   rejoining_ = false;
   CloseRejoinPopup();
+  if (finish_) {
+    SettleFinish(false, "the room no longer takes this device back");
+    // The finish window may show a prize the room never confirmed.
+    if (!MatchUnderWay()) UIManager::Instance().ShowPopupGameDisconnected();
+  }
   const bool computerMatch = GameManager::Instance().type == MyGameType::VsComputer;
   if (auto* rooms = Rooms(); rooms && rooms->IsConnectedAndReady() && !rooms->InRoom())
     rooms->JoinLobby();

@@ -273,6 +273,15 @@ void OnlineManager::OnJoinedRoom() {
     rejoining_ = false;
     CloseRejoinPopup();
     engine::LogInfo("Rejoined room " + room->name);
+    if (finish_ && finish_->room == room->name) {
+      // The room's history, replayed next, decides the pending finish.
+      finish_->actor = service->LocalActorNumber();
+      checkingFinish_ = true;
+      finishInHistory_ = false;
+      finishersBefore_.clear();
+      leaveAfterFinish_ = !MatchUnderWay();
+      return;
+    }
     if (!MatchUnderWay()) service->LeaveRoom();
     return;
   }
@@ -350,6 +359,12 @@ void OnlineManager::OnJoinRandomFailed(const platform::RoomError& /*error*/) {
 }
 
 void OnlineManager::OnLeftRoom() {
+  // Left before the room answered for the finish (a refused request on the
+  // way): the place is kept, so the room can still be asked.
+  if (finish_ && !rejoining_) {
+    rejoining_ = true;
+    rejoinStarted_ = app().clock().unscaledTime();
+  }
   roomOwner = false;
   matchRoom_.clear();
   GameManager& gm = GameManager::Instance();
@@ -399,6 +414,14 @@ void OnlineManager::OnMasterClientSwitched(const platform::RoomPlayer& newMaster
 }
 
 void OnlineManager::OnEvent(uint8_t code, const platform::EventPayload& payload, int sender) {
+  if (checkingFinish_ && code == Code(EnumRoomEvent::FinishedGame)) {
+    auto* rooms = Rooms();
+    if (rooms && sender == rooms->LocalActorNumber())
+      finishInHistory_ = true;
+    else if (!finishInHistory_ && std::find(finishersBefore_.begin(), finishersBefore_.end(),
+                                            sender) == finishersBefore_.end())
+      finishersBefore_.push_back(sender);
+  }
   switch (code) {
     case Code(EnumRoomEvent::BeginPrivateGame):
     case Code(EnumRoomEvent::StartGame):
@@ -417,6 +440,17 @@ void OnlineManager::OnRoomOperationFailed(platform::RoomOperation operation,
                                           const platform::RoomError& error) {
   engine::LogWarning(std::string("Room request refused (") + OperationName(operation) +
                      "): " + error.message);
+  // The finish's FinishedGame or its property may be the one refused: the
+  // answer, if one comes, does not pay, and both are sent again.
+  if (!finish_ || checkingFinish_) return;
+  if (operation != platform::RoomOperation::RaiseEvent &&
+      operation != platform::RoomOperation::SetProperties)
+    return;
+  finish_->refused = true;
+  if (operation == platform::RoomOperation::SetProperties) {
+    CancelInvoke("AnnounceFinish");
+    Invoke("AnnounceFinish", kFinishResendSeconds, [this] { AnnounceFinish(true); });
+  }
 }
 
 }  // namespace zelmora

@@ -688,8 +688,15 @@ class SimRun {
       game->LeaveGame(true);
     }
     if (Stopping()) return device_.RunUntil([&] { return !device_.match(); }, 2);
+    // The prize is read after this: a finish still waiting for the room's
+    // word is settled first.
     const bool home = device_.RunUntil(
-        [&] { return device_.InMenu() && device_.rooms().InLobby() && !device_.match(); }, 30);
+        [&] {
+          const OnlineManager* online = device_.gm().onlineManager.get();
+          return device_.InMenu() && device_.rooms().InLobby() && !device_.match() &&
+                 !(online && online->FinishPaymentPending());
+        },
+        30);
     device_.Advance(1);
     return home;
   }

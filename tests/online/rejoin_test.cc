@@ -285,32 +285,61 @@ TEST(Rejoin, ACutOffDeviceDoesNotWinTwoSeatsByTheOthersAbsence) {
             std::to_string(p.startB - 500));
 }
 
-// Known fault, kept disabled until a finish is paid only once the room has it:
-// the first to finish pays itself at once; when its FinishedGame and its leave
-// are lost with the connection, the other device sees only a place that
-// expires and wins by absence, so the room pays two first places.
-TEST(Rejoin, DISABLED_AFinishLostInADropIsNotPaidBesideTheOthersWinByAbsence) {
-  Players p;
-  StartPrivatePair(p);
-  // Latency, so a finish is still under way when the connection goes.
-  for (OnlineDevice* d : {&p.a, &p.b}) p.world.host.SetTimings(d->id, {300, 300, 0});
-  OnlineDevice* first = nullptr;
-  ASSERT_TRUE(p.world.RunUntil(
-      [&] {
-        if (Match(p.a)->iFinished)
-          first = &p.a;
-        else if (Match(p.b)->iFinished)
-          first = &p.b;
-        return first != nullptr;
-      },
-      3 * 3600));
-  p.world.host.DropConnection(first->id, 20000);  // its FinishedGame and leave are lost
-  OnlineDevice* other = first == &p.a ? &p.b : &p.a;
-  p.world.RunUntil([&] { return !Match(*other) || Match(*other)->FinishWindowActive; }, 60);
-  p.world.Advance(30);
-  const int gainA = p.a.gm().myPlayerData->GetCoins() - p.startA;
-  const int gainB = p.b.gm().myPlayerData->GetCoins() - p.startB;
-  EXPECT_EQ(gainA + gainB, 0);  // one prize of 2x the stake against two stakes
+// The first to finish in a two-seat private room, its connection cut just as
+// its FinishedGame and its leave are on the way: the finish is paid only once
+// the room has it, so the room pays one prize whatever the connection does.
+// No drop: paid once the room answers. A drop within the place's time to
+// live: back in the room, the finish is found in its history (it arrived,
+// the answer was lost) or announced again (it was lost), and paid. A longer
+// one: the other wins by absence, the finisher gets nothing.
+TEST(Rejoin, AFinishIsPaidOnlyOnceTheRoomHasIt) {
+  struct Case {
+    const char* name;
+    double dropAfter;
+    int dropMs;
+    bool finisherWins;
+    const char* settled;
+  };
+  for (const Case& c :
+       {Case{"connected", 0, 0, true, "paid: the room has it"},
+        Case{"answer lost", 0.4, 4000, true, "paid: the room's history has it"},
+        Case{"finish lost", 0, 4000, true, "announced again"},
+        Case{"finish lost, away too long", 0, 20000, false, "not paid: the room no longer"}}) {
+    SCOPED_TRACE(c.name);
+    Players p;
+    StartPrivatePair(p);
+    // Latency, so a finish is still under way when the connection goes.
+    for (OnlineDevice* d : {&p.a, &p.b}) p.world.host.SetTimings(d->id, {300, 300, 0});
+    OnlineDevice* first = nullptr;
+    ASSERT_TRUE(p.world.RunUntil(
+        [&] {
+          if (Match(p.a)->iFinished)
+            first = &p.a;
+          else if (Match(p.b)->iFinished)
+            first = &p.b;
+          return first != nullptr;
+        },
+        3 * 3600));
+    OnlineDevice* other = first == &p.a ? &p.b : &p.a;
+    const int firstStart = first == &p.a ? p.startA : p.startB;
+    const int otherStart = first == &p.a ? p.startB : p.startA;
+    EXPECT_TRUE(first->online()->FinishPaymentPending());
+    EXPECT_EQ(first->gm().myPlayerData->GetCoins(), firstStart - 500) << "paid before the answer";
+    p.world.Advance(c.dropAfter);
+    if (c.dropMs > 0) p.world.host.DropConnection(first->id, c.dropMs);
+    ASSERT_TRUE(
+        p.world.RunUntil([&] { return !Match(*other) || Match(*other)->FinishWindowActive; }, 60));
+    ASSERT_TRUE(p.world.RunUntil([&] { return !first->online()->FinishPaymentPending(); }, 60));
+    p.world.Advance(5);
+    EXPECT_TRUE(first->Logged(c.settled));
+    const int won = 500, lost = -500;
+    EXPECT_EQ(first->gm().myPlayerData->GetCoins() - firstStart, c.finisherWins ? won : lost);
+    EXPECT_EQ(other->gm().myPlayerData->GetCoins() - otherStart, c.finisherWins ? lost : won);
+    for (OnlineDevice* d : {first, other})
+      EXPECT_EQ(p.world.BackendData(d->online()->BackendPlayerId).at("Coins"),
+                std::to_string(d->gm().myPlayerData->GetCoins()))
+          << d->name;
+  }
 }
 
 }  // namespace

@@ -188,6 +188,8 @@ class GameGUIController : public engine::Component,
   // A player's FinishedGame that arrives while a computer seat's turn runs
   // here is held until that turn is over; see ReceiveFinishedGame.
   void ReleaseHeldFinishes();
+  // The local player's prize for `place`, through the online manager, which
+  // pays it once the room has the finish.
   void PayLocalPlayer(int place);
   // The seat's panel and dice as a finished seat's.
   void MarkSeatFinished(int seat);
@@ -216,7 +218,8 @@ class GameGUIController : public engine::Component,
   // Seats taken out at set-up, and the seat that played first.
   std::vector<bool> outAtStart_;
   int firstSeat_ = 0;
-  // The local player's prize has been paid (it never is twice).
+  // The local player's prize has been settled (paid, or handed over to be
+  // paid once the room has the finish); never twice.
   bool paid_ = false;
 };
 

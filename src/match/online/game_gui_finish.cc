@@ -15,6 +15,7 @@
 #include "match/match_events.h"
 #include "match/online/game_gui_controller.h"
 #include "match/player_avatar_controller.h"
+#include "online/online_manager.h"
 #include "screens/game_finish_window_controller.h"
 #include "screens/ui_manager.h"
 
@@ -94,32 +95,49 @@ void GameGUIController::PassFinishedSeat(int seat) {
   SetTurn();
 }
 
-void GameGUIController::PayLocalPlayer(int place) {
-  auto& manager = GameManager::Instance();
-  MyPlayerData& record = *manager.myPlayerData;
-  const int prize = place == 1 ? firstPlacePrize : place == 2 ? secondPlacePrize : 0;
-  // A finish replayed after a rejoin, or made again after a move lost in a
-  // dropped connection, was paid the first time.
-  if (paid_) {
-    app().log().Info("Prize already paid for this match");
-    return;
-  }
-  paid_ = true;
+namespace {
+
+// Pays the local player's place of a match of `seatsAtStart` seats.
+void PayPlace(int place, Prizes prizes, int seatsAtStart) {
   if (place > 2) return;
+  const int prize = place == 1 ? prizes.first : prizes.second;
+  MyPlayerData& record = *GameManager::Instance().myPlayerData;
   MyPlayerData::Changes changes{
       {MyPlayerData::CoinsKey, std::to_string(AddCapped(record.GetCoins(), prize))},
       {MyPlayerData::TotalEarningsKey,
        std::to_string(AddCapped(record.GetTotalEarnings(), prize))}};
   if (place == 1) {
-    AudioManager::Instance().OnGameOver();
-    if (seatsAtStart_ == 2)
+    if (seatsAtStart == 2)
       changes.emplace_back(MyPlayerData::TwoPlayerWinsKey,
                            std::to_string(AddCapped(record.GetTwoPlayerWins(), 1)));
-    else if (seatsAtStart_ == 4)
+    else if (seatsAtStart == 4)
       changes.emplace_back(MyPlayerData::FourPlayerWinsKey,
                            std::to_string(AddCapped(record.GetFourPlayerWins(), 1)));
   }
   record.UpdateUserData(changes);
+}
+
+}  // namespace
+
+void GameGUIController::PayLocalPlayer(int place) {
+  // A finish replayed after a rejoin, or made again after a move lost in a
+  // dropped connection, was settled the first time.
+  if (paid_) {
+    app().log().Info("Prize already paid for this match");
+    return;
+  }
+  paid_ = true;
+  if (place == 1) AudioManager::Instance().OnGameOver();
+  if (place > 2) return;
+  const Prizes prizes{firstPlacePrize, secondPlacePrize};
+  const int seats = seatsAtStart_;
+  auto pay = [prizes, seats](int paidPlace) { PayPlace(paidPlace, prizes, seats); };
+  // The online manager outlives the match view: the room's answer may come
+  // after the player left the finish window.
+  if (auto& online = GameManager::Instance().onlineManager)
+    online->PayOnceTheRoomHasFinish(place, std::move(pay));
+  else
+    pay(place);
 }
 
 void GameGUIController::CheckPlayersIfShouldFinishGame() {

@@ -112,7 +112,7 @@ void GameGUIController::RebuildFromHistory(const std::vector<ReplayEvent>& event
   }
 
   // Finishes in the history's order; a finish of this device's that never
-  // reached the room is undone (it was paid, and is not paid again).
+  // reached the room is undone.
   playersFinished.clear();
   for (int seat = 0; seat < seats; ++seat) {
     const bool finished =
@@ -127,6 +127,9 @@ void GameGUIController::RebuildFromHistory(const std::vector<ReplayEvent>& event
   }
   iFinished =
       std::find(replay.finished.begin(), replay.finished.end(), myIndex) != replay.finished.end();
+  // A finish the room never had was not paid (the online manager drops it):
+  // made again, it is settled again.
+  if (!iFinished) paid_ = false;
   ActivePlayersInRoom = 0;
   for (int seat = 0; seat < seats; ++seat) ActivePlayersInRoom += IsSeatActive(seat) ? 1 : 0;
 
