@@ -48,7 +48,8 @@ void OnlineManager::PayOnceTheRoomHasFinish(int place, std::function<void(int)> 
 void OnlineManager::AnnounceFinish(bool withEvent) {
   auto* rooms = Rooms();
   const platform::RoomSnapshot* room = rooms && rooms->InRoom() ? rooms->CurrentRoom() : nullptr;
-  if (!finish_ || !room || room->name != finish_->room) return;
+  // While a rejoin reads the room's history, the history decides.
+  if (!finish_ || checkingFinish_ || !room || room->name != finish_->room) return;
   if (withEvent) {
     const uint8_t code = Code(EnumRoomEvent::FinishedGame);
     rooms->RaiseEvent(code, EncodeFinishedGame(rooms->Nickname()), OptionsFor(code));

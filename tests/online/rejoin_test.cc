@@ -288,23 +288,27 @@ TEST(Rejoin, ACutOffDeviceDoesNotWinTwoSeatsByTheOthersAbsence) {
 // The first to finish in a two-seat private room, its connection cut just as
 // its FinishedGame and its leave are on the way: the finish is paid only once
 // the room has it, so the room pays one prize whatever the connection does.
-// No drop: paid once the room answers. A drop within the place's time to
+// No drop: paid once the room answers (a refused request on the way: once
+// its history shows the finish). A drop within the place's time to
 // live: back in the room, the finish is found in its history (it arrived,
 // the answer was lost) or announced again (it was lost), and paid. A longer
 // one: the other wins by absence, the finisher gets nothing.
 TEST(Rejoin, AFinishIsPaidOnlyOnceTheRoomHasIt) {
   struct Case {
     const char* name;
+    bool refused;  // a request refused right after the finish (a rate limit)
     double dropAfter;
     int dropMs;
     bool finisherWins;
     const char* settled;
   };
   for (const Case& c :
-       {Case{"connected", 0, 0, true, "paid: the room has it"},
-        Case{"answer lost", 0.4, 4000, true, "paid: the room's history has it"},
-        Case{"finish lost", 0, 4000, true, "announced again"},
-        Case{"finish lost, away too long", 0, 20000, false, "not paid: the room no longer"}}) {
+       {Case{"connected", false, 0, 0, true, "paid: the room has it"},
+        Case{"a request refused", true, 0, 0, true, "paid: the room's history has it"},
+        Case{"answer lost", false, 0.4, 4000, true, "paid: the room's history has it"},
+        Case{"finish lost", false, 0, 4000, true, "announced again"},
+        Case{"finish lost, away too long", false, 0, 20000, false,
+             "not paid: the room no longer"}}) {
     SCOPED_TRACE(c.name);
     Players p;
     StartPrivatePair(p);
@@ -325,6 +329,18 @@ TEST(Rejoin, AFinishIsPaidOnlyOnceTheRoomHasIt) {
     const int otherStart = first == &p.a ? p.startB : p.startA;
     EXPECT_TRUE(first->online()->FinishPaymentPending());
     EXPECT_EQ(first->gm().myPlayerData->GetCoins(), firstStart - 500) << "paid before the answer";
+    if (c.refused) {
+      {
+        engine::AppContext::Scope scope(first->app());
+        first->online()->OnRoomOperationFailed(
+            platform::RoomOperation::RaiseEvent,
+            {platform::RoomErrorCode::ServiceFull, "too many requests; slow down"});
+      }
+      // The answer does not pay; the room is left meanwhile (the match is
+      // over here), so it is asked again from the kept place.
+      p.world.Advance(0.9);
+      EXPECT_TRUE(first->online()->FinishPaymentPending());
+    }
     p.world.Advance(c.dropAfter);
     if (c.dropMs > 0) p.world.host.DropConnection(first->id, c.dropMs);
     ASSERT_TRUE(
@@ -332,6 +348,7 @@ TEST(Rejoin, AFinishIsPaidOnlyOnceTheRoomHasIt) {
     ASSERT_TRUE(p.world.RunUntil([&] { return !first->online()->FinishPaymentPending(); }, 60));
     p.world.Advance(5);
     EXPECT_TRUE(first->Logged(c.settled));
+    EXPECT_EQ(first->LogCount("paid: "), 1) << "settled once";
     const int won = 500, lost = -500;
     EXPECT_EQ(first->gm().myPlayerData->GetCoins() - firstStart, c.finisherWins ? won : lost);
     EXPECT_EQ(other->gm().myPlayerData->GetCoins() - otherStart, c.finisherWins ? lost : won);
