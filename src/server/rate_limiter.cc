@@ -1,6 +1,7 @@
 #include "server/rate_limiter.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zelmora::server {
 namespace {
@@ -21,6 +22,15 @@ bool TokenBucket::Allow(int64_t now_ms) {
 
 bool TokenBucket::Full(int64_t now_ms) const {
   return tokens_ + (now_ms - last_ms_) * limit_.per_second / 1000.0 >= limit_.burst;
+}
+
+int64_t TokenBucket::MsUntilToken(int64_t now_ms) const {
+  const double elapsed = last_ms_ >= 0 && now_ms > last_ms_ ? double(now_ms - last_ms_) : 0.0;
+  const double tokens = std::min(limit_.burst, tokens_ + elapsed * limit_.per_second / 1000.0);
+  if (tokens >= 1.0) return 0;
+  if (limit_.per_second <= 0) return 1000;
+  return std::max<int64_t>(
+      1, static_cast<int64_t>(std::ceil((1.0 - tokens) * 1000.0 / limit_.per_second)));
 }
 
 bool KeyedRateLimiter::Allow(const std::string& key, int64_t now_ms) {

@@ -19,6 +19,8 @@ class TokenBucket {
   bool Allow(int64_t now_ms);
   // True when the bucket has refilled completely (nothing to remember).
   bool Full(int64_t now_ms) const;
+  // Milliseconds until Allow can take a token (0: now; at least 1 otherwise).
+  int64_t MsUntilToken(int64_t now_ms) const;
 
  private:
   RateLimit limit_;

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/websocket.hpp>
+#include <cmath>
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -143,27 +145,53 @@ class WebSocketSession : public NoticeTarget,
         Refuse(decoded.error);
         continue;
       }
-      const bool allowed =
-          rate_.Allow(state_.NowMs()) &&
-          state_.rooms().Handle(connection_, *decoded.value, &wakes_) == RoomHub::Outcome::Handled;
-      ScheduleWakes();
-      if (!allowed) {
-        state_.metrics().rate_limited_room.fetch_add(1);
-        if (!limited_) Log(LogSeverity::Warning, "event=rate_limited kind=room");
-        limited_ = true;
-        Enqueue(std::make_shared<const std::string>(
-                    net::EncodeProtocolError({"RateLimited", "too many requests; slow down",
-                                              net::RequestKindOf(*decoded.value)})),
-                false);
-        continue;
+      // Over the connection's or the account's budget a request waits for
+      // it instead of being refused: a burst the network bunched up (a
+      // stalled link letting go) loses no match request, and a client that
+      // keeps sending too fast is slowed to the budget, its frames left
+      // unread in its own socket.
+      bool token = false;
+      bool held = false;
+      bool handled = false;
+      for (;;) {
+        const int64_t now = state_.NowMs();
+        token = token || rate_.Allow(now);
+        handled = token && state_.rooms().Handle(connection_, *decoded.value, &wakes_) ==
+                               RoomHub::Outcome::Handled;
+        if (handled) break;
+        if (!held) {
+          held = true;
+          state_.metrics().rate_limited_room.fetch_add(1);
+          if (!limited_) Log(LogSeverity::Warning, "event=rate_limited kind=room");
+          limited_ = true;
+        }
+        WakeReceivers();  // what was handled before the wait goes out now
+        co_await HoldFor(token ? AccountRetryMs() : rate_.MsUntilToken(now));
+        if (read_done_ || close_after_drain_ || state_.stopping()) break;
       }
-      limited_ = false;
+      if (!handled) continue;
+      ScheduleWakes();
+      if (!held) limited_ = false;
       if (std::holds_alternative<services::room_request::Disconnect>(*decoded.value)) {
         // What the logic answered leaves before the close.
         TakeInbox();
         BeginClose(websocket::close_code::normal, "disconnected");
       }
     }
+  }
+
+  asio::awaitable<void> HoldFor(int64_t ms) {
+    asio::steady_timer timer(ws_.get_executor(),
+                             std::chrono::milliseconds(std::max<int64_t>(1, ms)));
+    boost::system::error_code ec;
+    co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+  }
+
+  // How long a request the account's budget refused waits before it asks
+  // again: the time one token takes to come back.
+  int64_t AccountRetryMs() const {
+    const double per_second = state_.config().rate_limits.room_per_account.per_second;
+    return per_second > 0 ? static_cast<int64_t>(std::ceil(1000.0 / per_second)) : 1000;
   }
 
   // Answers a frame that could not be used; the connection stays open.

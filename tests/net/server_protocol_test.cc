@@ -230,42 +230,57 @@ TEST(ServerProtocol, HttpRefusalsAreClearAndLeaveTheServerHealthy) {
   ExpectHealthy(port);
 }
 
-TEST(ServerProtocol, RateLimitsAnswerWithAClearErrorPerConnectionAndPerAccount) {
+// Room requests over a budget wait for it: every one is answered, none
+// refused, at the budget's pace.
+TEST(ServerProtocol, RoomRequestsOverTheBudgetAreHeldBackPerConnectionAndPerAccount) {
+  struct Case {
+    const char* name;
+    server::RateLimit connection, account;
+    int connections;
+  };
+  for (const Case& c : {Case{"per connection", {20, 5}, {1e6, 1e6}, 1},
+                        Case{"per account", {1e6, 1e6}, {20, 5}, 2}}) {
+    SCOPED_TRACE(c.name);
+    server::ServerConfig config = LoopbackConfig();
+    config.rate_limits.room_per_connection = c.connection;
+    config.rate_limits.room_per_account = c.account;
+    Running s(config);
+    const uint16_t port = s.port();
+    std::string user;
+    const std::string token = RoomToken(port, "dev", &user);
+    // A second connection of the same user shares the account's budget.
+    std::vector<std::unique_ptr<RawWebSocket>> sockets;
+    for (int i = 0; i < c.connections; ++i) {
+      sockets.push_back(std::make_unique<RawWebSocket>(port));
+      ASSERT_TRUE(sockets.back()->Authenticate(user, i == 0 ? token : RoomToken(port, "dev")));
+    }
+    RawWebSocket& ws = *sockets.back();
+    const auto start = std::chrono::steady_clock::now();
+    constexpr int kPings = 16;
+    for (int i = 0; i < kPings; ++i) ws.Text(R"({"op":"ping","t":1})");
+    for (int i = 0; i < kPings; ++i) {
+      std::optional<Json> frame = ws.Next();
+      ASSERT_TRUE(frame);
+      EXPECT_EQ((*frame)["ev"], "pong") << frame->dump();
+    }
+    // The burst passes at once; the rest come at 20 a second.
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 0.4);
+    EXPECT_EQ(HttpCall(port, http::verb::get, "/metrics")
+                  .body.find("zelmora_rate_limited_total{kind=\"room\"} 0\n"),
+              std::string::npos)
+        << "held requests are counted";
+    ExpectHealthy(port);
+  }
+}
+
+TEST(ServerProtocol, HttpRequestsOverTheAccountsBudgetAreRefusedWithRetryAfter) {
   server::ServerConfig config = LoopbackConfig();
-  config.rate_limits.room_per_connection = {1, 5};
-  config.rate_limits.room_per_account = {1, 8};
   config.rate_limits.http_per_connection = {1000, 1000};
   config.rate_limits.http_per_account = {1, 3};
   Running s(config);
   const uint16_t port = s.port();
-
-  // Per connection: the burst passes, then each request is refused by name.
-  std::string user;
-  const std::string token = RoomToken(port, "dev", &user);
-  RawWebSocket ws(port);
-  ASSERT_TRUE(ws.Authenticate(user, token));  // 1 of 5
-  for (int i = 0; i < 4; ++i) ws.Text(R"({"op":"ping","t":1})");
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(ws.NextOf("pong"));
-  ws.Text(R"({"op":"join_lobby"})");
-  std::optional<Json> limited = ws.Next();
-  ASSERT_TRUE(limited);
-  EXPECT_EQ((*limited)["ev"], "error");
-  EXPECT_EQ((*limited)["code"], "RateLimited");
-  EXPECT_EQ((*limited)["request"], "JoinLobby");
-
-  // Per account: a second connection of the same user shares the budget.
-  RawWebSocket second(port);
-  ASSERT_TRUE(second.Authenticate(user, RoomToken(port, "dev")));
-  int refused = 0;
-  for (int i = 0; i < 6; ++i) second.Text(R"({"op":"ping","t":1})");
-  for (int i = 0; i < 6; ++i) {
-    std::optional<Json> frame = second.Next();
-    ASSERT_TRUE(frame);
-    refused += (*frame)["ev"] == "error" && (*frame)["code"] == "RateLimited";
-  }
-  EXPECT_GE(refused, 1);
-
-  // HTTP per account, over fresh connections each time.
   auto [ticket, id] = HttpLogin(port, "http-dev", kWorldTitle);
   int too_many = 0;
   std::string retry_after;
@@ -282,32 +297,45 @@ TEST(ServerProtocol, RateLimitsAnswerWithAClearErrorPerConnectionAndPerAccount) 
   ExpectHealthy(port);
 }
 
-TEST(ServerProtocol, RateLimitedRequestsFailTheirCallbackInTheClient) {
+// Match events a client sends faster than its budget all reach the room, in
+// order, and no request fails.
+TEST(ServerProtocol, EventsOverTheBudgetReachTheRoomInOrder) {
   server::ServerConfig config = LoopbackConfig();
-  config.rate_limits.room_per_connection = {0.5, 3};
+  config.rate_limits.room_per_connection = {40, 3};
   NetHarness h(config);
-  const size_t d = h.AddDevice();
-  platform::Backend& backend = h.Backend(d);
-  platform::RoomService& rooms = h.Rooms(d);
-  backend.LoginWithCustomId(
-      {kWorldTitle, "dev", true},
-      [&](const platform::LoginResult& login) {
-        backend.GetRoomServiceToken(
-            kWorldApp,
-            [&, id = login.player_id](const std::string& token) {
-              rooms.SetAuthValues({id, {{"username", id}, {"Token", token}}});
-              rooms.SetNickname(id);
-              rooms.Connect();
-            },
-            nullptr);
-      },
-      nullptr);
-  ASSERT_TRUE(h.RunUntil([&] { return rooms.IsConnectedAndReady(); }));
+  auto log_in = [&](const std::string& device_id) {
+    const size_t d = h.AddDevice();
+    platform::Backend& backend = h.Backend(d);
+    platform::RoomService& rooms = h.Rooms(d);
+    backend.LoginWithCustomId(
+        {kWorldTitle, device_id, true},
+        [&backend, &rooms](const platform::LoginResult& login) {
+          backend.GetRoomServiceToken(
+              kWorldApp,
+              [&rooms, id = login.player_id](const std::string& token) {
+                rooms.SetAuthValues({id, {{"username", id}, {"Token", token}}});
+                rooms.SetNickname(id);
+                rooms.Connect();
+              },
+              nullptr);
+        },
+        nullptr);
+    EXPECT_TRUE(h.RunUntil([&] { return rooms.IsConnectedAndReady(); }));
+    return d;
+  };
+  const size_t sender = log_in("sender");
+  const size_t receiver = log_in("receiver");
   platform::RoomOptions options;
-  rooms.CreateRoom("R", options);
-  ASSERT_TRUE(h.RunUntil([&] { return rooms.InRoom(); }));
-  for (int i = 0; i < 3; ++i) rooms.RaiseEvent(50, platform::RoomValue(i), {});
-  EXPECT_TRUE(h.RunUntil([&] { return h.Heard(d).Heard("operation-failed:ServiceFull"); }));
+  h.Rooms(sender).CreateRoom("R", options);
+  ASSERT_TRUE(h.RunUntil([&] { return h.Rooms(sender).InRoom(); }));
+  h.Rooms(receiver).JoinRoom("R");
+  ASSERT_TRUE(h.RunUntil([&] { return h.Rooms(receiver).InRoom(); }));
+  constexpr int kEvents = 20;
+  for (int i = 0; i < kEvents; ++i) h.Rooms(sender).RaiseEvent(50, platform::RoomValue(i), {});
+  ASSERT_TRUE(h.RunUntil([&] { return h.Heard(receiver).events.size() >= kEvents; }));
+  for (int i = 0; i < kEvents; ++i) EXPECT_EQ(h.Heard(receiver).events[i].payload.AsInt(), i);
+  for (const std::string& line : h.Heard(sender).lines)
+    EXPECT_EQ(line.rfind("operation-failed", 0), std::string::npos) << line;
 }
 
 TEST(ServerProtocol, AReaderThatFallsBehindIsClosedInsteadOfGrowingTheServer) {
