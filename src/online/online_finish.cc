@@ -8,7 +8,6 @@
 #include "engine/log.h"
 #include "match/match_events.h"
 #include "online/online_manager.h"
-#include "screens/ui_manager.h"
 
 namespace zelmora {
 
@@ -50,6 +49,9 @@ void OnlineManager::AnnounceFinish(bool withEvent) {
   const platform::RoomSnapshot* room = rooms && rooms->InRoom() ? rooms->CurrentRoom() : nullptr;
   // While a rejoin reads the room's history, the history decides.
   if (!finish_ || checkingFinish_ || !room || room->name != finish_->room) return;
+  if (finish_->attempt >= kMaxFinishAnnouncements)
+    return SettleFinish(false,
+                        "the room refused it " + std::to_string(finish_->attempt) + " times");
   if (withEvent) {
     const uint8_t code = Code(EnumRoomEvent::FinishedGame);
     rooms->RaiseEvent(code, EncodeFinishedGame(rooms->Nickname()), OptionsFor(code));
@@ -63,6 +65,7 @@ void OnlineManager::AnnounceFinish(bool withEvent) {
 
 void OnlineManager::SettleFinish(bool pay, const std::string& why) {
   if (!finish_) return;
+  checkingFinish_ = false;
   CancelInvoke("AnnounceFinish");
   PendingFinish done = std::move(*finish_);
   finish_.reset();
@@ -93,6 +96,7 @@ void OnlineManager::OnRoomPropertiesChanged(const platform::RoomProperties& chan
 void OnlineManager::OnCacheReplayed() {
   if (!checkingFinish_) return;
   checkingFinish_ = false;
+  if (!finish_) return;
   if (finishInHistory_) return SettleFinish(true, "the room's history has it");
   if (!leaveAfterFinish_)
     return SettleFinish(false, "the room never had it; the board goes back to before it");

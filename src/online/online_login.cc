@@ -250,6 +250,8 @@ void OnlineManager::OnDisconnected(platform::DisconnectCause cause) {
   // seat nobody already in it.
   roomOwner = false;
   GameManager::Instance().roomOwner = false;
+  // A history cut off half-way decides nothing; the next rejoin reads it anew.
+  checkingFinish_ = false;
   switch (cause) {
     case platform::DisconnectCause::ClientRequest:
       // Asked for (log-out); reconnecting would undo it.

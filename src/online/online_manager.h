@@ -252,6 +252,7 @@ class OnlineManager : public engine::Component, public platform::RoomServiceList
   void PayOnceTheRoomHasFinish(int place, std::function<void(int place)> pay);
   bool FinishPaymentPending() const { return finish_.has_value(); }
   static constexpr double kFinishResendSeconds = 1;
+  static constexpr int kMaxFinishAnnouncements = 10;
 
  private:
   platform::Backend* Backend();
