@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "../online_match/online_match_fixture.h"
 #include "board/match_observer.h"
@@ -67,6 +68,21 @@ struct Players {
   }
 
   int SeatOfB() { return Match(a)->GetPlayerPosition(b.online()->BackendPlayerId); }
+
+  // Runs until b, dropped, is back in the room and rebuilds its board; the
+  // number of b's turns before that, or nothing when it took over 20 s.
+  std::optional<size_t> RunUntilBRebuilds() {
+    size_t turns = 0;
+    const bool rebuilt = world.RunUntil(
+        [&] {
+          if (b.Logged("Rejoined the room: rebuilding")) return true;
+          turns = turnsB->boards.size();
+          return false;
+        },
+        20);
+    if (!rebuilt) return std::nullopt;
+    return turns;
+  }
 };
 
 // From the rebuild on (turn `from` of b), every turn of the rejoined device
@@ -116,14 +132,8 @@ TEST_P(RejoinAfter, ADropOfAFewSecondsRejoinsRebuildsTheBoardAndPlaysOnPaidOnce)
     pawn->PlaceAt(pawn->isOnBoard ? -1 : 7);
   }
 
-  size_t turnsBeforeRebuild = 0;
-  ASSERT_TRUE(p.world.RunUntil(
-      [&] {
-        if (p.b.Logged("Rejoined the room: rebuilding")) return true;
-        turnsBeforeRebuild = p.turnsB->boards.size();
-        return false;
-      },
-      20));
+  const std::optional<size_t> turnsBeforeRebuild = p.RunUntilBRebuilds();
+  ASSERT_TRUE(turnsBeforeRebuild);
   EXPECT_EQ(p.b.headless->FindPopup("PopupBtn1"), nullptr);  // closed again
   EXPECT_FALSE(p.b.online()->Rejoining());
   p.world.Advance(1);
@@ -132,7 +142,7 @@ TEST_P(RejoinAfter, ADropOfAFewSecondsRejoinsRebuildsTheBoardAndPlaysOnPaidOnce)
 
   ASSERT_TRUE(p.world.RunUntil(
       [&] { return Match(p.a)->FinishWindowActive && Match(p.b)->FinishWindowActive; }, 3 * 3600));
-  ExpectSameTurnsFrom(p, turnsBeforeRebuild);
+  ExpectSameTurnsFrom(p, *turnsBeforeRebuild);
   EXPECT_FALSE(p.b.Logged("Rebuild skipped"));
   // The master role changed hands during the match: no computer player came.
   EXPECT_EQ(p.eventsA.Count(Code(EnumRoomEvent::AddBotWithData)), 0);
@@ -171,18 +181,12 @@ TEST(Rejoin, ARollWhoseMoveWasLostIsOfferedAgain) {
   ASSERT_TRUE(p.world.RunUntil([&] { return watch.heard; }, 600));
   p.a.rooms().RemoveListener(&watch);
   p.world.host.DropConnection(p.b.id, 3000);
-  size_t turnsBeforeRebuild = 0;
-  ASSERT_TRUE(p.world.RunUntil(
-      [&] {
-        if (p.b.Logged("Rejoined the room: rebuilding")) return true;
-        turnsBeforeRebuild = p.turnsB->boards.size();
-        return false;
-      },
-      20));
+  const std::optional<size_t> turnsBeforeRebuild = p.RunUntilBRebuilds();
+  ASSERT_TRUE(turnsBeforeRebuild);
   EXPECT_TRUE(p.b.Logged("Offering the roll of"));
   ASSERT_TRUE(p.world.RunUntil(
       [&] { return Match(p.a)->FinishWindowActive && Match(p.b)->FinishWindowActive; }, 3 * 3600));
-  ExpectSameTurnsFrom(p, turnsBeforeRebuild);
+  ExpectSameTurnsFrom(p, *turnsBeforeRebuild);
 }
 
 // A drop longer than the place's time to live, and a deliberate leave: the
