@@ -22,23 +22,10 @@ class Conformance : public ::testing::TestWithParam<std::string> {
 
   // Guest login, token, connection and lobby, the way the game does it.
   size_t LoggedIn(const std::string& device_id) {
-    const size_t d = h->AddDevice();
-    platform::Backend& backend = h->Backend(d);
+    bool ready = false;
+    const size_t d = ConnectedGuest(*h, device_id, &ready);
+    EXPECT_TRUE(ready) << h->Name();
     platform::RoomService& rooms = h->Rooms(d);
-    backend.LoginWithCustomId(
-        {kWorldTitle, device_id, true},
-        [&backend, &rooms](const platform::LoginResult& login) {
-          backend.GetRoomServiceToken(
-              kWorldApp,
-              [&rooms, id = login.player_id](const std::string& token) {
-                rooms.SetAuthValues({id, {{"username", id}, {"Token", token}}});
-                rooms.SetNickname(id);
-                rooms.Connect();
-              },
-              nullptr);
-        },
-        nullptr);
-    EXPECT_TRUE(h->RunUntil([&] { return rooms.IsConnectedAndReady(); })) << h->Name();
     rooms.JoinLobby();
     EXPECT_TRUE(h->RunUntil([&] { return rooms.InLobby(); })) << h->Name();
     return d;

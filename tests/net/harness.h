@@ -194,4 +194,29 @@ class NetHarness : public Harness {
   std::vector<std::unique_ptr<Device>> devices_;
 };
 
+// A new device logged in as a guest (`device_id`) and connected to the room
+// service with its token, the way the game does it; false in `ready` when
+// that took too long.
+inline size_t ConnectedGuest(Harness& h, const std::string& device_id, bool* ready = nullptr) {
+  const size_t d = h.AddDevice();
+  platform::Backend& backend = h.Backend(d);
+  platform::RoomService& rooms = h.Rooms(d);
+  backend.LoginWithCustomId(
+      {kWorldTitle, device_id, true},
+      [&backend, &rooms](const platform::LoginResult& login) {
+        backend.GetRoomServiceToken(
+            kWorldApp,
+            [&rooms, id = login.player_id](const std::string& token) {
+              rooms.SetAuthValues({id, {{"username", id}, {"Token", token}}});
+              rooms.SetNickname(id);
+              rooms.Connect();
+            },
+            nullptr);
+      },
+      nullptr);
+  const bool connected = h.RunUntil([&] { return rooms.IsConnectedAndReady(); });
+  if (ready) *ready = connected;
+  return d;
+}
+
 }  // namespace zelmora::net_testing

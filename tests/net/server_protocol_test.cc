@@ -303,28 +303,11 @@ TEST(ServerProtocol, EventsOverTheBudgetReachTheRoomInOrder) {
   server::ServerConfig config = LoopbackConfig();
   config.rate_limits.room_per_connection = {40, 3};
   NetHarness h(config);
-  auto log_in = [&](const std::string& device_id) {
-    const size_t d = h.AddDevice();
-    platform::Backend& backend = h.Backend(d);
-    platform::RoomService& rooms = h.Rooms(d);
-    backend.LoginWithCustomId(
-        {kWorldTitle, device_id, true},
-        [&backend, &rooms](const platform::LoginResult& login) {
-          backend.GetRoomServiceToken(
-              kWorldApp,
-              [&rooms, id = login.player_id](const std::string& token) {
-                rooms.SetAuthValues({id, {{"username", id}, {"Token", token}}});
-                rooms.SetNickname(id);
-                rooms.Connect();
-              },
-              nullptr);
-        },
-        nullptr);
-    EXPECT_TRUE(h.RunUntil([&] { return rooms.IsConnectedAndReady(); }));
-    return d;
-  };
-  const size_t sender = log_in("sender");
-  const size_t receiver = log_in("receiver");
+  bool ready = false;
+  const size_t sender = ConnectedGuest(h, "sender", &ready);
+  ASSERT_TRUE(ready);
+  const size_t receiver = ConnectedGuest(h, "receiver", &ready);
+  ASSERT_TRUE(ready);
   platform::RoomOptions options;
   h.Rooms(sender).CreateRoom("R", options);
   ASSERT_TRUE(h.RunUntil([&] { return h.Rooms(sender).InRoom(); }));
