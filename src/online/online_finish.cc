@@ -33,12 +33,11 @@ void OnlineManager::PayOnceTheRoomHasFinish(int place, std::function<void(int)> 
     return;
   }
   if (finish_) engine::LogWarning(PlaceText(finish_->place) + " replaced before the room had it");
-  finish_ = PendingFinish{room ? room->name : matchRoom_,
-                          room ? rooms->LocalActorNumber() : 0,
-                          place,
-                          0,
-                          false,
-                          std::move(pay)};
+  finish_ = PendingFinish{};
+  finish_->room = room ? room->name : matchRoom_;
+  finish_->actor = room ? rooms->LocalActorNumber() : 0;
+  finish_->place = place;
+  finish_->pay = std::move(pay);
   engine::LogInfo(PlaceText(place) + ": paid once the room has it");
   // Out of the room, the rejoin under way reads the room's history for it.
   if (room) AnnounceFinish(false);
@@ -48,7 +47,7 @@ void OnlineManager::AnnounceFinish(bool withEvent) {
   auto* rooms = Rooms();
   const platform::RoomSnapshot* room = rooms && rooms->InRoom() ? rooms->CurrentRoom() : nullptr;
   // While a rejoin reads the room's history, the history decides.
-  if (!finish_ || checkingFinish_ || !room || room->name != finish_->room) return;
+  if (!finish_ || finish_->checking || !room || room->name != finish_->room) return;
   if (finish_->attempt >= kMaxFinishAnnouncements)
     return SettleFinish(false,
                         "the room refused it " + std::to_string(finish_->attempt) + " times");
@@ -65,7 +64,6 @@ void OnlineManager::AnnounceFinish(bool withEvent) {
 
 void OnlineManager::SettleFinish(bool pay, const std::string& why) {
   if (!finish_) return;
-  checkingFinish_ = false;
   CancelInvoke("AnnounceFinish");
   PendingFinish done = std::move(*finish_);
   finish_.reset();
@@ -75,13 +73,12 @@ void OnlineManager::SettleFinish(bool pay, const std::string& why) {
   } else {
     engine::LogWarning(PlaceText(done.place) + " not paid: " + why);
   }
-  if (!leaveAfterFinish_) return;
-  leaveAfterFinish_ = false;
+  if (!done.leaveAfter) return;
   if (auto* rooms = Rooms(); rooms && rooms->InRoom()) rooms->LeaveRoom();
 }
 
 void OnlineManager::OnRoomPropertiesChanged(const platform::RoomProperties& changed) {
-  if (!finish_ || checkingFinish_) return;
+  if (!finish_ || finish_->checking) return;
   auto it = changed.find(FinishKey(finish_->actor));
   if (it == changed.end() || !it->second.IsInt() || it->second.AsInt() != finish_->attempt) return;
   if (finish_->refused) {
@@ -94,15 +91,14 @@ void OnlineManager::OnRoomPropertiesChanged(const platform::RoomProperties& chan
 }
 
 void OnlineManager::OnCacheReplayed() {
-  if (!checkingFinish_) return;
-  checkingFinish_ = false;
-  if (!finish_) return;
-  if (finishInHistory_) return SettleFinish(true, "the room's history has it");
-  if (!leaveAfterFinish_)
+  if (!finish_ || !finish_->checking) return;
+  finish_->checking = false;
+  if (finish_->inHistory) return SettleFinish(true, "the room's history has it");
+  if (!finish_->leaveAfter)
     return SettleFinish(false, "the room never had it; the board goes back to before it");
   // The match is over here: the finish is announced now, behind those the
   // room had meanwhile.
-  finish_->place = std::max(finish_->place, static_cast<int>(finishersBefore_.size()) + 1);
+  finish_->place = std::max(finish_->place, static_cast<int>(finish_->finishersBefore.size()) + 1);
   engine::LogInfo(PlaceText(finish_->place) + ": the room never had it; announced again");
   AnnounceFinish(true);
 }

@@ -251,7 +251,7 @@ void OnlineManager::OnDisconnected(platform::DisconnectCause cause) {
   roomOwner = false;
   GameManager::Instance().roomOwner = false;
   // A history cut off half-way decides nothing; the next rejoin reads it anew.
-  checkingFinish_ = false;
+  if (finish_) finish_->checking = false;
   switch (cause) {
     case platform::DisconnectCause::ClientRequest:
       // Asked for (log-out); reconnecting would undo it.

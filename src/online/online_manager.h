@@ -293,6 +293,13 @@ class OnlineManager : public engine::Component, public platform::RoomServiceList
     // A request was refused after that announcement: its answer does not pay.
     bool refused = false;
     std::function<void(int)> pay;
+    // A rejoin reads the room's history for it: whether this device's
+    // FinishedGame is there, and the other senders of one before it.
+    bool checking = false;
+    bool inHistory = false;
+    std::vector<int> finishersBefore;
+    // The match was over here when the room was joined again for it.
+    bool leaveAfter = false;
   };
   // Sends the finish property (after FinishedGame again when `withEvent`).
   void AnnounceFinish(bool withEvent);
@@ -320,12 +327,6 @@ class OnlineManager : public engine::Component, public platform::RoomServiceList
   std::array<std::weak_ptr<engine::RoutineRecord>, 3> botRoutines_;
   platform::RoomService* listeningTo_ = nullptr;
   std::optional<PendingFinish> finish_;
-  // A rejoin reads the room's history for the pending finish.
-  bool checkingFinish_ = false;
-  bool finishInHistory_ = false;
-  std::vector<int> finishersBefore_;
-  // The match was over here when the room was joined again for its finish.
-  bool leaveAfterFinish_ = false;
 };
 
 }  // namespace zelmora

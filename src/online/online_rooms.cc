@@ -276,10 +276,10 @@ void OnlineManager::OnJoinedRoom() {
     if (finish_ && finish_->room == room->name) {
       // The room's history, replayed next, decides the pending finish.
       finish_->actor = service->LocalActorNumber();
-      checkingFinish_ = true;
-      finishInHistory_ = false;
-      finishersBefore_.clear();
-      leaveAfterFinish_ = !MatchUnderWay();
+      finish_->checking = true;
+      finish_->inHistory = false;
+      finish_->finishersBefore.clear();
+      finish_->leaveAfter = !MatchUnderWay();
       return;
     }
     if (!MatchUnderWay()) service->LeaveRoom();
@@ -414,13 +414,13 @@ void OnlineManager::OnMasterClientSwitched(const platform::RoomPlayer& newMaster
 }
 
 void OnlineManager::OnEvent(uint8_t code, const platform::EventPayload& payload, int sender) {
-  if (checkingFinish_ && code == Code(EnumRoomEvent::FinishedGame)) {
+  if (finish_ && finish_->checking && code == Code(EnumRoomEvent::FinishedGame)) {
     auto* rooms = Rooms();
+    auto& before = finish_->finishersBefore;
     if (rooms && sender == rooms->LocalActorNumber())
-      finishInHistory_ = true;
-    else if (!finishInHistory_ && std::find(finishersBefore_.begin(), finishersBefore_.end(),
-                                            sender) == finishersBefore_.end())
-      finishersBefore_.push_back(sender);
+      finish_->inHistory = true;
+    else if (!finish_->inHistory && std::find(before.begin(), before.end(), sender) == before.end())
+      before.push_back(sender);
   }
   switch (code) {
     case Code(EnumRoomEvent::BeginPrivateGame):
@@ -442,7 +442,7 @@ void OnlineManager::OnRoomOperationFailed(platform::RoomOperation operation,
                      "): " + error.message);
   // The finish's FinishedGame or its property may be the one refused: the
   // answer, if one comes, does not pay, and both are sent again.
-  if (!finish_ || checkingFinish_) return;
+  if (!finish_ || finish_->checking) return;
   if (operation != platform::RoomOperation::RaiseEvent &&
       operation != platform::RoomOperation::SetProperties)
     return;
