@@ -212,7 +212,8 @@ TEST_P(Conformance, ALostConnectionKeepsThePlaceForItsTimeToLiveAndRejoinsWithTh
   EXPECT_EQ(h->Heard(b).events[0].payload, RoomValue("6;1"));
   EXPECT_EQ(h->Heard(b).events[0].sender, h->Rooms(b).LocalActorNumber());
   EXPECT_EQ(h->Heard(b).events[1].payload, RoomValue(1));
-  EXPECT_TRUE(Heard(a, "entered:" + idb));
+  // The first join was heard too: wait for the second.
+  EXPECT_TRUE(h->RunUntil([&] { return count(a, "entered:" + idb) == 2; }, kPatience));
   EXPECT_FALSE(h->Rooms(a).CurrentRoom()->players.back().is_inactive);
 
   // Past the time to live the place is gone and the closed room refuses him.
