@@ -3,6 +3,9 @@ PRESET ?= release
 JOBS ?= $(shell nproc)
 FUZZ_RUNS ?= 20000
 BUILD := build/$(PRESET)
+# ccache keys on paths relative to the checkout, so clones share one cache.
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_MAXSIZE ?= 20G
 
 .PHONY: all deps configure build run test test-asan bench fuzz format clean
 

@@ -13,7 +13,7 @@ packages=(
   libboost-dev libboost-system-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-gfx-dev
   fonts-dejavu-core sound-theme-freedesktop
-  python3 curl sqlite3
+  python3 curl sqlite3 ccache
 )
 
 missing=()
