@@ -36,6 +36,10 @@ class BoardPosition {
   // Pawns of `seat` on its final square.
   int FinishedPawns(int seat) const;
 
+  friend bool operator==(const BoardPosition& a, const BoardPosition& b) {
+    return a.board_ == b.board_ && a.index_ == b.index_;
+  }
+
   // The pawns on `square` other than `except`, in seat and pawn order (a
   // position does not keep the order of arrival). Returns their number.
   int PawnsOn(SquareId square, PawnId except,
