@@ -43,6 +43,8 @@ class GameManager {
   int currentPlayersCount = 0;
   int readyPlayers = 0;
   int readyPlayersCount = 1;
+  // This device made the current room, or plays a match of its own; the
+  // only record of it.
   bool roomOwner = false;
   std::optional<std::string> privateRoomID;
   bool JoinedByID = false;

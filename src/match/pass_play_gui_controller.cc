@@ -10,8 +10,6 @@
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "match/player_avatar_controller.h"
-// Only the online manager's roomOwner field is touched; none of its code runs here.
-#include "online/online_manager.h"
 #include "screens/game_finish_window_controller.h"
 #include "screens/ui_manager.h"
 
@@ -318,7 +316,6 @@ void PassPlayGUIController::LeaveGame(bool finishWindow) {
   auto& prefs = app().prefs();
   prefs.SetInt(kGamesPlayedKey, prefs.GetInt(kGamesPlayedKey, 1) + 1);
   auto& manager = GameManager::Instance();
-  if (manager.onlineManager) manager.onlineManager->roomOwner = false;
   manager.roomOwner = false;
   manager.resetAllData();
   ShowView(ui.viewMainMenu, true);

@@ -9,8 +9,6 @@
 #include "engine/app_context.h"
 #include "engine/input.h"
 #include "engine/views.h"
-// Only the online manager's roomOwner field is touched; none of its code runs here.
-#include "online/online_manager.h"
 #include "progress/avatar_db.h"
 #include "screens/screen_style.h"
 #include "screens/ui_manager.h"
@@ -93,7 +91,6 @@ void PassPlayViewController::StartGame() {
     manager.opponentsNames.push_back(input ? input->text() : std::string());
   }
   manager.roomOwner = true;
-  if (manager.onlineManager) manager.onlineManager->roomOwner = true;
   manager.firstPlayerInGame = 0;
   auto& ui = UIManager::Instance();
   if (ui.viewGame) ui.viewGame->Show();

@@ -248,7 +248,6 @@ void OnlineManager::OnDisconnected(platform::DisconnectCause cause) {
   // The room went with the connection and no "room left" follows: its
   // maker's role must not carry into the next room joined, where he would
   // seat nobody already in it.
-  roomOwner = false;
   GameManager::Instance().roomOwner = false;
   // A history cut off half-way decides nothing; the next rejoin reads it anew.
   if (finish_) finish_->checking = false;

@@ -48,8 +48,6 @@ class OnlineManager : public engine::Component, public platform::RoomServiceList
   engine::Ref<FacebookManager> fbManager;
 
   // --- Room state ----------------------------------------------------------
-  // This device created the current room.
-  bool roomOwner = false;
   // The rooms of the latest lobby room-list update.
   std::vector<platform::RoomInfo> rooms;
   // Cleared by the waiting room and the private-room screen; nothing reads it.

@@ -241,7 +241,6 @@ void OnlineManager::OnRoomListUpdate(const std::vector<platform::RoomInfo>& list
 
 void OnlineManager::OnCreatedRoom() {
   failedCreations_ = 0;
-  roomOwner = true;
   GameManager& gm = GameManager::Instance();
   gm.roomOwner = true;
   gm.currentPlayersCount = 1;
@@ -321,7 +320,7 @@ void OnlineManager::OnJoinedRoom() {
   } else if (room->PlayerCount() >= gm.requiredPlayers) {
     CloseRoom();
   }
-  if (roomOwner) return;
+  if (gm.roomOwner) return;
   const int me = service->LocalActorNumber();
   for (const platform::RoomPlayer& player : room->players) {
     // A player away with his place kept has left the waiting room for the
@@ -365,7 +364,6 @@ void OnlineManager::OnLeftRoom() {
     rejoining_ = true;
     rejoinStarted_ = app().clock().unscaledTime();
   }
-  roomOwner = false;
   matchRoom_.clear();
   GameManager& gm = GameManager::Instance();
   gm.roomOwner = false;
