@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "match/match_events.h"
+#include "rules/match_events.h"
 
 using namespace zelmora;
 using platform::EventPayload;

@@ -3,8 +3,8 @@
 # a display is there, otherwise a short headless simulated match.
 set -euo pipefail
 build=${1:-build/release}
-if [ -x "$build/src/engine/sdl/zelmora" ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
-  exec "$build/src/engine/sdl/zelmora"
+if [ -x "$build/src/app/zelmora" ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
+  exec "$build/src/app/zelmora"
 fi
 if [ -x "$build/src/tools/zelmora-sim" ]; then
   echo "No display or desktop client: playing one simulated match headless."

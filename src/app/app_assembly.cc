@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "ads/house_ad_networks.h"
+#include "app/app_scene.h"
 #include "app/assets_dir.h"
 #include "app/keyboard_play.h"
 #include "app/local_picture_downloader.h"
@@ -10,11 +11,10 @@
 #include "audio/default_clips.h"
 #include "core/config/static_strings.h"
 #include "engine/app_context.h"
+#include "online/player_search_view.h"
 #include "progress/catalog_assets.h"
 #include "progress/rewards/local_test_store.h"
 #include "progress/rewards/reward_assets.h"
-#include "screens/app_scene.h"
-#include "screens/player_search_view.h"
 
 namespace zelmora {
 

@@ -6,12 +6,12 @@
 
 #include <array>
 
-#include "board/board.h"
 #include "core/config/game_enums.h"
 #include "engine/app_context.h"
 #include "engine/math.h"
 #include "engine/picture.h"
 #include "engine/scene_object.h"
+#include "rules/board.h"
 
 namespace zelmora {
 

@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "board/board.h"
 #include "board/ludo_path_object_controller.h"
 #include "engine/ref.h"
 #include "engine/scene_object.h"
+#include "rules/board.h"
 
 namespace zelmora {
 

@@ -7,12 +7,12 @@
 
 #include <array>
 
-#include "board/dice.h"
 #include "engine/component.h"
 #include "engine/picture.h"
 #include "engine/ref.h"
 #include "engine/scene_object.h"
 #include "engine/ui.h"
+#include "rules/dice.h"
 
 namespace zelmora {
 

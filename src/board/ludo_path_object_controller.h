@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "board/board.h"
 #include "engine/component.h"
 #include "engine/ref.h"
+#include "rules/board.h"
 
 namespace zelmora {
 

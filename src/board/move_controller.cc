@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "board/move_offer.h"
 #include "board/pawn_controller.h"
 #include "core/game_manager.h"
 #include "engine/app_context.h"
+#include "rules/move_offer.h"
 
 namespace zelmora {
 

@@ -8,11 +8,11 @@
 #include "board/ludo_path_object_controller.h"
 #include "board/match_observer.h"
 #include "board/move_controller.h"
-#include "board/move_rules.h"
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "engine/tweens.h"
 #include "engine/ui.h"
+#include "rules/move_rules.h"
 
 namespace zelmora {
 

@@ -7,7 +7,6 @@
 #include <functional>
 #include <vector>
 
-#include "board/square_layout.h"
 #include "core/config/game_enums.h"
 #include "engine/component.h"
 #include "engine/math.h"
@@ -16,6 +15,7 @@
 #include "engine/routine.h"
 #include "engine/scene_object.h"
 #include "engine/ui.h"
+#include "rules/square_layout.h"
 
 namespace zelmora {
 

@@ -10,10 +10,10 @@
 
 #include "core/config/game_enums.h"
 #include "core/mini_game.h"
+#include "core/my_player_data.h"
 #include "core/player_object.h"
 #include "engine/picture.h"
 #include "engine/ref.h"
-#include "progress/my_player_data.h"
 
 namespace zelmora {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/my_player_data.h"
 #include "engine/picture.h"
 #include "engine/ref.h"
 #include "engine/scene_object.h"
-#include "progress/my_player_data.h"
 
 namespace zelmora {
 

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "board/board.h"
 #include "board/board_art.h"
 #include "board/board_pieces.h"
 #include "board/dice_controller.h"
@@ -14,6 +13,7 @@
 #include "match/pass_play_gui_controller.h"
 #include "match/player_avatar_controller.h"
 #include "match/update_player_timer.h"
+#include "rules/board.h"
 
 namespace zelmora {
 

@@ -9,8 +9,8 @@
 #include "engine/scene_object.h"
 #include "online/login_view_controller.h"
 #include "online/online_manager.h"
+#include "online/player_search_view_controller.h"
 #include "platform/picture_downloader.h"
-#include "screens/player_search_view_controller.h"
 
 namespace zelmora {
 

@@ -2,9 +2,9 @@
 
 #include "audio/audio_manager.h"
 #include "core/game_manager.h"
+#include "core/my_player_data.h"
 #include "engine/app_context.h"
 #include "online/facebook_manager.h"
-#include "progress/my_player_data.h"
 
 namespace zelmora {
 

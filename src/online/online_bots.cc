@@ -7,12 +7,12 @@
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "engine/log.h"
-#include "match/match_events.h"
 #include "online/online_manager.h"
 #include "online/online_texts.h"
+#include "online/player_search_view_controller.h"
 #include "progress/avatar_db.h"
 #include "progress/random_name_generator.h"
-#include "screens/player_search_view_controller.h"
+#include "rules/match_events.h"
 
 namespace zelmora {
 

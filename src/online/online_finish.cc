@@ -6,8 +6,8 @@
 
 #include "core/game_manager.h"
 #include "engine/log.h"
-#include "match/match_events.h"
 #include "online/online_manager.h"
+#include "rules/match_events.h"
 
 namespace zelmora {
 

@@ -5,11 +5,11 @@
 #include "engine/app_context.h"
 #include "engine/image_codec.h"
 #include "engine/log.h"
-#include "match/match_events.h"
 #include "online/online_manager.h"
+#include "online/player_search_view_controller.h"
 #include "platform/picture_downloader.h"
 #include "progress/avatar_db.h"
-#include "screens/player_search_view_controller.h"
+#include "rules/match_events.h"
 
 namespace zelmora {
 

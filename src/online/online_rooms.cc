@@ -9,12 +9,12 @@
 #include "engine/app_context.h"
 #include "engine/log.h"
 #include "engine/scene_object.h"
-#include "match/match_events.h"
 #include "online/facebook_manager.h"
 #include "online/online_manager.h"
 #include "online/online_texts.h"
+#include "online/player_search_view_controller.h"
 #include "online/screen_views.h"
-#include "screens/player_search_view_controller.h"
+#include "rules/match_events.h"
 #include "screens/ui_manager.h"
 
 namespace zelmora {

@@ -6,9 +6,9 @@
 
 #include <vector>
 
+#include "core/avatar_source.h"
 #include "core/persistent_singleton.h"
 #include "engine/picture.h"
-#include "progress/avatar_source.h"
 
 namespace zelmora {
 

@@ -5,9 +5,9 @@
 #include "audio/audio_manager.h"
 #include "core/config/static_strings.h"
 #include "core/game_manager.h"
+#include "core/my_player_data.h"
 #include "engine/app_context.h"
 #include "engine/log.h"
-#include "progress/my_player_data.h"
 #include "screens/screen_style.h"
 #include "screens/view_helpers.h"
 

@@ -5,12 +5,12 @@
 
 #include "audio/audio_manager.h"
 #include "core/game_manager.h"
+#include "core/my_player_data.h"
 #include "engine/app_context.h"
 #include "engine/log.h"
 #include "platform/backend.h"
 #include "progress/avatar_db.h"
 #include "progress/catalog/countries.h"
-#include "progress/my_player_data.h"
 #include "screens/coin_label.h"
 #include "screens/screen_links.h"
 #include "screens/ui_manager.h"

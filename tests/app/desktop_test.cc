@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "app_device.h"
-#include "board/board.h"
 #include "board/board_art.h"
 #include "engine/sdl/placement.h"
 #include "match/pass_play_gui_controller.h"
+#include "rules/board.h"
 #include "support/process.h"
 #include "support/screenshot.h"
 

@@ -7,8 +7,8 @@
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "engine/headless/headless_device.h"
-#include "match/countdown_timer.h"
 #include "match/update_player_timer.h"
+#include "online/countdown_timer.h"
 
 namespace zelmora {
 namespace {

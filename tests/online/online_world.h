@@ -15,8 +15,8 @@
 #include "engine/headless/headless_device.h"
 #include "online/facebook_manager.h"
 #include "online/online_manager.h"
+#include "online/player_search_view_controller.h"
 #include "platform/picture_downloader.h"
-#include "screens/player_search_view_controller.h"
 #include "services/inproc/inproc_social_login.h"
 #include "services/inproc/service_host.h"
 

@@ -12,10 +12,10 @@
 
 #include "../online_match/online_match_fixture.h"
 #include "board/match_observer.h"
-#include "match/match_events.h"
 #include "match/online/game_gui_controller.h"
 #include "match/player_avatar_controller.h"
 #include "online_world.h"
+#include "rules/match_events.h"
 #include "screens/ui_manager.h"
 
 namespace zelmora::testing {

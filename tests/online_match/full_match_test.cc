@@ -4,8 +4,8 @@
 // with the same ranking everywhere and every player is paid as the prize
 // table says.
 
-#include "match/match_events.h"
 #include "online_match_fixture.h"
+#include "rules/match_events.h"
 
 namespace zelmora::testing {
 namespace {

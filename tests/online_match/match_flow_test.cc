@@ -4,10 +4,10 @@
 
 #include "board/dice_controller.h"
 #include "board/ludo_path_object_controller.h"
-#include "match/match_events.h"
 #include "match/online/emoji_animator.h"
 #include "online_match_fixture.h"
 #include "platform/review_prompt.h"
+#include "rules/match_events.h"
 #include "screens/coin_label.h"
 #include "screens/game_finish_window_controller.h"
 #include "screens/ui_manager.h"

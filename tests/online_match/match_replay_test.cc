@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "match/match_events.h"
+#include "rules/match_events.h"
 
 namespace zelmora {
 namespace {

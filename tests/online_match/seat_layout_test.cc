@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "board/board.h"
 #include "match/online/seat_layout.h"
+#include "rules/board.h"
 
 namespace zelmora {
 namespace {

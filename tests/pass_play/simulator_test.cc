@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "board/board.h"
-#include "board/board_position.h"
+#include "rules/board.h"
+#include "rules/board_position.h"
 #include "tools/simulator.h"
 
 namespace zelmora::testing {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/my_player_data.h"
 #include "engine/headless/headless_device.h"
 #include "engine/image_codec.h"
-#include "progress/my_player_data.h"
 
 namespace zelmora {
 namespace {

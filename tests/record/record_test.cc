@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "core/game_manager.h"
+#include "core/my_player_data.h"
+#include "core/ticks.h"
 #include "engine/headless/headless_device.h"
 #include "engine/message_bus.h"
-#include "support/fake_backend.h"
 #include "progress/avatar_db.h"
-#include "progress/my_player_data.h"
-#include "progress/ticks.h"
+#include "support/fake_backend.h"
 
 namespace zelmora {
 namespace {

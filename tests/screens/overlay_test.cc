@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/player_object.h"
-#include "match/match_events.h"
-#include "screens/chat_window_controller.h"
+#include "match/online/chat_window_controller.h"
+#include "rules/match_events.h"
 #include "screens/player_info_controller.h"
 #include "screens/screen_style.h"
 #include "screens_fixture.h"

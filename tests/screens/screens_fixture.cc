@@ -1,8 +1,8 @@
 #include "screens_fixture.h"
 
+#include "app/app_scene.h"
+#include "core/my_player_data.h"
 #include "engine/message_bus.h"
-#include "progress/my_player_data.h"
-#include "screens/app_scene.h"
 #include "screens/ui_manager.h"
 
 namespace zelmora::testing {

@@ -14,16 +14,16 @@
 
 #include "ads/ads_manager.h"
 #include "ads/test_ad_networks.h"
+#include "app/live_screen_links.h"
 #include "core/game_manager.h"
+#include "core/my_player_data.h"
 #include "engine/app_context.h"
 #include "engine/headless/headless_device.h"
 #include "engine/headless/recording_analytics.h"
 #include "platform/backend.h"
 #include "platform/room_service.h"
 #include "progress/catalog_assets.h"
-#include "progress/my_player_data.h"
 #include "progress/rewards/reward_assets.h"
-#include "screens/live_screen_links.h"
 
 namespace zelmora::testing {
 

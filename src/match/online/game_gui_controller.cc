@@ -10,8 +10,8 @@
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "engine/tweens.h"
-#include "match/match_events.h"
 #include "match/player_avatar_controller.h"
+#include "rules/match_events.h"
 #include "screens/coin_label.h"
 
 namespace zelmora {

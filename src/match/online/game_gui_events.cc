@@ -9,11 +9,11 @@
 #include "ads/ads_manager.h"
 #include "core/game_manager.h"
 #include "engine/app_context.h"
-#include "match/match_events.h"
 #include "match/online/emoji_animator.h"
 #include "match/online/game_gui_controller.h"
 #include "platform/review_prompt.h"
 #include "progress/emoji_db.h"
+#include "rules/match_events.h"
 #include "screens/ui_manager.h"
 
 namespace zelmora {

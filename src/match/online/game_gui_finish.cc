@@ -12,10 +12,10 @@
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "engine/tweens.h"
-#include "match/match_events.h"
 #include "match/online/game_gui_controller.h"
 #include "match/player_avatar_controller.h"
 #include "online/online_manager.h"
+#include "rules/match_events.h"
 #include "screens/game_finish_window_controller.h"
 #include "screens/ui_manager.h"
 

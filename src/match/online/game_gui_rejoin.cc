@@ -10,10 +10,10 @@
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "engine/tweens.h"
-#include "match/match_events.h"
 #include "match/online/game_gui_controller.h"
 #include "match/online/ludo_game_controller.h"
 #include "match/player_avatar_controller.h"
+#include "rules/match_events.h"
 #include "screens/coin_label.h"
 
 namespace zelmora {

@@ -7,12 +7,12 @@
 #include "board/pawn_controller.h"
 #include "core/game_manager.h"
 #include "engine/app_context.h"
-#include "match/match_events.h"
 #include "match/online/game_gui_controller.h"
 #include "match/online/match_report.h"
 #include "match/player_avatar_controller.h"
 #include "platform/backend.h"
 #include "progress/experience_award.h"
+#include "rules/match_events.h"
 #include "screens/coin_label.h"
 
 namespace zelmora {

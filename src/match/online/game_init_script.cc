@@ -2,8 +2,8 @@
 
 #include "core/game_manager.h"
 #include "engine/app_context.h"
-#include "match/match_events.h"
 #include "platform/room_service.h"
+#include "rules/match_events.h"
 
 namespace zelmora {
 

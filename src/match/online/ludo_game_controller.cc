@@ -3,11 +3,11 @@
 #include <string>
 
 #include "board/dice_controller.h"
-#include "board/move_rules.h"
 #include "core/game_manager.h"
 #include "engine/app_context.h"
-#include "match/match_events.h"
 #include "match/online/game_gui_controller.h"
+#include "rules/match_events.h"
+#include "rules/move_rules.h"
 
 namespace zelmora {
 

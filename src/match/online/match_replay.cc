@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "board/move_offer.h"
-#include "match/match_events.h"
+#include "rules/match_events.h"
+#include "rules/move_offer.h"
 
 namespace zelmora {
 

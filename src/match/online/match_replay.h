@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "board/board.h"
-#include "board/board_position.h"
 #include "platform/room_types.h"
+#include "rules/board.h"
+#include "rules/board_position.h"
 
 namespace zelmora {
 

@@ -3,7 +3,6 @@
 #include <array>
 #include <string>
 
-#include "board/board.h"
 #include "board/board_art.h"
 #include "board/board_pieces.h"
 #include "board/dice_controller.h"
@@ -19,6 +18,7 @@
 #include "match/online/ludo_game_controller.h"
 #include "match/player_avatar_controller.h"
 #include "match/update_player_timer.h"
+#include "rules/board.h"
 
 namespace zelmora {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "core/persistent_singleton.h"
+#include "core/ticks.h"
 #include "platform/daily_reward_timing.h"
-#include "progress/ticks.h"
 
 namespace zelmora {
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "core/ticks.h"
 #include "engine/component.h"
 #include "engine/ref.h"
 #include "engine/ui.h"
 #include "engine/views.h"
 #include "progress/rewards/fortune_wheel_sector.h"
-#include "progress/ticks.h"
 
 namespace zelmora {
 

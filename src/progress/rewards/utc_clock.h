@@ -6,8 +6,8 @@
 
 #include <optional>
 
+#include "core/ticks.h"
 #include "engine/app_context.h"
-#include "progress/ticks.h"
 
 namespace zelmora {
 

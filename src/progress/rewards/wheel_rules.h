@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "progress/ticks.h"
+#include "core/ticks.h"
 
 namespace zelmora {
 

@@ -1,0 +1,110 @@
+// The dice as components: the forced six of the pass-and-play die, the
+// online die's rule against two sixes in a row, and the roll animation that
+// ends in SetDiceValue and the move offer.
+
+#include "board_fixture.h"
+
+namespace zelmora::testing {
+namespace {
+
+struct DiceTest : BoardSceneTest {
+  // A die whose roll animation is never stepped: the values are read as the
+  // rolls start.
+  template <class T>
+  T& NewDie(const std::string& name) {
+    auto& object = device.app().scene().CreateChild(name);
+    object.AddComponent<engine::Button>();
+    auto& die = object.AddComponent<T>();
+    die.diceAnim = &object.CreateChild("Anim");
+    return die;
+  }
+};
+
+TEST_F(DiceTest, PassPlayDieForcesASixAfterItsAllowanceAndRestartsBelowZero) {
+  int forced = 0;
+  for (int die_number = 0; die_number < 40; ++die_number) {
+    auto& die = NewDie<PassPlayDiceController>("PP" + std::to_string(die_number));
+    die.passController = controller;
+    ASSERT_GE(die.forceSixRollStep(), 3);
+    ASSERT_LT(die.forceSixRollStep(), 7);
+    ASSERT_EQ(die.forceSixCount(), 0);
+    for (int roll = 0; roll < 30; ++roll) {
+      const int count = die.forceSixCount();
+      die.RollDice();
+      if (count >= die.forceSixRollStep()) {
+        EXPECT_EQ(die.steps, 6);
+        ++forced;
+      }
+      if (die.steps == 6) {
+        EXPECT_GE(die.forceSixCount(), -6);
+        EXPECT_LE(die.forceSixCount(), -2);
+      } else {
+        EXPECT_EQ(die.forceSixCount(), count + 1);
+      }
+    }
+  }
+  EXPECT_GT(forced, 0);
+  EXPECT_TRUE(device.app().log().capture().Contains("PassPlay - Value: "));
+}
+
+TEST_F(DiceTest, LocalOnlineDieNeverGivesTwoSixesAndRestartsItsCounterOnEveryDrawnSix) {
+  GameManager::Instance().type = MyGameType::OnlineRandom;
+  auto& die = NewDie<GameDiceController>("Mine");
+  die.controller = controller;
+  die.isMyDice = true;
+  int previous = 0, replaced = 0;
+  for (int roll = 0; roll < 3000; ++roll) {
+    die.RollDice();
+    const int value = die.steps;
+    ASSERT_GE(value, 1);
+    ASSERT_LE(value, 6);
+    EXPECT_FALSE(previous == 6 && value == 6);
+    if (value == 6) {
+      EXPECT_EQ(die.forceSixCount(), 0);
+    }
+    if (previous == 6 && die.forceSixCount() == 0) {
+      // The six was drawn or forced and replaced by 2 … 5; the counter still restarts.
+      EXPECT_GE(value, 2);
+      EXPECT_LE(value, 5);
+      ++replaced;
+    }
+    EXPECT_LE(die.forceSixCount(), die.forceSixRollStep());
+    previous = value;
+  }
+  EXPECT_GT(replaced, 0);
+  EXPECT_TRUE(journal->Has("event 50 " + std::to_string(previous) + ";0"));
+
+  // Another player's die on this device ignores taps.
+  auto& theirs = NewDie<GameDiceController>("Theirs");
+  theirs.controller = controller;
+  const size_t lines = journal->lines.size();
+  theirs.RollDice();
+  EXPECT_EQ(journal->lines.size(), lines);
+}
+
+TEST_F(DiceTest, ATapRollsAnimatesForAboutHalfASecondThenOffersTheMove) {
+  MakeSeats<PassPlayPawnController>(2);
+  auto* die = GameManager::Instance().currentPlayer->dice->GetComponent<PassPlayDiceController>();
+  for (int face = 0; face < 6; ++face)
+    die->diceValueSprites[face] = engine::MakePicture("face" + std::to_string(face + 1), 0, 0);
+  die->EnableShot();
+  ASSERT_TRUE(device.Tap("Dice0"));
+  EXPECT_FALSE(die->button->interactable);
+  EXPECT_TRUE(die->diceAnim->activeSelf());
+  EXPECT_FALSE(die->diceValueObject->activeSelf());
+  EXPECT_EQ(controller->pauses, 1);
+  EXPECT_EQ(device.audio().Count("clipDiceRoll"), 1);
+  Advance(0.55);
+  EXPECT_FALSE(device.app().log().capture().Contains("Set dice value called"));
+  Advance(0.1);
+  EXPECT_TRUE(device.app().log().capture().Contains("Set dice value called"));
+  EXPECT_FALSE(die->diceAnim->activeSelf());
+  auto* face = die->diceValueObject->GetComponent<engine::Image>();
+  EXPECT_EQ(face->picture->name, "face" + std::to_string(die->steps));
+  // SetDiceValue and the move offer each restart the clock.
+  EXPECT_EQ(controller->restarts, 2);
+  EXPECT_EQ(controller->steps, die->steps);
+}
+
+}  // namespace
+}  // namespace zelmora::testing

@@ -1,0 +1,126 @@
+// The move offer through a minimal controller: what happens after a roll for
+// a human seat (move by itself, wait for a tap, pass the turn) and which pawn
+// a computer seat chooses after its think time.
+
+#include "board_fixture.h"
+
+namespace zelmora::testing {
+namespace {
+
+struct MoveOfferTest : BoardSceneTest {
+  bool Highlighted(int seat, int pawn) { return pawns[seat][pawn]->button()->interactable; }
+  std::vector<std::string> Moves() {
+    std::vector<std::string> moves;
+    for (auto& line : journal->lines)
+      if (line.starts_with("move") || line.starts_with("pass")) moves.push_back(line);
+    return moves;
+  }
+};
+
+struct HumanCase {
+  const char* name;
+  std::vector<int> onBoard;  // path index per pawn, −1 in the base
+  int sixesBefore;
+  int roll;
+  std::vector<std::string> atOnce;       // moves and passes right after the roll
+  std::vector<std::string> afterSecond;  // … and one second later
+  int highlighted;                       // pawns left waiting for a tap
+  int pauses;                            // of the clock, by the offer or the move
+};
+
+TEST_F(MoveOfferTest, HumanSeat) {
+  const HumanCase cases[] = {
+      {"six with all in base: the last pawn leaves",
+       {-1, -1, -1, -1},
+       0,
+       6,
+       {"move 0.3 -1>0"},
+       {"move 0.3 -1>0"},
+       0,
+       1},
+      {"the only movable pawn moves",
+       {5, -1, -1, -1},
+       0,
+       3,
+       {"move 0.0 5>8"},
+       {"move 0.0 5>8"},
+       0,
+       1},
+      {"six with one out: all four wait for a tap", {5, -1, -1, -1}, 0, 6, {}, {}, 4, 0},
+      {"third six is not played", {5, -1, -1, -1}, 2, 6, {}, {"pass third-six"}, 0, 0},
+      {"nothing can move", {-1, -1, -1, -1}, 0, 4, {}, {"pass no-move"}, 0, 1},
+  };
+  for (const HumanCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDownBoard();
+    MakeSeats<PassPlayPawnController>(2);
+    for (int p = 0; p < 4; ++p)
+      if (c.onBoard[p] >= 0) Place(*pawns[0][p], c.onBoard[p]);
+    controller->SixStepsCount = c.sixesBefore;
+    const int pauses = controller->pauses;
+    controller->HighlightPawnsToMove(0, c.roll);
+    EXPECT_EQ(Moves(), c.atOnce);
+    int highlighted = 0;
+    for (int p = 0; p < 4; ++p) highlighted += Highlighted(0, p);
+    EXPECT_EQ(highlighted, c.highlighted);
+    EXPECT_EQ(controller->pauses - pauses, c.pauses);
+    Advance(0.95);
+    EXPECT_EQ(Moves(), c.atOnce);
+    Advance(0.1);
+    EXPECT_EQ(Moves(), c.afterSecond);
+    EXPECT_EQ(controller->nextShotPossible, c.roll == 6 && c.sixesBefore < 2);
+  }
+}
+
+struct ComputerCase {
+  const char* name;
+  int roll;
+  // Pawns of seat 0 (the computer) and lone pawns of seat 2, by seat-0 path
+  // index of their square; −1 stays in the base.
+  std::vector<int> mine;
+  std::vector<int> theirs;
+  std::string chosen;
+};
+
+TEST_F(MoveOfferTest, ComputerSeatChoosesTheHighestScoreAfterItsThinkTime) {
+  const int last = board.pathLength() - 1;
+  const ComputerCase cases[] = {
+      {"reaching home (1000) beats a capture (500)",
+       3,
+       {30, last - 3, -1, -1},
+       {33},
+       "move 0.1 53>56"},
+      {"equal scores: the first in seat order", 2, {30, 40, -1, -1}, {}, "move 0.0 30>32"},
+      {"a plain move (0) beats leaving safety (-100)", 2, {8, 30, -1, -1}, {}, "move 0.1 30>32"},
+      {"joining its own pawn (700) beats a capture (500)",
+       2,
+       {30, 40, 42, -1},
+       {32},
+       "move 0.1 40>42"},
+  };
+  for (const ComputerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDownBoard();
+    MakeSeats<PassPlayPawnController>(3, {true, false, false});
+    GameManager::Instance().botDelays = {0.5f, 2.0f};
+    controller->botCounter = 0;
+    for (int p = 0; p < 4; ++p)
+      if (c.mine[p] >= 0) Place(*pawns[0][p], c.mine[p]);
+    for (size_t i = 0; i < c.theirs.size(); ++i) {
+      const SquareId square = board.SquareAt(0, c.theirs[i]);
+      const auto path = board.path(2);
+      const int index =
+          static_cast<int>(std::find(path.begin(), path.end(), square) - path.begin());
+      Place(*pawns[2][i], index);
+    }
+    controller->HighlightPawnsToMove(0, c.roll);
+    Advance(1.95);  // the think time is the ring's second entry
+    EXPECT_EQ(Moves(), std::vector<std::string>{});
+    Advance(0.1);
+    EXPECT_EQ(Moves(), std::vector<std::string>{c.chosen});
+    EXPECT_EQ(controller->botCounter, 1);
+  }
+}
+
+}  // namespace
+}  // namespace zelmora::testing
