@@ -133,6 +133,8 @@ enum class RoomErrorCode {
   EventCacheFull,
   TooManyRooms,
   ServiceFull,
+  // The request is well formed, but the room does not let this player do it.
+  NotPermitted,
 };
 
 struct RoomError {
@@ -150,8 +152,9 @@ inline const char* ToString(RoomErrorCode code) {
                                        "AlreadyInRoom",   "NotInRoom",
                                        "NotMasterClient", "InvalidTarget",
                                        "PayloadTooLarge", "EventCacheFull",
-                                       "TooManyRooms",    "ServiceFull"};
-  static_assert(std::size(kNames) == static_cast<size_t>(RoomErrorCode::ServiceFull) + 1);
+                                       "TooManyRooms",    "ServiceFull",
+                                       "NotPermitted"};
+  static_assert(std::size(kNames) == static_cast<size_t>(RoomErrorCode::NotPermitted) + 1);
   return kNames[static_cast<int>(code)];
 }
 

@@ -7,24 +7,12 @@
 
 #include "harness.h"
 #include "raw_client.h"
+#include "running_server.h"
 #include "server/room_hub.h"
 #include "services/backend/token_issuer.h"
 
 namespace zelmora::net_testing {
 namespace {
-
-struct Running {
-  explicit Running(server::ServerConfig config = LoopbackConfig())
-      : server(std::move(config), services::LogSink{}) {
-    server.Start();
-  }
-  ~Running() {
-    server.Stop();
-    server.Wait();
-  }
-  uint16_t port() const { return server.port(); }
-  server::Server server;
-};
 
 // The server answers HTTP and a fresh WebSocket client can still ping.
 void ExpectHealthy(uint16_t port) {
@@ -37,25 +25,6 @@ void ExpectHealthy(uint16_t port) {
   ASSERT_TRUE(pong);
   EXPECT_EQ((*pong)["ev"], "pong");
   EXPECT_EQ((*pong)["t"], 7);
-}
-
-// True once /metrics shows `line`; the counters move on other threads.
-bool MetricsShow(uint16_t port, const std::string& line) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (HttpCall(port, http::verb::get, "/metrics").body.find(line) != std::string::npos)
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
-
-std::string RoomToken(uint16_t port, const std::string& device, std::string* player = nullptr) {
-  auto [ticket, id] = HttpLogin(port, device, kWorldTitle);
-  if (player) *player = id;
-  const HttpReply r = HttpCall(port, http::verb::post, "/v1/backend/room-token",
-                               Json{{"app_id", kWorldApp}}.dump(), ticket);
-  return r.json()["result"]["value"];
 }
 
 TEST(ServerProtocol, BrokenFramesGetAClearErrorAndTheConnectionStays) {

@@ -71,9 +71,9 @@ TEST_F(RoomEventsTest, ALateJoinerGetsTheCachedEventsInOrderAndNothingElse) {
 }
 
 TEST_F(RoomEventsTest, PropertiesChangeForEveryoneAndNoneRemovesAKey) {
-  Do(b, room_request::SetProperties{{{"bt", "1,2;0.25"}, {"fp", 2}}});
-  Do(b, room_request::SetProperties{{{"fp", 2}}});  // no change, no notice
-  Do(b, room_request::SetProperties{{{"bt", RoomValue{}}}});
+  Do(a, room_request::SetProperties{{{"bt", "1,2;0.25"}, {"fp", 2}}});
+  Do(a, room_request::SetProperties{{{"fp", 2}}});  // no change, no notice
+  Do(a, room_request::SetProperties{{{"bt", RoomValue{}}}});
   EXPECT_EQ(room().properties(), (RoomProperties{{"fp", 2}}));
   for (ConnectionId id : {a, b, c}) {
     const auto changes = sink.Of<PropertiesChanged>(id);
@@ -123,6 +123,69 @@ TEST_F(RoomEventsTest, HostileRequestsAreRefusedAndChangeNothing) {
   // The cache being full leaves uncached events alone.
   Raise(a, 9, 9, false);
   EXPECT_EQ(sink.Of<Event>(b).size(), 1u);
+}
+
+TEST_F(RoomEventsTest, OnlyTheMasterRunsTheRoomAndEachPlayerMarksOnlyHisOwnFinish) {
+  // a is the master (actor 1); b and c are actors 2 and 3.
+  Do(a, room_request::SetProperties{{{"pc", 500}, {"bt", "1,2;0.25"}}});
+  sink.Clear();
+  struct Case {
+    const char* what;
+    ConnectionId who;
+    RoomRequest request;
+    std::optional<RoomErrorCode> code;  // nothing: accepted
+  };
+  const Case cases[] = {
+      {"joiner rewrites the stake", b, room_request::SetProperties{{{"pc", 0}}},
+       RoomErrorCode::NotMasterClient},
+      {"joiner removes the bot script", b, room_request::SetProperties{{{"bt", RoomValue{}}}},
+       RoomErrorCode::NotMasterClient},
+      {"joiner adds a key", b, room_request::SetProperties{{{"x", 1}}},
+       RoomErrorCode::NotMasterClient},
+      {"joiner marks another's finish", b, room_request::SetProperties{{{"fin3", 1}}},
+       RoomErrorCode::NotPermitted},
+      {"master marks another's finish", a, room_request::SetProperties{{{"fin2", 1}}},
+       RoomErrorCode::NotPermitted},
+      {"a change mixed with a forbidden one", b,
+       room_request::SetProperties{{{"fin2", 1}, {"pc", 0}}}, RoomErrorCode::NotMasterClient},
+      {"master writes a referee key", a, room_request::SetProperties{{{"ref.places", "1"}}},
+       RoomErrorCode::NotPermitted},
+      {"joiner closes the room", b, room_request::SetFlags{false, std::nullopt},
+       RoomErrorCode::NotMasterClient},
+      {"joiner hides the room", c, room_request::SetFlags{std::nullopt, false},
+       RoomErrorCode::NotMasterClient},
+      {"joiner marks his own finish", b, room_request::SetProperties{{{"fin2", 1}}}, std::nullopt},
+      {"master changes the stake", a, room_request::SetProperties{{{"pc", 600}}}, std::nullopt},
+      {"master closes the room", a, room_request::SetFlags{false, false}, std::nullopt},
+  };
+  for (const Case& k : cases) {
+    sink.Clear();
+    const RoomProperties before = room().properties();
+    Do(k.who, k.request);
+    const auto failures = sink.Of<room_notice::RequestFailed>(k.who);
+    if (!k.code) {
+      EXPECT_TRUE(failures.empty()) << k.what << ": " << LastError(k.who);
+      continue;
+    }
+    ASSERT_EQ(failures.size(), 1u) << k.what;
+    EXPECT_EQ(failures[0].error.code, *k.code) << k.what;
+    EXPECT_FALSE(failures[0].error.message.empty()) << k.what;
+    EXPECT_EQ(room().properties(), before) << k.what;
+    EXPECT_TRUE(room().is_open()) << k.what;
+    for (ConnectionId other : {a, b, c}) {
+      EXPECT_TRUE(sink.Of<PropertiesChanged>(other).empty()) << k.what;
+      EXPECT_TRUE(sink.Of<room_notice::FlagsChanged>(other).empty()) << k.what;
+    }
+  }
+  EXPECT_EQ(room().properties(), (RoomProperties{{"pc", 600}, {"bt", "1,2;0.25"}, {"fin2", 1}}));
+  EXPECT_FALSE(room().is_open());
+
+  // Nor can a room be made with the referee's keys.
+  const ConnectionId d = Connect("D");
+  RoomOptions options;
+  options.custom_properties = {{"ref.seed", 1}};
+  Do(d, room_request::Create{"", options, "d"});
+  EXPECT_EQ(LastErrorCode(d), RoomErrorCode::NotPermitted);
 }
 
 TEST_F(RoomEventsTest, NicknamesAreValidatedOnEntry) {

@@ -107,6 +107,20 @@ TEST_F(RoomsTest, LobbyListFollowsRoomsAsTheyFillCloseAndEmpty) {
   EXPECT_EQ(sink.Count<RoomList>(watcher), 2u);
 }
 
+TEST_F(RoomsTest, APrivateRoomIsNeverListedNorJoinedAtRandomOnlyByItsCode) {
+  const ConnectionId watcher = Connect("W"), a = Connect("A"), b = Connect("B");
+  Do(watcher, room_request::JoinLobby{});
+  Create(a, "00417285", Options(2, {{"pc", 500}, {"gameMode", "Classic"}}, {"pc", "gameMode"}));
+  EXPECT_EQ(logic->FindRoom("00417285")->kind(), RoomKind::Private);
+  Do(a, room_request::SetFlags{true, true});  // visible and open, and still not listed
+  EXPECT_TRUE(ListedNames(watcher).empty());
+  EXPECT_TRUE(logic->LobbyList().empty());
+  Do(b, room_request::JoinRandom{{{"pc", 500}}, 0, "b"});
+  EXPECT_EQ(LastErrorCode(b), RoomErrorCode::NoMatchFound);
+  Join(b, "00417285");
+  EXPECT_EQ(sink.Count<Joined>(b), 1u) << LastError(b);
+}
+
 TEST_F(RoomsTest, EnteringARoomLeavesTheLobbyAndLeavingReturnsToTheMaster) {
   const ConnectionId a = Connect("A");
   Do(a, room_request::JoinLobby{});

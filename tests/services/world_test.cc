@@ -127,13 +127,14 @@ TEST(World, ALateJoinerReplaysTheCacheAndTheLobbyTracksTheRoom) {
 
   RoomOptions options;
   options.max_players = 3;
-  options.custom_properties = {{"pc", 500}, {"gameMode", "Classic"}};
-  options.lobby_property_keys = {"pc", "gameMode"};
+  options.custom_properties = {{"m", "ClassicOnlineRandom500"}, {"bt", "1,2;0.25"}};
+  options.lobby_property_keys = {"m"};
   world[0].rooms->CreateRoom("00417285", options);
   world.Advance(50);
   ASSERT_EQ(world[2].heard.room_list.size(), 1u);
   EXPECT_EQ(world[2].heard.room_list[0].name, "00417285");
-  EXPECT_EQ(world[2].heard.room_list[0].properties.at("pc"), platform::RoomValue(500));
+  EXPECT_EQ(world[2].heard.room_list[0].properties.at("m"),
+            platform::RoomValue("ClassicOnlineRandom500"));
 
   world[1].rooms->JoinRoom("00417285");
   world.Advance(50);

@@ -7,6 +7,7 @@ namespace zelmora::services {
 Room::Room(std::string name, const RoomOptions& options, uint64_t serial)
     : name_(std::move(name)),
       serial_(serial),
+      kind_(ClassifyRoom(options.custom_properties)),
       max_players_(options.max_players),
       player_ttl_ms_(options.player_ttl_ms),
       is_open_(options.is_open),

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "services/rooms/room_kind.h"
 #include "services/rooms/room_messages.h"
 
 namespace zelmora::services {
@@ -31,6 +32,8 @@ class Room {
 
   const std::string& name() const { return name_; }
   uint64_t serial() const { return serial_; }
+  // Fixed at creation from the properties the room was made with.
+  RoomKind kind() const { return kind_; }
   int max_players() const { return max_players_; }
   int player_ttl_ms() const { return player_ttl_ms_; }
   bool is_open() const { return is_open_; }
@@ -44,8 +47,9 @@ class Room {
   int PlayerCount() const { return static_cast<int>(members_.size()); }
   bool IsFull() const { return PlayerCount() >= max_players_; }
   bool IsEmpty() const { return members_.empty(); }
-  // Shown in the lobby's list: visible and open.
-  bool IsListed() const { return is_visible_ && is_open_; }
+  // Shown in the lobby's list (and open to random joins): visible, open and
+  // not private; a private room is found only by its code.
+  bool IsListed() const { return is_visible_ && is_open_ && kind_ != RoomKind::Private; }
 
   RoomMember* FindByConnection(ConnectionId connection);
   RoomMember* FindByUser(const std::string& user_id);
@@ -93,6 +97,7 @@ class Room {
  private:
   std::string name_;
   uint64_t serial_;
+  RoomKind kind_;
   int max_players_;
   int player_ttl_ms_;
   bool is_open_;

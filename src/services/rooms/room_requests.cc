@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "services/rooms/room_permissions.h"
 #include "services/rooms/room_service_logic.h"
 #include "services/rooms/room_validation.h"
 
@@ -36,6 +37,11 @@ void RoomServiceLogic::On(Connection& c, const room_request::Create& r, int64_t)
   if (auto error = CheckRoomOptions(r.options, config_.limits)) {
     Refuse(c, Kind::Create, error->code, error->message);
     return;
+  }
+  for (const auto& entry : r.options.custom_properties) {
+    if (IsRefereeKey(entry.first))
+      return Refuse(c, Kind::Create, RoomErrorCode::NotPermitted,
+                    fmt::format("property \"{}\" is kept by the server's referee", entry.first));
   }
   if (!r.name.empty()) {
     if (auto error = CheckRoomName(r.name, config_.limits)) {
@@ -168,6 +174,9 @@ void RoomServiceLogic::On(Connection& c, const room_request::SetProperties& r, i
   if (!room) return Refuse(c, Kind::SetProperties, RoomErrorCode::NotInRoom, "not in a room");
   if (auto error = CheckProperties(r.changes, true, config_.limits))
     return Refuse(c, Kind::SetProperties, error->code, error->message);
+  const int actor = room->FindByConnection(c.id)->player.actor_number;
+  if (auto error = CheckPropertyWrite(*room, actor, r.changes))
+    return Refuse(c, Kind::SetProperties, error->code, error->message);
   if (room->PropertyCountAfter(r.changes) > config_.limits.max_properties_per_room)
     return Refuse(
         c, Kind::SetProperties, RoomErrorCode::InvalidProperty,
@@ -181,6 +190,8 @@ void RoomServiceLogic::On(Connection& c, const room_request::SetProperties& r, i
 void RoomServiceLogic::On(Connection& c, const room_request::SetFlags& r, int64_t) {
   Room* room = CurrentRoom(c);
   if (!room) return Refuse(c, Kind::SetFlags, RoomErrorCode::NotInRoom, "not in a room");
+  if (auto error = CheckFlagsWrite(*room, room->FindByConnection(c.id)->player.actor_number))
+    return Refuse(c, Kind::SetFlags, error->code, error->message);
   if (r.open) room->SetOpen(*r.open);
   if (r.visible) room->SetVisible(*r.visible);
   SendAll(room->ActiveConnections(),
