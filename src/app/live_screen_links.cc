@@ -38,9 +38,9 @@ void LiveScreenLinks::StartRandomGame() {
     engine::LogError("StartRandomGame: no Facebook manager");
 }
 
-std::vector<platform::RoomInfo> LiveScreenLinks::LobbyRooms() {
-  OnlineManager* online = Online("LobbyRooms");
-  return online ? online->rooms : std::vector<platform::RoomInfo>{};
+bool LiveScreenLinks::JoinRoomByCode(const std::string& code) {
+  OnlineManager* online = Online("JoinRoomByCode");
+  return online && online->JoinRoomByCode(code);
 }
 
 void LiveScreenLinks::ClearOnlineReady() {

@@ -14,7 +14,7 @@ class LiveScreenLinks : public ScreenLinks {
   void CreatePrivateRoom() override;
   void CreateGameRoomWithBot() override;
   void StartRandomGame() override;
-  std::vector<platform::RoomInfo> LobbyRooms() override;
+  bool JoinRoomByCode(const std::string& code) override;
   void ClearOnlineReady() override;
   std::string BackendPlayerId() override;
   void DestroyOnlineManagers() override;

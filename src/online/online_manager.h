@@ -142,12 +142,16 @@ class OnlineManager : public engine::Component, public platform::RoomServiceList
   void CreatePrivateRoom();
   // Creates a hidden computer room at once ("m", "bt" with 0.25 s delays, "fp").
   void CreateGameRoomWithBot();
-  // The private-room screen's join: sets JoinedByID and stake 0, logs "Rooms
-  // count: <n>" (and "no rooms!" for an empty list), and for every listed
-  // room named `code` takes its "pc" stake and, if the coins cover it, joins
-  // it by name. A stake that is not a non-negative integer counts as none
-  // (a negative one is logged). Returns whether a room of that name is listed.
+  // The private-room screen's join: sets JoinedByID and stake 0 and joins
+  // the room named `code` (private rooms are never listed); its stake is
+  // checked once in it (TakePrivateRoomStake). Returns whether the request
+  // was sent.
   bool JoinRoomByCode(const std::string& code);
+  // In a room joined by its code: takes its "pc" stake, or, when the stake
+  // is not a non-negative integer (logged) or the coins do not cover it,
+  // leaves the room and shows the main menu with "Room not found" or the
+  // coin popup. True when the stake was taken.
+  bool TakePrivateRoomStake(const platform::RoomSnapshot& room);
   // The first opponent slot without an id; 0 when all are taken.
   int GetFirstFreeSlot() const;
   // On the master client of a room that is not private: cancels a pending

@@ -91,7 +91,8 @@ void OnlineManager::WithdrawPendingSearch() {
 }
 
 void OnlineManager::CloseRoom() {
-  if (auto* rooms = Rooms()) {
+  // The room service lets only the master client close or hide a room.
+  if (auto* rooms = Rooms(); rooms && rooms->IsMasterClient()) {
     rooms->SetRoomOpen(false);
     rooms->SetRoomVisible(false);
   }
@@ -154,32 +155,36 @@ bool OnlineManager::JoinRoomByCode(const std::string& code) {
   GameManager& gm = GameManager::Instance();
   gm.JoinedByID = true;
   gm.payoutCoins = 0;
-  engine::LogInfo("Rooms count: " + std::to_string(rooms.size()));
-  if (rooms.empty()) {
-    engine::LogInfo("no rooms!");
-    return false;
-  }
-  bool found = false;
-  for (const platform::RoomInfo& room : rooms) {
-    if (room.name != code) continue;
-    found = true;
-    auto stake = room.properties.find("pc");
-    // A stake that is not an integer counts as none: nothing to check it by.
-    if (stake == room.properties.end() || !stake->second.IsInt()) {
-      gm.payoutCoins = 0;
-      continue;
-    }
-    if (stake->second.AsInt() < 0) {
-      // Taking a negative stake would pay the player for joining.
-      engine::LogError("Room " + room.name + " asks a negative stake; not joined");
-      gm.payoutCoins = 0;
-      continue;
-    }
+  engine::LogInfo("Joining private room " + code);
+  auto* service = Rooms();
+  return service && service->JoinRoom(code);
+}
+
+bool OnlineManager::TakePrivateRoomStake(const platform::RoomSnapshot& room) {
+  GameManager& gm = GameManager::Instance();
+  auto stake = room.properties.find("pc");
+  std::string refusal;
+  // A stake that is not an integer counts as none: nothing to check it by.
+  if (stake == room.properties.end() || !stake->second.IsInt())
+    refusal = "Room " + room.name + " has no stake";
+  // Taking a negative stake would pay the player for joining.
+  else if (stake->second.AsInt() < 0)
+    refusal = "Room " + room.name + " asks a negative stake; not joined";
+  if (refusal.empty() && gm.myPlayerData->GetCoins() >= stake->second.AsInt()) {
     gm.payoutCoins = stake->second.AsInt();
-    if (gm.myPlayerData->GetCoins() >= gm.payoutCoins)
-      if (auto* service = Rooms()) service->JoinRoom(room.name);
+    return true;
   }
-  return found;
+  if (!refusal.empty()) engine::LogError(refusal);
+  gm.payoutCoins = 0;
+  gm.JoinedByID = false;
+  if (auto* service = Rooms()) service->LeaveRoom();
+  HideViewIfAny(UIManager::Instance().viewPlayerSearch);
+  ShowViewOnce(UIManager::Instance().viewMainMenu, "viewMainMenu");
+  if (refusal.empty())
+    UIManager::Instance().ShowPopupNoMoreCoins();
+  else
+    UIManager::Instance().ShowPopupNoRoomToJoin();
+  return false;
 }
 
 int OnlineManager::GetFirstFreeSlot() const {
@@ -285,6 +290,7 @@ void OnlineManager::OnJoinedRoom() {
     return;
   }
   GameManager& gm = GameManager::Instance();
+  if (gm.JoinedByID && !TakePrivateRoomStake(*room)) return;
   PlayerSearchViewController* waitingRoom = WaitingRoom();
   gm.requiredPlayers = room->max_players;
   if (waitingRoom) waitingRoom->updateRoomID(room->name);
@@ -347,6 +353,13 @@ void OnlineManager::OnJoinRoomFailed(const platform::RoomError& error) {
     return RejoinFailed(error.message);
   }
   if (GameManager::Instance().type == MyGameType::Private) {
+    // A code that names no room: the player may have mistyped it.
+    if (GameManager::Instance().JoinedByID && error.code == platform::RoomErrorCode::RoomNotFound) {
+      GameManager::Instance().JoinedByID = false;
+      HideViewIfAny(UIManager::Instance().viewPlayerSearch);
+      ShowViewOnce(UIManager::Instance().viewMainMenu, "viewMainMenu");
+      return UIManager::Instance().ShowPopupNoRoomToJoin();
+    }
     if (auto* waitingRoom = WaitingRoom()) waitingRoom->ShowJoinFailed(error.message);
   } else if (fbManager) {
     fbManager->startRandomGame();

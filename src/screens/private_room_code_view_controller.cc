@@ -1,7 +1,5 @@
 #include "screens/private_room_code_view_controller.h"
 
-#include <optional>
-
 #include "audio/audio_manager.h"
 #include "core/game_manager.h"
 #include "engine/app_context.h"
@@ -13,19 +11,6 @@
 #include "screens/view_helpers.h"
 
 namespace zelmora {
-
-namespace {
-
-// The room's "pc" lobby property as a stake: an integer, or a text holding
-// one; nothing when absent or malformed.
-std::optional<int> RoomStake(const platform::RoomInfo& room) {
-  const auto it = room.properties.find("pc");
-  if (it == room.properties.end()) return std::nullopt;
-  if (it->second.IsInt()) return it->second.AsInt();
-  return screens::ParseWholeInt(it->second.AsText());
-}
-
-}  // namespace
 
 void PrivateRoomCodeViewController::OnViewEnable() {
   if (inputFieldRoomCode) inputFieldRoomCode->SetTextWithoutNotify("");
@@ -63,33 +48,15 @@ void PrivateRoomCodeViewController::BtnCreateRoomPressed() {
 
 void PrivateRoomCodeViewController::JoinByRoomID() {
   GameManager& game = GameManager::Instance();
-  game.JoinedByID = true;
-  game.payoutCoins = 0;
-  const std::vector<platform::RoomInfo> rooms = ScreenLinks::Of(app()).LobbyRooms();
-  engine::LogInfo("Rooms count: " + std::to_string(rooms.size()));
-  if (rooms.empty()) {
-    engine::LogInfo("no rooms!");
+  const std::string code = inputFieldRoomCode ? inputFieldRoomCode->text() : std::string();
+  // The room is asked for by its code (private rooms are never listed); its
+  // stake is checked once the player is in it.
+  if (!ScreenLinks::Of(app()).JoinRoomByCode(code)) {
     ShowFailedDialog();
     return;
   }
-  const std::string code = inputFieldRoomCode ? inputFieldRoomCode->text() : std::string();
-  for (const platform::RoomInfo& room : rooms) {
-    if (room.name != code) continue;
-    const std::optional<int> stake = RoomStake(room);
-    if (!stake) {
-      // Without a stake nothing is joined; the waiting room would wait for
-      // a room that never comes.
-      engine::LogError("Room " + room.name + " has no stake");
-      break;
-    }
-    game.payoutCoins = *stake;
-    if (game.myPlayerData->GetCoins() >= *stake) {
-      if (auto* service = app().Get<platform::RoomService>()) service->JoinRoom(room.name);
-    }
-    if (matchMakingView) matchMakingView->startGame();
-    return;
-  }
-  ShowFailedDialog();
+  game.JoinedByID = true;
+  if (matchMakingView) matchMakingView->startGame();
 }
 
 void PrivateRoomCodeViewController::ShowFailedDialog() {

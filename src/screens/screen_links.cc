@@ -27,9 +27,9 @@ void ScreenLinks::StartRandomGame() {
   Missing("StartRandomGame");
 }
 
-std::vector<platform::RoomInfo> ScreenLinks::LobbyRooms() {
-  Missing("LobbyRooms");
-  return {};
+bool ScreenLinks::JoinRoomByCode(const std::string&) {
+  Missing("JoinRoomByCode");
+  return false;
 }
 
 void ScreenLinks::ClearOnlineReady() {

@@ -44,9 +44,9 @@ class ScreenLinks {
   // The random-game start: prepares the waiting room with its cancel button,
   // then joins or creates a random room (FacebookManager.startRandomGame).
   virtual void StartRandomGame();
-  // The rooms of the lobby's latest room list; empty without an online
-  // manager.
-  virtual std::vector<platform::RoomInfo> LobbyRooms();
+  // Joins the private room of that code (OnlineManager.JoinRoomByCode);
+  // false when no request could be sent.
+  virtual bool JoinRoomByCode(const std::string& code);
   // Clears the online manager's ready flag.
   virtual void ClearOnlineReady();
   // The player's backend id (his title display name), empty before login.

@@ -533,7 +533,8 @@ class SimRun {
     return "unknown kind";
   }
 
-  // The guest's join: the host's latest code, once the lobby lists it.
+  // The guest's join: the host's latest code, by name (private rooms are
+  // never listed).
   std::string JoinPrivateRoom() {
     const std::string code = ReadCode();
     if (code.empty() || code == lastCode_) {
@@ -541,19 +542,9 @@ class SimRun {
       return "nothing";
     }
     lastCode_ = code;
-    bool listed = false;
-    auto isListed = [&] {
-      GameManager& gm = device_.gm();
-      if (!gm.onlineManager) return false;
-      for (const auto& room : gm.onlineManager->rooms)
-        if (room.name == code) return true;
-      return false;
-    };
-    listed = device_.RunUntil([&] { return isListed() || Stopping(); }, 20) && isListed();
-    if (!listed) return "the host's room was not listed";
     engine::AppContext::Scope scope(device_.app());
     GameManager& gm = GameManager::Instance();
-    if (!gm.onlineManager->JoinRoomByCode(code)) return "the host's room was not listed";
+    if (!gm.onlineManager->JoinRoomByCode(code)) return "the host's room could not be asked for";
     if (PlayerSearchViewController* waitingRoom = gm.controlAvatars.get())
       waitingRoom->MatchPlayer();
     return {};

@@ -208,20 +208,18 @@ TEST_F(Matchmaking, APrivateRoomIsJoinedByItsCodeWithItsStake) {
   ASSERT_TRUE(a.Tap("btnShareRoomCode"));
   EXPECT_EQ(a.headless->system().clipboard, "Join room in Zelmora with code:\n" + code);
 
-  auto listed = [&] {
-    const auto& rooms = b.online()->rooms;
-    return std::any_of(rooms.begin(), rooms.end(), [&](auto& r) { return r.name == code; });
-  };
-  ASSERT_TRUE(world.RunUntil(listed, 2));
-  bool found = false;
+  // A private room is never listed: the code alone finds it.
+  world.Advance(0.5);
+  for (const auto& room : b.online()->rooms) EXPECT_NE(room.name, code);
+  bool sent = false;
   InScope(b, [&] {
-    found = b.online()->JoinRoomByCode(code);
+    sent = b.online()->JoinRoomByCode(code);
     b.waitingRoom()->MatchPlayer();
   });
-  EXPECT_TRUE(found);
+  EXPECT_TRUE(sent);
   EXPECT_TRUE(b.gm().JoinedByID);
-  EXPECT_EQ(b.gm().payoutCoins, 2000);
   ASSERT_TRUE(world.RunUntil([&] { return InRoom(b); }, 2));
+  EXPECT_EQ(b.gm().payoutCoins, 2000);
   EXPECT_EQ(b.gm().mode, MyGameMode::Classic);
   EXPECT_EQ(b.gm().requiredPlayers, 2);
 
@@ -250,7 +248,6 @@ TEST_F(Matchmaking, APrivateStartButtonWorksOnceASecondPlayerIsIn) {
   world.Advance(5.5);
   EXPECT_TRUE(ServiceRoom(world, a)->is_open());  // no computer seats in private rooms
   EXPECT_FALSE(a.Tap("startButtonPrivate"));
-  ASSERT_TRUE(world.RunUntil([&] { return !b.online()->rooms.empty(); }, 2));
   InScope(b, [&] { b.online()->JoinRoomByCode(code); });
   ASSERT_TRUE(world.RunUntil([&] { return a.gm().currentPlayersCount == 2; }, 2));
   ASSERT_TRUE(a.Tap("startButtonPrivate"));
@@ -259,24 +256,44 @@ TEST_F(Matchmaking, APrivateStartButtonWorksOnceASecondPlayerIsIn) {
   EXPECT_EQ(a.gm().currentPlayersCount, 2);
 }
 
-TEST_F(Matchmaking, AJoinByCodeWithoutAListedRoomJoinsNothing) {
+TEST_F(Matchmaking, ACodeThatNamesNoRoomShowsRoomNotFound) {
   OnlineDevice& a = LoggedIn("a", 41);
   OnlineDevice& b = LoggedIn("b", 42);
-  InScope(b, [&] { EXPECT_FALSE(b.online()->JoinRoomByCode("12345678")); });
-  EXPECT_TRUE(b.Logged("Rooms count: 0"));
-  EXPECT_TRUE(b.Logged("no rooms!"));
-
   Choose(a, MyGameType::Private, MyGameMode::Mini, 2, 500);
+  Choose(b, MyGameType::Private, MyGameMode::Mini, 2, 500);
   InScope(a, [&] { a.online()->CreatePrivateRoom(); });
-  ASSERT_TRUE(world.RunUntil([&] { return !b.online()->rooms.empty(); }, 2));
+  ASSERT_TRUE(world.RunUntil([&] { return InRoom(a); }, 2));
   const std::string code = a.rooms().CurrentRoom()->name;
   const std::string other = code == "00000000" ? "00000001" : "00000000";
-  InScope(b, [&] { EXPECT_FALSE(b.online()->JoinRoomByCode(other)); });
-  EXPECT_TRUE(b.Logged("Rooms count: 1"));
-  EXPECT_TRUE(b.gm().JoinedByID);
+  InScope(b, [&] {
+    EXPECT_TRUE(b.online()->JoinRoomByCode(other));
+    b.waitingRoom()->MatchPlayer();
+  });
+  EXPECT_TRUE(b.Logged("Joining private room " + other));
+  ASSERT_TRUE(world.RunUntil([&] { return b.headless->FindPopup("PopupBtn1") != nullptr; }, 2));
+  EXPECT_EQ(b.headless->FindPopup("PopupBtn1")->text(0), "Room not found");
+  EXPECT_FALSE(b.gm().JoinedByID);
   EXPECT_EQ(b.gm().payoutCoins, 0);
   world.Advance(1);
   EXPECT_FALSE(InRoom(b));
+}
+
+TEST_F(Matchmaking, APrivateRoomWhoseStakeExceedsTheCoinsIsLeftWithTheCoinPopup) {
+  OnlineDevice& a = LoggedIn("a", 54);
+  OnlineDevice& b = LoggedIn("b", 55);
+  Choose(a, MyGameType::Private, MyGameMode::Mini, 2, 500);
+  InScope(a, [&] { a.online()->CreatePrivateRoom(); });
+  ASSERT_TRUE(world.RunUntil([&] { return InRoom(a); }, 2));
+  InScope(a, [&] { a.rooms().SetRoomProperties({{"pc", 1'000'000}}); });
+  world.Advance(0.2);
+  Choose(b, MyGameType::Private, MyGameMode::Mini, 2, 500);
+  InScope(b, [&] { b.online()->JoinRoomByCode(a.rooms().CurrentRoom()->name); });
+  ASSERT_TRUE(
+      world.RunUntil([&] { return b.headless->FindPopup("PopupNoMoreCoins") != nullptr; }, 2));
+  EXPECT_EQ(b.gm().payoutCoins, 0);
+  world.Advance(1);
+  EXPECT_FALSE(InRoom(b));
+  EXPECT_EQ(a.rooms().CurrentRoom()->PlayerCount(), 1);
 }
 
 TEST_F(Matchmaking, AJoinTheServiceRefusesShowsFailedToJoin) {
@@ -287,8 +304,7 @@ TEST_F(Matchmaking, AJoinTheServiceRefusesShowsFailedToJoin) {
   Choose(b, MyGameType::Private, MyGameMode::Mini, 2, 500);
   Choose(c, MyGameType::Private, MyGameMode::Mini, 2, 500);
   InScope(a, [&] { a.online()->CreatePrivateRoom(); });
-  ASSERT_TRUE(
-      world.RunUntil([&] { return !b.online()->rooms.empty() && !c.online()->rooms.empty(); }, 2));
+  ASSERT_TRUE(world.RunUntil([&] { return InRoom(a); }, 2));
   const std::string code = a.rooms().CurrentRoom()->name;
   // c's join reaches the service first and fills the room.
   InScope(c, [&] { c.online()->JoinRoomByCode(code); });
@@ -328,14 +344,9 @@ TEST_F(Matchmaking, RoomPropertiesThatNameNoSeatOrANegativeStakeAreRefused) {
   ASSERT_TRUE(world.RunUntil([&] { return InRoom(c); }, 2));
   c.rooms().SetRoomProperties({{"pc", -5000}});
   const std::string code = c.rooms().CurrentRoom()->name;
-  auto negative = [&] {
-    for (const auto& room : d.online()->rooms)
-      if (room.name == code) return room.properties.at("pc").AsInt() < 0;
-    return false;
-  };
-  ASSERT_TRUE(world.RunUntil(negative, 2));
+  world.Advance(0.2);
   InScope(d, [&] { EXPECT_TRUE(d.online()->JoinRoomByCode(code)); });
-  EXPECT_TRUE(d.Logged("asks a negative stake; not joined"));
+  ASSERT_TRUE(world.RunUntil([&] { return d.Logged("asks a negative stake; not joined"); }, 2));
   EXPECT_EQ(d.gm().payoutCoins, 0);
   world.Advance(1);
   EXPECT_FALSE(InRoom(d));

@@ -253,7 +253,6 @@ void StartPrivatePair(Players& p) {
   }
   ASSERT_TRUE(p.world.RunUntil([&] { return p.a.rooms().InRoom(); }, 2));
   const std::string code = p.a.rooms().CurrentRoom()->name;
-  ASSERT_TRUE(p.world.RunUntil([&] { return !p.b.online()->rooms.empty(); }, 2));
   {
     engine::AppContext::Scope scope(p.b.app());
     ASSERT_TRUE(p.b.online()->JoinRoomByCode(code));

@@ -13,15 +13,6 @@ std::string Join(const std::string& rest) {
   return Room("ContentJoin/JoinCard/Face/" + rest);
 }
 
-platform::RoomInfo ListedRoom(const std::string& name, std::optional<platform::RoomValue> stake) {
-  platform::RoomInfo room;
-  room.name = name;
-  room.max_players = 2;
-  if (stake) room.properties["pc"] = *stake;
-  room.properties["gameMode"] = "Mini";
-  return room;
-}
-
 struct PrivateRoomTest : ScreensTest {
   PrivateRoomTest() { OpenJoinTab(); }
   void OpenJoinTab() {
@@ -53,43 +44,11 @@ TEST_F(PrivateRoomTest, TheJoinButtonWaitsForEightCharacters) {
   EXPECT_TRUE(JoinEnabled());
 }
 
-TEST_F(PrivateRoomTest, ACodeThatMatchesNoRoomShowsRoomNotFound) {
-  links->rooms = {ListedRoom("11112222", platform::RoomValue(500))};
-  TypeAndJoin("99998888");
-  EXPECT_EQ(PopupText("PopupBtn1", 0), "Room not found");
-  EXPECT_EQ(PopupText("PopupBtn1", 1),
-            "No room available with the code. Check code and try again.");
-  EXPECT_TRUE(Logged("Rooms count: 1"));
-  EXPECT_TRUE(Logged("Private Room Failed"));
-  EXPECT_EQ(links->Count("ClearOnlineReady"), 1);
-  EXPECT_FALSE(game().JoinedByID);
-  EXPECT_TRUE(rooms->joined.empty());
-}
-
-TEST_F(PrivateRoomTest, AnEmptyRoomListFailsAndLeavesARoomStillEntered) {
-  rooms->inRoom = true;
-  TypeAndJoin("11112222");
-  EXPECT_TRUE(Logged("no rooms!"));
-  EXPECT_EQ(PopupText("PopupBtn1", 0), "Room not found");
-  EXPECT_EQ(rooms->leaves, 1);
-}
-
-TEST_F(PrivateRoomTest, ARoomWhoseStakeExceedsTheCoinsIsNotJoined) {
-  links->rooms = {ListedRoom("11112222", platform::RoomValue(10000))};
-  TypeAndJoin("11112222");
-  EXPECT_TRUE(rooms->joined.empty());
-  EXPECT_NE(Popup("PopupNoMoreCoins"), nullptr);
-  // The room's stake stays the stake; the create tab's does not replace it.
-  EXPECT_EQ(game().payoutCoins, 10000);
-  EXPECT_EQ(links->Count("MatchPlayer"), 0);
-}
-
-TEST_F(PrivateRoomTest, AnAffordableRoomIsJoinedWithItsStakeAndTheWaitingRoomOpens) {
-  links->rooms = {ListedRoom("11112222", platform::RoomValue(2000)),
-                  ListedRoom("33334444", platform::RoomValue(500))};
+// Whether the code names a room and what its stake is, the online side
+// learns from the room service (the online matchmaking tests cover it).
+TEST_F(PrivateRoomTest, ACodeIsAskedForByNameAndTheWaitingRoomOpens) {
   TypeAndJoin("33334444");
-  EXPECT_EQ(rooms->joined, (std::vector<std::string>{"33334444"}));
-  EXPECT_EQ(game().payoutCoins, 500);
+  EXPECT_EQ(links->Count("JoinRoomByCode 33334444"), 1);
   EXPECT_TRUE(game().JoinedByID);
   EXPECT_EQ(links->Count("MatchPlayer"), 1);
   EXPECT_EQ(links->Count("CreatePrivateRoom"), 0);
@@ -97,17 +56,18 @@ TEST_F(PrivateRoomTest, AnAffordableRoomIsJoinedWithItsStakeAndTheWaitingRoomOpe
   EXPECT_FALSE(UIManager::Instance().viewPrivateRoom->isShown());
 }
 
-TEST_F(PrivateRoomTest, ARoomWithoutAStakeIsRefusedInsteadOfWaitingForever) {
-  links->rooms = {ListedRoom("11112222", std::nullopt),
-                  ListedRoom("22223333", platform::RoomValue("lots"))};
+TEST_F(PrivateRoomTest, AJoinThatCannotBeSentFailsAndLeavesARoomStillEntered) {
+  links->joinSent = false;
+  rooms->inRoom = true;
   TypeAndJoin("11112222");
-  EXPECT_TRUE(Logged("Room 11112222 has no stake"));
   EXPECT_EQ(PopupText("PopupBtn1", 0), "Room not found");
+  EXPECT_EQ(PopupText("PopupBtn1", 1),
+            "No room available with the code. Check code and try again.");
+  EXPECT_TRUE(Logged("Private Room Failed"));
+  EXPECT_EQ(links->Count("ClearOnlineReady"), 1);
+  EXPECT_FALSE(game().JoinedByID);
+  EXPECT_EQ(rooms->leaves, 1);
   EXPECT_EQ(links->Count("MatchPlayer"), 0);
-
-  TypeAndJoin("22223333");
-  EXPECT_EQ(links->Count("MatchPlayer"), 0);
-  EXPECT_TRUE(rooms->joined.empty());
 }
 
 TEST_F(PrivateRoomTest, OpeningAgainShowsTheCreateTabWithAnEmptyCode) {
@@ -123,8 +83,11 @@ TEST_F(PrivateRoomTest, OpeningAgainShowsTheCreateTabWithAnEmptyCode) {
 }
 
 TEST_F(PrivateRoomTest, CreateOpensANewRoomEvenAfterAFailedJoinByCode) {
-  links->rooms = {ListedRoom("11112222", platform::RoomValue(10000))};
-  TypeAndJoin("11112222");  // refused for the coins: JoinedByID stays set
+  // A join left over from before (refused in the room for its stake) and
+  // one that could not be sent.
+  game().JoinedByID = true;
+  links->joinSent = false;
+  TypeAndJoin("11112222");
   for (engine::Popup* popup : device.OpenPopups()) popup->Close();
   Advance(0.3);
   ASSERT_TRUE(Tap(Room("TabCreate")));

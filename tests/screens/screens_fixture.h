@@ -29,14 +29,17 @@ namespace zelmora::testing {
 
 inline constexpr double kFrame = 1.0 / 30;
 
-// The online side as the screens see it: what they asked for, and the rooms
-// of the lobby. Experience, rewards and the store stay live.
+// The online side as the screens see it: what they asked for, and whether a
+// join by code could be sent. Experience, rewards and the store stay live.
 class RecordingLinks : public LiveScreenLinks {
  public:
   void CreatePrivateRoom() override { calls.push_back("CreatePrivateRoom"); }
   void CreateGameRoomWithBot() override { calls.push_back("CreateGameRoomWithBot"); }
   void StartRandomGame() override { calls.push_back("StartRandomGame"); }
-  std::vector<platform::RoomInfo> LobbyRooms() override { return rooms; }
+  bool JoinRoomByCode(const std::string& code) override {
+    calls.push_back("JoinRoomByCode " + code);
+    return joinSent;
+  }
   void ClearOnlineReady() override { calls.push_back("ClearOnlineReady"); }
   std::string BackendPlayerId() override { return playerId; }
   void DestroyOnlineManagers() override { calls.push_back("DestroyOnlineManagers"); }
@@ -49,7 +52,8 @@ class RecordingLinks : public LiveScreenLinks {
   }
 
   std::vector<std::string> calls;
-  std::vector<platform::RoomInfo> rooms;
+  // What JoinRoomByCode answers: whether the request could be sent.
+  bool joinSent = true;
   std::string playerId = "PLAYER-ONE";
 };
 
