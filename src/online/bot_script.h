@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/random.h"
+#include "rules/computer_turns.h"
 
 namespace zelmora {
 
@@ -35,11 +36,6 @@ class BotScriptGenerator {
   // lasts. Otherwise a six is due: the allowance becomes 2..5 and the value
   // is 6, or 2..5 when the value before was already a six.
   int NextRandomStep(engine::Random& random);
-};
-
-struct BotScript {
-  std::vector<int> diceValues;
-  std::vector<float> delays;
 };
 
 // A parse result: the script, or why the text was refused.

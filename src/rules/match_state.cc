@@ -18,6 +18,10 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
+bool IsDieValue(int value) {
+  return value >= 1 && value <= kSix;
+}
+
 ApplyResult Refused(Refusal refusal) {
   return {refusal, {}};
 }
@@ -83,15 +87,39 @@ MatchState::MatchState(const MatchSetup& setup, const BoardPosition& pawns) : Ma
 }
 
 ApplyResult MatchState::Apply(const MatchEvent& event, const EventSender& sender) {
+  if (const Refusal r = CheckSender(event, sender); r != Refusal::None) return Refused(r);
   return std::visit(Overloaded{
-                        [&](const RollEvent& e) { return Roll(e, sender); },
-                        [&](const MoveEvent& e) { return Move(e, sender); },
-                        [&](const TurnEndEvent& e) { return TurnEnd(e, sender); },
-                        [&](const FinishEvent& e) { return Finish(e, sender); },
+                        [&](const RollEvent& e) { return Roll(e); },
+                        [&](const MoveEvent& e) { return Move(e); },
+                        [&](const TurnEndEvent& e) { return TurnEnd(e); },
+                        [&](const FinishEvent& e) { return Finish(e); },
                         [&](const LeaveEvent& e) { return Leave(e); },
                         [&](const AwayEvent& e) { return Away(e); },
                     },
                     event);
+}
+
+Refusal MatchState::CheckSender(const MatchEvent& event, const EventSender& sender) const {
+  const int seat = std::visit([](const auto& e) { return e.seat; }, event);
+  if (!SeatExists(seat)) return Refusal::SeatOutOfRange;
+  if (const auto* roll = std::get_if<RollEvent>(&event); roll && !IsDieValue(roll->value))
+    return Refusal::ValueOutOfRange;
+  if (const auto* move = std::get_if<MoveEvent>(&event)) {
+    if (move->pawn < 0 || move->pawn >= Board::kPawnsPerSeat) return Refusal::PawnOutOfRange;
+    if (!IsDieValue(move->value)) return Refusal::ValueOutOfRange;
+  }
+  // Leaving and losing the connection are the room's own notices.
+  if (sender.local || std::holds_alternative<LeaveEvent>(event) ||
+      std::holds_alternative<AwayEvent>(event))
+    return Refusal::None;
+  if (seats_[seat].kind == SeatKind::Computer) return Refusal::ComputerSeat;
+  if (sender.id.empty() || sender.id == seats_[seat].id) return Refusal::None;
+  // The master client passes other players' expired turns.
+  if (std::holds_alternative<TurnEndEvent>(event) && sender.passesOtherTurns) {
+    const int from = SeatOf(sender.id);
+    if (from >= 0 && seats_[from].kind == SeatKind::Human) return Refusal::None;
+  }
+  return Refusal::NotSendersSeat;
 }
 
 int MatchState::SeatOf(std::string_view id) const {
@@ -125,13 +153,6 @@ std::vector<int> MatchState::MovablePawns(int seat, int value) const {
   return movable;
 }
 
-Refusal MatchState::CheckPlayer(int seat, const EventSender& sender) const {
-  if (sender.local) return Refusal::None;
-  if (seats_[seat].kind == SeatKind::Computer) return Refusal::ComputerSeat;
-  if (!sender.id.empty() && sender.id != seats_[seat].id) return Refusal::NotSendersSeat;
-  return Refusal::None;
-}
-
 int MatchState::PassFrom(int seat) {
   const int seats = seatCount();
   for (int step = 1; step <= seats; ++step) {
@@ -148,11 +169,7 @@ int MatchState::PassFrom(int seat) {
   return current_;
 }
 
-ApplyResult MatchState::Roll(const RollEvent& e, const EventSender& sender) {
-  if (!SeatExists(e.seat)) return Refused(Refusal::SeatOutOfRange);
-  if (e.value < 1 || e.value > kSix) return Refused(Refusal::ValueOutOfRange);
-  if (const Refusal r = CheckPlayer(e.seat, sender); r != Refusal::None) return Refused(r);
-
+ApplyResult MatchState::Roll(const RollEvent& e) {
   ApplyResult result;
   if (e.seat != current_ || !Playing(e.seat)) {
     if (turn_order_ == TurnOrder::Strict)
@@ -183,11 +200,7 @@ ApplyResult MatchState::Roll(const RollEvent& e, const EventSender& sender) {
   return result;
 }
 
-ApplyResult MatchState::Move(const MoveEvent& e, const EventSender& sender) {
-  if (!SeatExists(e.seat)) return Refused(Refusal::SeatOutOfRange);
-  if (e.pawn < 0 || e.pawn >= Board::kPawnsPerSeat) return Refused(Refusal::PawnOutOfRange);
-  if (e.value < 1 || e.value > kSix) return Refused(Refusal::ValueOutOfRange);
-  if (const Refusal r = CheckPlayer(e.seat, sender); r != Refusal::None) return Refused(r);
+ApplyResult MatchState::Move(const MoveEvent& e) {
   const bool holdsTurn = e.seat == current_ && Playing(e.seat);
   if (turn_order_ == TurnOrder::Strict) {
     if (!holdsTurn)
@@ -222,17 +235,8 @@ ApplyResult MatchState::Move(const MoveEvent& e, const EventSender& sender) {
   return result;
 }
 
-ApplyResult MatchState::TurnEnd(const TurnEndEvent& e, const EventSender& sender) {
-  if (!SeatExists(e.seat)) return Refused(Refusal::SeatOutOfRange);
+ApplyResult MatchState::TurnEnd(const TurnEndEvent& e) {
   if (e.seat != current_ || !Playing(e.seat)) return Refused(Refusal::TurnEndNotCurrent);
-  if (!sender.local) {
-    if (seats_[e.seat].kind == SeatKind::Computer) return Refused(Refusal::ComputerSeat);
-    if (!sender.id.empty() && sender.id != seats_[e.seat].id) {
-      const int from = SeatOf(sender.id);
-      if (!sender.passesOtherTurns || from < 0 || seats_[from].kind == SeatKind::Computer)
-        return Refused(Refusal::NotSendersSeat);
-    }
-  }
   if (turn_order_ == TurnOrder::Strict && !e.timedOut && phase_ != TurnPhase::End)
     return Refused(Refusal::TurnEndNotDue);
   ApplyResult result;
@@ -240,13 +244,7 @@ ApplyResult MatchState::TurnEnd(const TurnEndEvent& e, const EventSender& sender
   return result;
 }
 
-ApplyResult MatchState::Finish(const FinishEvent& e, const EventSender& sender) {
-  if (!SeatExists(e.seat)) return Refused(Refusal::SeatOutOfRange);
-  if (!sender.local) {
-    if (seats_[e.seat].kind == SeatKind::Computer) return Refused(Refusal::ComputerSeat);
-    if (!sender.id.empty() && sender.id != seats_[e.seat].id)
-      return Refused(Refusal::NotSendersSeat);
-  }
+ApplyResult MatchState::Finish(const FinishEvent& e) {
   if (!Playing(e.seat)) return Refused(Refusal::SeatNotPlaying);
   // A player whose every opponent is gone takes his place without the board.
   if (turn_order_ == TurnOrder::Strict && FinishedPawns(e.seat) < Board::kPawnsPerSeat &&
@@ -262,7 +260,6 @@ ApplyResult MatchState::Finish(const FinishEvent& e, const EventSender& sender) 
 }
 
 ApplyResult MatchState::Leave(const LeaveEvent& e) {
-  if (!SeatExists(e.seat)) return Refused(Refusal::SeatOutOfRange);
   if (!Playing(e.seat)) return Refused(Refusal::SeatNotPlaying);
   seats_[e.seat].status = SeatStatus::Out;
   for (int p = 0; p < Board::kPawnsPerSeat; ++p) position_.Place(BoardPawn(e.seat, p), kInBase);
@@ -272,7 +269,6 @@ ApplyResult MatchState::Leave(const LeaveEvent& e) {
 }
 
 ApplyResult MatchState::Away(const AwayEvent& e) {
-  if (!SeatExists(e.seat)) return Refused(Refusal::SeatOutOfRange);
   seats_[e.seat].away = e.away;
   return {};
 }

@@ -176,6 +176,10 @@ class MatchState {
 
   // Checks `event` from `sender` and, when accepted, applies it.
   ApplyResult Apply(const MatchEvent& event, const EventSender& sender = EventSender::Local());
+  // The first part of Apply's checks, which the match's course does not
+  // change: the event names a seat, pawn and value that exist, and its
+  // sender may speak for that seat. None when they pass.
+  Refusal CheckSender(const MatchEvent& event, const EventSender& sender) const;
 
   const Board& board() const { return position_.board(); }
   TurnOrder turnOrder() const { return turn_order_; }
@@ -212,14 +216,12 @@ class MatchState {
   friend bool operator==(const MatchState&, const MatchState&) = default;
 
  private:
-  ApplyResult Roll(const RollEvent& e, const EventSender& sender);
-  ApplyResult Move(const MoveEvent& e, const EventSender& sender);
-  ApplyResult TurnEnd(const TurnEndEvent& e, const EventSender& sender);
-  ApplyResult Finish(const FinishEvent& e, const EventSender& sender);
+  ApplyResult Roll(const RollEvent& e);
+  ApplyResult Move(const MoveEvent& e);
+  ApplyResult TurnEnd(const TurnEndEvent& e);
+  ApplyResult Finish(const FinishEvent& e);
   ApplyResult Leave(const LeaveEvent& e);
   ApplyResult Away(const AwayEvent& e);
-  // The sender check of a roll or move of `seat`.
-  Refusal CheckPlayer(int seat, const EventSender& sender) const;
   bool SeatExists(int seat) const { return seat >= 0 && seat < seatCount(); }
   // Moves the turn to the next playing seat after `seat` (it stays with
   // none) and starts it.

@@ -27,7 +27,7 @@
 #include "engine/routine.h"
 #include "engine/scene_object.h"
 #include "engine/ui.h"
-#include "match/online/match_replay.h"
+#include "match/online/room_history.h"
 #include "match/online/seat_layout.h"
 #include "match/update_player_timer.h"
 #include "platform/room_service.h"
@@ -160,7 +160,7 @@ class GameGUIController : public engine::Component,
   // `events` (in the room's order) says they are, then goes on from there:
   // the current turn starts again, and a roll of the local player's that was
   // not moved yet is offered again. Nothing is paid or announced again.
-  void RebuildFromHistory(const std::vector<ReplayEvent>& events);
+  void RebuildFromHistory(const std::vector<HistoryEvent>& events);
   bool MatchOver() const override { return FinishWindowActive; }
   void OnMasterClientSwitched(const platform::RoomPlayer& newMaster) override;
   void OnEvent(uint8_t code, const platform::EventPayload& payload, int sender) override;
@@ -212,7 +212,7 @@ class GameGUIController : public engine::Component,
   int heldBehindSeat_ = -1;
   // Rejoining: the cached events gathered so far.
   bool rebuilding_ = false;
-  std::vector<ReplayEvent> history_;
+  std::vector<HistoryEvent> history_;
   // Nicknames by actor number, of everyone seen in the room this match.
   std::map<int, std::string> actors_;
   // Seats taken out at set-up, and the seat that played first.

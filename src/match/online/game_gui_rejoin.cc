@@ -60,7 +60,7 @@ void GameGUIController::OnJoinedRoom() {
 void GameGUIController::OnCacheReplayed() {
   if (!rebuilding_) return;
   rebuilding_ = false;
-  const std::vector<ReplayEvent> events = std::move(history_);
+  const std::vector<HistoryEvent> events = std::move(history_);
   history_.clear();
   RebuildFromHistory(events);
 }
@@ -78,31 +78,33 @@ void GameGUIController::RestoreSeat(int seat) {
   if (player.dice) player.dice->SetActive(true);
 }
 
-void GameGUIController::RebuildFromHistory(const std::vector<ReplayEvent>& events) {
+void GameGUIController::RebuildFromHistory(const std::vector<HistoryEvent>& events) {
   if (FinishWindowActive || playerObjects.empty()) return;
   auto& manager = GameManager::Instance();
   const int seats = static_cast<int>(playerObjects.size());
 
-  ReplayInput input;
-  input.board = manager.mode == MyGameMode::Mini ? BoardKind::Mini : BoardKind::Classic;
+  MatchSetup setup;
+  setup.board = manager.mode == MyGameMode::Mini ? BoardKind::Mini : BoardKind::Classic;
+  setup.firstSeat = firstSeat_;
+  std::vector<bool> present;
   for (int seat = 0; seat < seats; ++seat) {
     const PlayerObject& player = *playerObjects[seat];
     const bool outAtStart = seat < static_cast<int>(outAtStart_.size()) && outAtStart_[seat];
-    input.seats.push_back(
-        {player.id, player.isBot, player.isBot || PresentInRoom(player.id), outAtStart});
-    input.layoutSeats.push_back(LayoutSeatOf(seat, myIndex, seats));
+    setup.seats.push_back({player.id, player.isBot ? SeatKind::Computer : SeatKind::Human,
+                           LayoutSeatOf(seat, myIndex, seats),
+                           outAtStart ? SeatStatus::Out : SeatStatus::Playing});
+    present.push_back(player.isBot || PresentInRoom(player.id));
   }
-  input.firstSeat = firstSeat_;
-  input.botDiceValues = manager.botDiceValues;
-  input.botDelayCount = manager.botDelays.size();
-  input.events = events;
-  const Board board(input.board);
-  const ReplayResult replay = ReplayMatch(board, input);
-  for (const std::string& why : replay.skipped) app().log().Warning("Rebuild skipped " + why);
+  const HistoryResult history = ApplyRoomHistory(
+      {MatchState(setup), present, {manager.botDiceValues, manager.botDelays}, events});
+  for (const std::string& why : history.skipped) app().log().Warning("Rebuild skipped " + why);
+  const MatchState& match = history.state;
+  const std::vector<int>& finishedSeats = match.finishingOrder();
+  auto isOut = [&](int seat) { return match.seat(seat).status == SeatStatus::Out; };
 
   // Nothing this device had under way goes on: the history decides.
   auto* game = dynamic_cast<LudoGameController*>(manager.miniGame);
-  if (game) game->StopForRebuild(replay.botCounter);
+  if (game) game->StopForRebuild(history.botCounter);
   StopTimers();
   for (auto& seat : playerObjects) {
     auto* die = seat->dice ? seat->dice->GetComponent<DiceController>() : nullptr;
@@ -115,18 +117,16 @@ void GameGUIController::RebuildFromHistory(const std::vector<ReplayEvent>& event
   // reached the room is undone.
   playersFinished.clear();
   for (int seat = 0; seat < seats; ++seat) {
-    const bool finished =
-        std::find(replay.finished.begin(), replay.finished.end(), seat) != replay.finished.end();
+    const bool finished = match.seat(seat).status == SeatStatus::Finished;
     PlayerAvatarController* panel = PanelOf(seat);
     if (!panel) continue;
-    if (!finished && !replay.out[seat] && (!panel->Active || panel->finished)) RestoreSeat(seat);
+    if (!finished && !isOut(seat) && (!panel->Active || panel->finished)) RestoreSeat(seat);
   }
-  for (int seat : replay.finished) {
+  for (int seat : finishedSeats) {
     playersFinished.push_back(playerObjects[seat]);
     MarkSeatFinished(seat);
   }
-  iFinished =
-      std::find(replay.finished.begin(), replay.finished.end(), myIndex) != replay.finished.end();
+  iFinished = std::find(finishedSeats.begin(), finishedSeats.end(), myIndex) != finishedSeats.end();
   // A finish the room never had was not paid (the online manager drops it):
   // made again, it is settled again.
   if (!iFinished) paid_ = false;
@@ -135,21 +135,20 @@ void GameGUIController::RebuildFromHistory(const std::vector<ReplayEvent>& event
 
   for (int seat = 0; seat < seats; ++seat) {
     PlayerObject& player = *playerObjects[seat];
-    const int layout = input.layoutSeats[seat];
     for (size_t p = 0; p < player.pawns.size(); ++p) {
       auto* pawn = player.pawns[p] ? player.pawns[p]->GetComponent<PawnController>() : nullptr;
-      if (pawn) pawn->PlaceAt(replay.position.pathIndex({layout, static_cast<int>(p)}));
+      if (pawn) pawn->PlaceAt(match.PathIndex(seat, static_cast<int>(p)));
     }
-    player.finishedPawns = replay.position.FinishedPawns(layout);
+    player.finishedPawns = match.FinishedPawns(seat);
   }
 
-  currentPlayerIndex = replay.current;
+  currentPlayerIndex = match.current();
   manager.currentPlayer = playerObjects[currentPlayerIndex];
   // Seats that left are out, as at set-up; those away stay, shown as away.
   const platform::RoomService* rooms = Rooms();
   const platform::RoomSnapshot* room = rooms ? rooms->CurrentRoom() : nullptr;
   for (int seat = 0; seat < seats; ++seat) {
-    if (replay.out[seat] || !input.seats[seat].present) {
+    if (isOut(seat) || !present[seat]) {
       TakeOut(seat);
       continue;
     }
@@ -161,11 +160,11 @@ void GameGUIController::RebuildFromHistory(const std::vector<ReplayEvent>& event
   }
   CheckPlayersIfShouldFinishGame();
   if (FinishWindowActive || !AllPlayersReady) return;
-  const bool rollUnderWay = replay.current == currentPlayerIndex && replay.pendingRoll > 0;
+  const bool rollUnderWay = match.current() == currentPlayerIndex && match.pendingRoll() > 0;
   SetTurn();
   if (currentPlayerIndex == myIndex && rollUnderWay && game) {
-    app().log().Info("Offering the roll of " + std::to_string(replay.pendingRoll) + " again");
-    game->OfferRollAgain(replay.pendingRoll, replay.sixesBefore);
+    app().log().Info("Offering the roll of " + std::to_string(match.pendingRoll()) + " again");
+    game->OfferRollAgain(match.pendingRoll(), match.sixesBefore());
   }
 }
 
