@@ -66,6 +66,8 @@ std::string_view RefusalName(Refusal refusal) {
       return "turn end that is not due";
     case Refusal::FinishNotOnBoard:
       return "finish the board does not show";
+    case Refusal::PawnNotReturnable:
+      return "pawn sent home without a capture";
   }
   return "unknown rule";
 }
@@ -84,6 +86,7 @@ MatchState::MatchState(const MatchSetup& setup, const BoardPosition& pawns) : Ma
   for (int seat = 0; seat < Board::kSeats; ++seat)
     for (int pawn = 0; pawn < Board::kPawnsPerSeat; ++pawn)
       position_.Place({seat, pawn}, pawns.pathIndex({seat, pawn}));
+  current_ = std::clamp(setup.firstSeat, 0, std::max(0, seatCount() - 1));
 }
 
 ApplyResult MatchState::Apply(const MatchEvent& event, const EventSender& sender) {
@@ -95,6 +98,7 @@ ApplyResult MatchState::Apply(const MatchEvent& event, const EventSender& sender
                         [&](const FinishEvent& e) { return Finish(e); },
                         [&](const LeaveEvent& e) { return Leave(e); },
                         [&](const AwayEvent& e) { return Away(e); },
+                        [&](const ReturnPawnEvent& e) { return ReturnPawn(e); },
                     },
                     event);
 }
@@ -108,6 +112,9 @@ Refusal MatchState::CheckSender(const MatchEvent& event, const EventSender& send
     if (move->pawn < 0 || move->pawn >= Board::kPawnsPerSeat) return Refusal::PawnOutOfRange;
     if (!IsDieValue(move->value)) return Refusal::ValueOutOfRange;
   }
+  if (const auto* back = std::get_if<ReturnPawnEvent>(&event);
+      back && (back->pawn < 0 || back->pawn >= Board::kPawnsPerSeat))
+    return Refusal::PawnOutOfRange;
   // Leaving and losing the connection are the room's own notices.
   if (sender.local || std::holds_alternative<LeaveEvent>(event) ||
       std::holds_alternative<AwayEvent>(event))
@@ -270,6 +277,12 @@ ApplyResult MatchState::Leave(const LeaveEvent& e) {
 
 ApplyResult MatchState::Away(const AwayEvent& e) {
   seats_[e.seat].away = e.away;
+  return {};
+}
+
+ApplyResult MatchState::ReturnPawn(const ReturnPawnEvent& e) {
+  if (turn_order_ == TurnOrder::Strict) return Refused(Refusal::PawnNotReturnable);
+  position_.Place(BoardPawn(e.seat, e.pawn), kInBase);
   return {};
 }
 

@@ -87,8 +87,14 @@ struct AwayEvent {
   int seat = 0;
   bool away = true;
 };
-using MatchEvent =
-    std::variant<RollEvent, MoveEvent, TurnEndEvent, FinishEvent, LeaveEvent, AwayEvent>;
+// The pawn goes back to its base without a capture. The room protocol has
+// the event, though no device sends it.
+struct ReturnPawnEvent {
+  int seat = 0;
+  int pawn = 0;
+};
+using MatchEvent = std::variant<RollEvent, MoveEvent, TurnEndEvent, FinishEvent, LeaveEvent,
+                                AwayEvent, ReturnPawnEvent>;
 
 // Who an event comes from. This device's own decisions (its player's taps,
 // the computer seats every device plays) are local; an event received from
@@ -125,6 +131,7 @@ enum class Refusal : uint8_t {
   TurnEndNotCurrent,  // the seat does not hold the turn (its end was announced already)
   TurnEndNotDue,      // the turn may go on: a roll or move is still due
   FinishNotOnBoard,   // the seat's pawns are not all home and others still play
+  PawnNotReturnable,  // a pawn goes home only when captured
 };
 
 // A short text for logs and counters, e.g. "roll by a seat not holding the turn".
@@ -171,7 +178,8 @@ class MatchState {
   // A match at its start: every pawn in its base, the turn at `firstSeat`
   // or the first seat after it that plays.
   explicit MatchState(const MatchSetup& setup);
-  // The same match with its pawns where `pawns` has them (by board seat).
+  // A match under way: its pawns where `pawns` has them (by board seat) and
+  // the turn at `setup.firstSeat` as given.
   MatchState(const MatchSetup& setup, const BoardPosition& pawns);
 
   // Checks `event` from `sender` and, when accepted, applies it.
@@ -222,6 +230,7 @@ class MatchState {
   ApplyResult Finish(const FinishEvent& e);
   ApplyResult Leave(const LeaveEvent& e);
   ApplyResult Away(const AwayEvent& e);
+  ApplyResult ReturnPawn(const ReturnPawnEvent& e);
   bool SeatExists(int seat) const { return seat >= 0 && seat < seatCount(); }
   // Moves the turn to the next playing seat after `seat` (it stays with
   // none) and starts it.

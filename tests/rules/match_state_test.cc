@@ -69,6 +69,7 @@ const RefusedCase kRefused[] = {
      Refusal::TurnEndNotCurrent},
     {"TurnEndNotDue", {RollEvent{0, 6}}, TurnEndEvent{0}, {}, Refusal::TurnEndNotDue},
     {"FinishNotOnBoard", {}, FinishEvent{0}, EventSender::Remote("ann"), Refusal::FinishNotOnBoard},
+    {"PawnNotReturnable", {}, ReturnPawnEvent{0, 0}, {}, Refusal::PawnNotReturnable},
 };
 
 INSTANTIATE_TEST_SUITE_P(MatchState, RefusedEvent, ::testing::ValuesIn(kRefused),
@@ -76,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(MatchState, RefusedEvent, ::testing::ValuesIn(kRefused)
 
 TEST(MatchStateRefusal, EveryRuleHasItsOwnName) {
   std::vector<std::string_view> names;
-  for (int r = 0; r <= static_cast<int>(Refusal::FinishNotOnBoard); ++r) {
+  for (int r = 0; r <= static_cast<int>(Refusal::PawnNotReturnable); ++r) {
     const std::string_view name = RefusalName(static_cast<Refusal>(r));
     EXPECT_EQ(std::count(names.begin(), names.end(), name), 0) << name;
     names.push_back(name);

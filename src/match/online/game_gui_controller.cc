@@ -71,6 +71,41 @@ bool GameGUIController::IsSeatActive(int seat) const {
   return panel && panel->Active;
 }
 
+MatchState GameGUIController::MatchOnBoard() const {
+  const auto& manager = GameManager::Instance();
+  const int seats = static_cast<int>(playerObjects.size());
+  MatchSetup setup;
+  setup.board = manager.mode == MyGameMode::Mini ? BoardKind::Mini : BoardKind::Classic;
+  setup.firstSeat = currentPlayerIndex;
+  BoardPosition pawns(StandardBoard(setup.board));
+  for (int seat = 0; seat < seats; ++seat) {
+    const PlayerObject& player = *playerObjects[seat];
+    const PlayerAvatarController* panel = PanelOf(seat);
+    const SeatStatus status = !panel || panel->Active ? SeatStatus::Playing
+                              : panel->finished       ? SeatStatus::Finished
+                                                      : SeatStatus::Out;
+    const int boardSeat = LayoutSeatOf(seat, myIndex, seats);
+    setup.seats.push_back(
+        {player.id, player.isBot ? SeatKind::Computer : SeatKind::Human, boardSeat, status});
+    for (size_t p = 0; p < player.pawns.size() && p < Board::kPawnsPerSeat; ++p) {
+      const auto* pawn =
+          player.pawns[p] ? player.pawns[p]->GetComponent<PawnController>() : nullptr;
+      if (pawn && pawn->isOnBoard)
+        pawns.Place({boardSeat, static_cast<int>(p)}, pawn->currentPosition);
+    }
+  }
+  return MatchState(setup, pawns);
+}
+
+EventSender GameGUIController::SenderOf(int actor) const {
+  const platform::RoomService* rooms = Rooms();
+  const platform::RoomSnapshot* room = rooms ? rooms->CurrentRoom() : nullptr;
+  std::string id = NicknameOf(actor);
+  // Not a player id: matches no seat.
+  if (id.empty()) id = "#" + std::to_string(actor);
+  return EventSender::Remote(std::move(id), room && room->master_actor == actor);
+}
+
 std::string GameGUIController::NicknameOf(int actor) const {
   const platform::RoomService* rooms = Rooms();
   const platform::RoomSnapshot* room = rooms ? rooms->CurrentRoom() : nullptr;

@@ -31,6 +31,7 @@
 #include "match/online/seat_layout.h"
 #include "match/update_player_timer.h"
 #include "platform/room_service.h"
+#include "rules/match_state.h"
 #include "screens/game_ui_view_controller.h"
 
 namespace zelmora {
@@ -172,6 +173,13 @@ class GameGUIController : public engine::Component,
   // The nickname of the room player with actor number `actor` (also one
   // who has left since the match began); empty when there is none.
   std::string NicknameOf(int actor) const;
+  // The match as this device's board shows it now (seats, pawns, turn), in
+  // relayed turn order: received events are checked against it.
+  MatchState MatchOnBoard() const;
+  // The sender of a received event, for MatchState::Apply: the room player
+  // with actor number `actor`. An actor the match never saw speaks for no
+  // seat; the master client may end other seats' turns.
+  EventSender SenderOf(int actor) const;
 
  private:
   void SetUpColours();

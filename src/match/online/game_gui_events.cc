@@ -115,23 +115,23 @@ void GameGUIController::ReceiveNextPlayerTurn(const platform::EventPayload& payl
     return;
   }
   const int s = *seat;
-  if (s < 0 || s >= static_cast<int>(playerObjects.size())) {
-    app().log().Error("Ignoring NextPlayerTurn: no seat " + std::to_string(s));
-    return;
-  }
-  if (FinishWindowActive || s != currentPlayerIndex || !IsSeatActive(s)) {
-    // The other announcement of the same turn end (own device and master).
-    app().log().Info("Ignoring NextPlayerTurn " + std::to_string(s) + ": not the current turn");
-    return;
-  }
-  const PlayerObject& player = *playerObjects[s];
-  const platform::RoomService* rooms = Rooms();
-  const platform::RoomSnapshot* room = rooms ? rooms->CurrentRoom() : nullptr;
-  const bool fromMaster = room && room->master_actor == sender;
-  if (player.isBot || (NicknameOf(sender) != player.id && !fromMaster)) {
-    app().log().Error("Ignoring NextPlayerTurn " + std::to_string(s) +
-                      " from a player who may not pass that turn");
-    return;
+  const Refusal refusal = MatchOnBoard().Apply(TurnEndEvent{s}, SenderOf(sender)).refusal;
+  // Once the finish window is open no turn passes.
+  switch (FinishWindowActive && refusal != Refusal::SeatOutOfRange ? Refusal::TurnEndNotCurrent
+                                                                   : refusal) {
+    case Refusal::None:
+      break;
+    case Refusal::SeatOutOfRange:
+      app().log().Error("Ignoring NextPlayerTurn: no seat " + std::to_string(s));
+      return;
+    case Refusal::TurnEndNotCurrent:
+      // The other announcement of the same turn end (own device and master).
+      app().log().Info("Ignoring NextPlayerTurn " + std::to_string(s) + ": not the current turn");
+      return;
+    default:
+      app().log().Error("Ignoring NextPlayerTurn " + std::to_string(s) +
+                        " from a player who may not pass that turn");
+      return;
   }
   setCurrentPlayerIndex(s);
   SetTurn();
@@ -147,12 +147,13 @@ void GameGUIController::ReceiveFinishedGame(const platform::EventPayload& payloa
     return;
   }
   const int seat = GetPlayerPosition(*id);
-  if (seat < 0 || NicknameOf(sender) != *id) {
-    app().log().Error("Ignoring FinishedGame for " + *id + ": not a seat of the sender's");
+  const Refusal refusal = MatchOnBoard().Apply(FinishEvent{seat}, SenderOf(sender)).refusal;
+  if (refusal == Refusal::SeatNotPlaying) {
+    app().log().Warning("Ignoring FinishedGame for " + *id + ": the seat no longer plays");
     return;
   }
-  if (!IsSeatActive(seat)) {
-    app().log().Warning("Ignoring FinishedGame for " + *id + ": the seat no longer plays");
+  if (refusal != Refusal::None) {
+    app().log().Error("Ignoring FinishedGame for " + *id + ": not a seat of the sender's");
     return;
   }
   // A player who finishes by his own move holds the turn. One who is stopped

@@ -7,7 +7,6 @@
 #include "engine/app_context.h"
 #include "match/online/game_gui_controller.h"
 #include "rules/match_events.h"
-#include "rules/move_rules.h"
 
 namespace zelmora {
 
@@ -234,25 +233,22 @@ void LudoGameController::OnEvent(uint8_t code, const platform::EventPayload& pay
   }
 }
 
-PlayerObject* LudoGameController::RemoteSeat(int seat, int sender, const char* what) const {
-  const auto& seats = gUIController->playerObjects;
-  if (seat < 0 || seat >= static_cast<int>(seats.size())) {
-    app().log().Error(std::string("Ignoring ") + what + " for seat " + std::to_string(seat) +
-                      ": no such seat");
+PlayerObject* LudoGameController::AcceptedSeat(const MatchEvent& event, int seat, int sender,
+                                               const char* what) const {
+  const ApplyResult result =
+      gUIController->MatchOnBoard().Apply(event, gUIController->SenderOf(sender));
+  if (!result.accepted()) {
+    const std::string line = std::string("Ignoring ") + what + " for seat " + std::to_string(seat) +
+                             ": " + std::string(RefusalName(result.refusal));
+    // Every device plays the computer seats, so another's word on them is
+    // expected, not an error.
+    if (result.refusal == Refusal::ComputerSeat)
+      app().log().Warning(line);
+    else
+      app().log().Error(line);
     return nullptr;
   }
-  PlayerObject& player = *seats[seat];
-  if (player.isBot) {
-    app().log().Warning(std::string("Ignoring ") + what + " for computer seat " +
-                        std::to_string(seat) + ": every device plays it");
-    return nullptr;
-  }
-  if (gUIController->NicknameOf(sender) != player.id) {
-    app().log().Error(std::string("Ignoring ") + what + " for seat " + std::to_string(seat) +
-                      " sent by another player");
-    return nullptr;
-  }
-  return &player;
+  return gUIController->playerObjects[seat].get();
 }
 
 PawnController* LudoGameController::PawnOf(PlayerObject& seat, int pawn) const {
@@ -266,7 +262,8 @@ void LudoGameController::ReceiveDiceRoll(const platform::EventPayload& payload, 
     app().log().Error("Ignoring DiceRoll: " + roll.error);
     return;
   }
-  PlayerObject* seat = RemoteSeat(roll->seat, sender, "DiceRoll");
+  PlayerObject* seat =
+      AcceptedSeat(RollEvent{roll->seat, roll->value}, roll->seat, sender, "DiceRoll");
   if (!seat) return;
   GameDiceController* die = DieOf(*seat);
   if (!die) {
@@ -287,18 +284,13 @@ void LudoGameController::ReceivePawnMove(const platform::EventPayload& payload, 
     app().log().Error("Ignoring PawnMove: " + move.error);
     return;
   }
-  PlayerObject* seat = RemoteSeat(move->seat, sender, "PawnMove");
+  PlayerObject* seat =
+      AcceptedSeat(MoveEvent{move->seat, move->pawn, move->value}, move->seat, sender, "PawnMove");
   if (!seat) return;
   PawnController* pawn = PawnOf(*seat, move->pawn);
   if (!pawn) {
     app().log().Error("Ignoring PawnMove: seat " + std::to_string(move->seat) + " has no pawn " +
                       std::to_string(move->pawn));
-    return;
-  }
-  const int position = pawn->isOnBoard ? pawn->currentPosition : kInBase;
-  if (!CanMove(position, move->value, static_cast<int>(pawn->path.size()))) {
-    app().log().Error("Ignoring PawnMove: pawn " + std::to_string(move->pawn) + " of seat " +
-                      std::to_string(move->seat) + " cannot move " + std::to_string(move->value));
     return;
   }
   steps = move->value;
@@ -311,7 +303,8 @@ void LudoGameController::ReceivePawnRemove(const platform::EventPayload& payload
     app().log().Error("Ignoring PawnRemove: " + remove.error);
     return;
   }
-  PlayerObject* seat = RemoteSeat(remove->seat, sender, "PawnRemove");
+  PlayerObject* seat =
+      AcceptedSeat(ReturnPawnEvent{remove->seat, remove->pawn}, remove->seat, sender, "PawnRemove");
   if (!seat) return;
   PawnController* pawn = PawnOf(*seat, remove->pawn);
   if (!pawn) {

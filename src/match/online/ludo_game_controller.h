@@ -22,6 +22,7 @@
 #include "engine/ref.h"
 #include "engine/scene_object.h"
 #include "platform/room_service.h"
+#include "rules/match_state.h"
 
 namespace zelmora {
 
@@ -85,9 +86,9 @@ class LudoGameController : public MoveController,
 
  private:
   bool CurrentSeatIsComputer() const;
-  // The seat `seat` for an event from `sender`, or null (logged) when the
-  // seat does not exist, is a computer seat or is not the sender's.
-  PlayerObject* RemoteSeat(int seat, int sender, const char* what) const;
+  // The seat `seat` of a received `event` from actor `sender`, or null
+  // (logged with the rule) when the match on the board refuses the event.
+  PlayerObject* AcceptedSeat(const MatchEvent& event, int seat, int sender, const char* what) const;
   PawnController* PawnOf(PlayerObject& seat, int pawn) const;
   GameDiceController* DieOf(PlayerObject& seat) const;
   void ReceiveDiceRoll(const platform::EventPayload& payload, int sender);
