@@ -70,41 +70,69 @@ void AppContext::LoadScene() {
 }
 
 void AppContext::Post(std::function<void()> task) {
+  Enqueue(std::move(task), false);
+}
+
+void AppContext::PostQuiet(std::function<void()> task) {
+  Enqueue(std::move(task), true);
+}
+
+void AppContext::Enqueue(std::function<void()> task, bool quiet) {
   std::lock_guard lock(posted_mutex_);
-  posted_.push_back(std::move(task));
+  posted_.push_back({std::move(task), quiet});
+  has_posted_.store(true, std::memory_order_release);
 }
 
-void AppContext::RunPosted() {
-  // Most frames have nothing posted; they cost one uncontended lock.
+int AppContext::RunPosted() {
+  // Most frames have nothing posted; they cost one atomic read.
+  if (!has_posted_.load(std::memory_order_acquire)) return 0;
   std::unique_lock lock(posted_mutex_);
-  if (posted_.empty()) return;
-  std::deque<std::function<void()>> tasks;
-  tasks.swap(posted_);
+  posted_scratch_.swap(posted_);
+  has_posted_.store(false, std::memory_order_relaxed);
   lock.unlock();
-  for (auto& task : tasks) task();
+  int work = 0;
+  for (auto& posted : posted_scratch_) {
+    if (!posted.quiet) ++work;
+    posted.task();
+  }
+  posted_scratch_.clear();
+  return work;
 }
 
-void AppContext::RunStarts() {
-  if (pending_starts_.empty()) return;
-  std::vector<Component*> starts;
-  starts.swap(pending_starts_);
-  for (Component* c : starts) {
+int AppContext::RunStarts() {
+  if (pending_starts_.empty()) return 0;
+  starts_scratch_.swap(pending_starts_);
+  int started = 0;
+  for (Component* c : starts_scratch_) {
     if (!c || c->started_) continue;
     if (!c->isActiveAndEnabled()) continue;  // queued again when enabled
     c->started_ = true;
+    ++started;
     c->Start();
   }
+  starts_scratch_.clear();
+  return started;
 }
 
 void AppContext::RunUpdates() {
   // Components registered during the loop get their first Update next frame.
   const size_t count = updatables_.size();
+  bool forgotten = false;
   for (size_t i = 0; i < count; ++i) {
     Component* c = updatables_[i];
-    if (c && c->started_ && c->isActiveAndEnabled()) c->Update();
+    if (!c) {
+      forgotten = true;
+      continue;
+    }
+    if (c->started_ && c->isActiveAndEnabled()) {
+      // Counted before the Update runs, so later components see it at once.
+      if (c->UpdateActs()) ++changes_;
+      c->Update();
+    }
   }
-  updatables_.erase(std::remove(updatables_.begin(), updatables_.end(), nullptr),
-                    updatables_.end());
+  if (forgotten || updatables_.size() != count)
+    updatables_.erase(std::remove(updatables_.begin(), updatables_.end(), nullptr),
+                      updatables_.end());
 }
 
 void AppContext::Forget(Component* component) {
@@ -113,10 +141,12 @@ void AppContext::Forget(Component* component) {
                static_cast<Component*>(nullptr));
 }
 
-void AppContext::DestroyPending() {
+int AppContext::DestroyPending() {
+  int destroyed = 0;
   while (!pending_destroy_.empty()) {
     std::vector<SceneObject*> batch;
     batch.swap(pending_destroy_);
+    destroyed += static_cast<int>(batch.size());
     // An object may be queued under a parent that is queued too; notify all
     // first, then free, and free each object once.
     std::vector<Ref<SceneObject>> alive;
@@ -130,27 +160,68 @@ void AppContext::DestroyPending() {
       owned.reset();
     }
   }
+  return destroyed;
 }
 
 void AppContext::Step(double dt) {
   Scope scope(*this);
+  if (skipped_) {
+    skipped_ = false;
+    tweens_->CatchUp();
+  }
   clock_.Advance(dt);
+  if (input_->Busy()) ++changes_;
   input_->BeginFrame();
-  RunPosted();
-  RunStarts();
+  changes_ += RunPosted();
+  changes_ += RunStarts();
   RunUpdates();
-  scheduler_.RunNextFrameTasks();
-  scheduler_.RunDue(clock_.time(), clock_.unscaledTime());
-  tweens_->Update(clock_.deltaTime(), clock_.unscaledDeltaTime());
-  scheduler_.RunEndOfFrame();
-  DestroyPending();
+  changes_ += scheduler_.RunNextFrameTasks(changes_);
+  FinishFrame();
+}
+
+void AppContext::FinishFrame() {
+  changes_ += scheduler_.RunDue(clock_.time(), clock_.unscaledTime());
+  changes_ += tweens_->Update(clock_.deltaTime(), clock_.unscaledDeltaTime());
+  changes_ += scheduler_.RunEndOfFrame();
+  changes_ += DestroyPending();
   if (scene_load_requested_) {
     scene_load_requested_ = false;
+    ++changes_;
     for (size_t i = 0; i < scene_root_->childCount(); ++i) scene_root_->child(i).Destroy();
     DestroyPending();
     clock_.MarkLevelLoaded();
     if (scene_builder_) scene_builder_(*scene_root_);
   }
+}
+
+long AppContext::QuietFrames(double dt, long limit) {
+  if (limit <= 0 || scene_load_requested_ || !pending_starts_.empty() ||
+      !pending_destroy_.empty() || input_->Busy() || has_posted_.load(std::memory_order_acquire))
+    return 0;
+  Scope scope(*this);
+  // In update order, stopping at the first that acts in the coming frame:
+  // each one asked knows that nothing before it in that frame changes what
+  // it sees.
+  for (Component* c : updatables_) {
+    if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
+    limit = std::min(limit, c->QuietFrames(clock_, dt, limit));
+    if (limit <= 0) return 0;
+  }
+  limit = scheduler_.QuietFrames(clock_, dt, limit, changes_);
+  if (limit <= 0) return 0;
+  Clock next = clock_;
+  next.Advance(dt);
+  return tweens_->QuietFrames(next.deltaTime(), next.unscaledDeltaTime(), limit);
+}
+
+void AppContext::SkipFrames(double dt, long frames) {
+  if (frames <= 0) return;
+  Scope scope(*this);
+  for (long frame = 0; frame < frames; ++frame) clock_.Advance(dt);
+  tweens_->Skip(clock_.deltaTime(), clock_.unscaledDeltaTime(), frames);
+  for (Component* c : updatables_)
+    if (c && c->started_ && c->isActiveAndEnabled()) c->SkipUpdates(frames);
+  skipped_ = true;
 }
 
 void AppContext::Broadcast(SceneObject& root, const std::function<void(Component&)>& fn) {

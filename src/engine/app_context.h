@@ -5,6 +5,7 @@
 // context, so several devices can live in one process on one thread.
 
 #include <any>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -88,6 +89,28 @@ class AppContext {
 
   // Queues a task for this device's next frame; safe from any thread.
   void Post(std::function<void()> task);
+  // Like Post, for a task that only keeps a service's books and never
+  // touches the scene (a keep-alive's answer): it runs in its frame as any
+  // posted task, but that frame still counts as quiet.
+  void PostQuiet(std::function<void()> task);
+
+  // Time that jumps. A headless device may leave out the frames in which
+  // nothing would happen: no posted task, start or input, no due timed call,
+  // routine wait or next-frame task (polls wait for a change), no tween
+  // starting or ending, no component whose Update would act
+  // (Component::QuietFrames). QuietFrames: how many of the coming frames of
+  // `dt`, up to `limit`, are such frames. SkipFrames leaves out `frames` of
+  // them: the clock advances as Step would, tweens carry on without
+  // applying their values and components replay their bookkeeping; the next
+  // Step applies the tweens' values first, so it sees what stepping every
+  // frame leaves.
+  long QuietFrames(double dt, long limit);
+  void SkipFrames(double dt, long frames);
+  // Grows whenever a frame does more than look and carry on (a posted task,
+  // a start, an acting Update, a timed call, a tween starting or ending, a
+  // destruction): a poller that saw nothing at one count sees nothing new
+  // until it grows.
+  uint64_t changeCount() const { return changes_; }
 
   // Broadcasts the focus and pause notifications to active components.
   void SendFocus(bool has_focus);
@@ -135,10 +158,12 @@ class AppContext {
   size_t objectCount() const;
 
  private:
-  void RunStarts();
+  int RunStarts();
   void RunUpdates();
-  void RunPosted();
-  void DestroyPending();
+  int RunPosted();
+  int DestroyPending();
+  // The phases from the due timed calls to the end of the frame.
+  void FinishFrame();
   void Broadcast(SceneObject& root, const std::function<void(Component&)>& fn);
 
   std::string name_;
@@ -160,8 +185,19 @@ class AppContext {
   std::vector<Component*> updatables_;
   std::vector<Component*> pending_starts_;
   std::vector<SceneObject*> pending_destroy_;
+  struct PostedTask {
+    std::function<void()> task;
+    bool quiet;
+  };
+  void Enqueue(std::function<void()> task, bool quiet);
   std::mutex posted_mutex_;
-  std::deque<std::function<void()>> posted_;
+  std::deque<PostedTask> posted_, posted_scratch_;
+  std::atomic<bool> has_posted_{false};
+  std::vector<Component*> starts_scratch_;
+  std::vector<SceneObject*> destroy_scratch_;
+  uint64_t changes_ = 0;
+  // Frames were left out since the tweens last applied their values.
+  bool skipped_ = false;
   // A device holds a handful of slots and reads some every frame: a short
   // list compared by type beats hashing the type's name.
   struct Slot {

@@ -25,6 +25,7 @@ namespace zelmora::engine {
 
 class SceneObject;
 class AppContext;
+class Clock;
 
 class Component {
  public:
@@ -42,6 +43,21 @@ class Component {
   // Window focus and app pause notifications, sent to active components.
   virtual void OnApplicationFocus(bool /*has_focus*/) {}
   virtual void OnApplicationPause(bool /*paused*/) {}
+
+  // Time that jumps (see AppContext::QuietFrames), for components that asked
+  // for updates. UpdateActs: whether the Update about to run acts (does more
+  // than the bookkeeping SkipUpdates replays); the device counts it as a
+  // change. QuietFrames: how many of the coming frames, up to `limit`, this
+  // Update would not act in; `clock` shows the last frame and every coming
+  // one adds `dt`. SkipUpdates stands in for the Updates of `frames` frames
+  // left out (the clock already shows the last of them). The defaults: every
+  // Update acts, so a device never leaves out a frame such a component runs in.
+  virtual bool UpdateActs() { return true; }
+  virtual long QuietFrames(const Clock& clock, double dt, long limit) {
+    (void)clock, (void)dt, (void)limit;
+    return 0;
+  }
+  virtual void SkipUpdates(long frames) { (void)frames; }
 
   SceneObject& sceneObject() const { return *object_; }
   AppContext& app() const;

@@ -16,6 +16,9 @@ class Input {
   void PressBack() { back_next_ = true; }
   void PressKey(int key) { keys_next_.insert(key); }
 
+  // Some press is queued or down this frame.
+  bool Busy() const { return back_now_ || back_next_ || !keys_now_.empty() || !keys_next_.empty(); }
+
   // Called by the app context at the start of each frame.
   void BeginFrame() {
     back_now_ = back_next_;

@@ -1,5 +1,6 @@
 #include "engine/routine.h"
 
+#include "engine/app_context.h"
 #include "engine/clock.h"
 #include "engine/component.h"
 #include "engine/log.h"
@@ -58,11 +59,16 @@ void ResumeAt(const std::shared_ptr<RoutineRecord>& record, std::coroutine_handl
   }
 }
 
-void ResumeNextFrame(const std::shared_ptr<RoutineRecord>& record, std::coroutine_handle<> h) {
+void ResumeNextFrame(const std::shared_ptr<RoutineRecord>& record, std::coroutine_handle<> h,
+                     bool poll) {
   std::weak_ptr<RoutineRecord> weak = record;
-  record->scheduler->NextFrame([weak, h] {
+  auto task = [weak, h] {
     if (auto r = weak.lock()) r->Resume(h);
-  });
+  };
+  if (poll)
+    record->scheduler->PollNextFrame(std::move(task), record->owner->app().changeCount());
+  else
+    record->scheduler->NextFrame(std::move(task));
 }
 
 void ResumeEndOfFrame(const std::shared_ptr<RoutineRecord>& record, std::coroutine_handle<> h) {

@@ -106,7 +106,8 @@ namespace detail {
 // Queues `h` to resume at `due` seconds of scaled (or unscaled) time.
 void ResumeAt(const std::shared_ptr<RoutineRecord>& record, std::coroutine_handle<> h, double due,
               bool scaled);
-void ResumeNextFrame(const std::shared_ptr<RoutineRecord>& record, std::coroutine_handle<> h);
+void ResumeNextFrame(const std::shared_ptr<RoutineRecord>& record, std::coroutine_handle<> h,
+                     bool poll = false);
 void ResumeEndOfFrame(const std::shared_ptr<RoutineRecord>& record, std::coroutine_handle<> h);
 double Now(const RoutineRecord& record, bool scaled);
 }  // namespace detail
@@ -135,6 +136,19 @@ struct NextFrame {
   template <class P>
   void await_suspend(std::coroutine_handle<P> h) {
     if (auto record = h.promise().record.lock()) detail::ResumeNextFrame(record, h);
+  }
+  void await_resume() const noexcept {}
+};
+
+// For a routine that only polls the scene: resumes, after the updates, in
+// the first frame in which the device's change count has moved since the
+// wait began (AppContext::changeCount), which is the first frame in which
+// polling could see something new.
+struct PollNextFrame {
+  bool await_ready() const noexcept { return false; }
+  template <class P>
+  void await_suspend(std::coroutine_handle<P> h) {
+    if (auto record = h.promise().record.lock()) detail::ResumeNextFrame(record, h, true);
   }
   void await_resume() const noexcept {}
 };

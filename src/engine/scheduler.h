@@ -9,6 +9,8 @@
 
 namespace zelmora::engine {
 
+class Clock;
+
 class Scheduler {
  public:
   using Task = std::function<void()>;
@@ -18,15 +20,28 @@ class Scheduler {
   // Runs `task` on the first frame whose unscaled time is at or after `due`.
   void AtUnscaled(double due, Task task) { Push(unscaled_, due, std::move(task)); }
   // Runs `task` in the next frame, after the updates.
-  void NextFrame(Task task) { next_frame_.push_back(std::move(task)); }
+  void NextFrame(Task task) { next_frame_.push_back({std::move(task), false, 0}); }
+  // Like NextFrame, for a task that only looks at the device (a routine
+  // polling the scene): it runs in the first frame, after the updates, in
+  // which the device's change count differs from `seen`, and does not count
+  // as a change itself.
+  void PollNextFrame(Task task, uint64_t seen) {
+    next_frame_.push_back({std::move(task), true, seen});
+  }
   // Runs `task` at the end of the current frame, after tweens and before
   // deferred destruction.
   void EndOfFrame(Task task) { end_of_frame_.push_back(std::move(task)); }
 
-  // Frame phases, called by the app context in this order.
-  void RunNextFrameTasks();
-  void RunDue(double scaled_now, double unscaled_now);
-  void RunEndOfFrame();
+  // Frame phases, called by the app context in this order; each returns the
+  // number of tasks it ran (polls left out).
+  int RunNextFrameTasks(uint64_t changes);
+  int RunDue(double scaled_now, double unscaled_now);
+  int RunEndOfFrame();
+
+  // How many of the coming frames (up to `limit`) would run no task: `clock`
+  // shows the last frame, each coming one adds `dt`; polls wait while the
+  // change count stays `changes`.
+  long QuietFrames(const Clock& clock, double dt, long limit, uint64_t changes) const;
 
   size_t pending() const { return scaled_.size() + unscaled_.size(); }
 
@@ -44,10 +59,18 @@ class Scheduler {
   using Heap = std::priority_queue<Entry, std::vector<Entry>, Later>;
 
   void Push(Heap& heap, double due, Task task) { heap.push({due, next_seq_++, std::move(task)}); }
-  void Drain(Heap& heap, double now);
+  int Drain(Heap& heap, double now);
+  static bool DueIn(const Heap& heap, double now);
 
+  struct NextFrameTask {
+    Task task;
+    bool poll;
+    uint64_t seen;
+  };
   Heap scaled_, unscaled_;
-  std::vector<Task> next_frame_, end_of_frame_;
+  std::vector<NextFrameTask> next_frame_, next_frame_scratch_;
+  std::vector<Task> end_of_frame_, end_of_frame_scratch_;
+  std::vector<Entry> held_;
   uint64_t next_seq_ = 0;
 };
 

@@ -74,6 +74,17 @@ void Tween::Complete() {
   }
 }
 
+bool Tween::Quiet(double elapsed) const {
+  if (!alive()) return true;
+  if (has_target_ && !target_) return false;
+  if (elapsed < delay_) return true;
+  if (!begun_ || duration_ <= 0) return false;
+  const double total = loops_ < 0 ? std::numeric_limits<double>::infinity()
+                                  : static_cast<double>(duration_) * loops_;
+  // The same test as Goto's.
+  return elapsed - delay_ < total - 1e-6;
+}
+
 bool Tween::Goto(double elapsed) {
   if (!alive()) return true;
   if (has_target_ && !target_) {
@@ -143,6 +154,11 @@ Sequence& Sequence::InsertCallback(float time, std::function<void()> fn) {
   end_ = std::max<double>(end_, time);
   duration_ = static_cast<float>(end_);
   return *this;
+}
+
+bool Sequence::Quiet(double elapsed) const {
+  // A running timeline may fire a callback or start a tween in any frame.
+  return !alive() || elapsed < delay_;
 }
 
 bool Sequence::Goto(double elapsed) {
@@ -296,21 +312,56 @@ void Tweens::KillAll() {
   for (auto& tween : tweens_) tween->killed_ = true;
 }
 
-void Tweens::Update(double scaled_dt, double unscaled_dt) {
-  if (tweens_.empty()) return;
+int Tweens::Update(double scaled_dt, double unscaled_dt) {
+  if (tweens_.empty()) return 0;
   // Tweens created by callbacks during this update start next frame. The
   // list of this frame's tweens is kept between frames (no allocation); the
   // tweens themselves stay owned by tweens_ or, once taken into a sequence,
   // by that sequence, so the plain pointers stay valid through the loop.
   running_.clear();
   for (auto& tween : tweens_) running_.push_back(tween.get());
+  int acted = 0;
   for (Tween* tween : running_) {
     if (!tween->alive()) continue;
-    tween->Goto(tween->elapsed_ + (tween->unscaled_ ? unscaled_dt : scaled_dt));
+    const double elapsed = tween->elapsed_ + (tween->unscaled_ ? unscaled_dt : scaled_dt);
+    if (!tween->Quiet(elapsed)) ++acted;
+    tween->Goto(elapsed);
   }
   tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(),
                                [](const std::shared_ptr<Tween>& t) { return !t->alive(); }),
                 tweens_.end());
+  return acted;
+}
+
+long Tweens::QuietFrames(double scaled_dt, double unscaled_dt, long limit) const {
+  for (const auto& tween : tweens_) {
+    if (!tween->alive()) continue;
+    const double dt = tween->unscaled_ ? unscaled_dt : scaled_dt;
+    double elapsed = tween->elapsed_;
+    for (long frame = 0; frame < limit; ++frame) {
+      elapsed += dt;
+      if (!tween->Quiet(elapsed)) {
+        limit = frame;
+        break;
+      }
+    }
+    if (limit == 0) return 0;
+  }
+  return limit;
+}
+
+void Tweens::Skip(double scaled_dt, double unscaled_dt, long frames) {
+  // The same sums as Update's, so the frame a tween ends on does not move.
+  for (auto& tween : tweens_) {
+    if (!tween->alive()) continue;
+    const double dt = tween->unscaled_ ? unscaled_dt : scaled_dt;
+    for (long frame = 0; frame < frames; ++frame) tween->elapsed_ += dt;
+  }
+}
+
+void Tweens::CatchUp() {
+  for (auto& tween : tweens_)
+    if (tween->alive() && tween->begun_) tween->Goto(tween->elapsed_);
 }
 
 }  // namespace zelmora::engine

@@ -61,6 +61,10 @@ class Tween {
   // Delay plus all loops; infinite for endless loops.
   double totalDuration() const;
   SceneObject* target() const { return target_.get(); }
+  // True when moving the tween to `elapsed` would only carry on: still in its
+  // delay, or between its start and its end (no start value read, no
+  // completion, no callback). Frame skipping leaves such frames out.
+  virtual bool Quiet(double elapsed) const;
 
  protected:
   friend class Tweens;
@@ -100,6 +104,7 @@ class Sequence : public Tween {
   friend class Tweens;
   Sequence() : Tween(nullptr, 0) { ease_ = Ease::Linear; }
   bool Goto(double elapsed) override;
+  bool Quiet(double elapsed) const override;
   struct Item {
     double start;
     std::shared_ptr<Tween> tween;  // null for a callback
@@ -131,7 +136,15 @@ class Tweens {
   int KillTarget(const SceneObject* target, bool complete = false);
   void KillAll();
   // Advances every running tween; called once a frame by the app context.
-  void Update(double scaled_dt, double unscaled_dt);
+  // Returns how many of them did more than carry on (see Tween::Quiet).
+  int Update(double scaled_dt, double unscaled_dt);
+  // Time that jumps: how many of the coming frames of these times (up to
+  // `limit`) would only carry the tweens on; Skip carries them on through
+  // `frames` frames without applying their values, and CatchUp applies them
+  // as the last frame left out would have.
+  long QuietFrames(double scaled_dt, double unscaled_dt, long limit) const;
+  void Skip(double scaled_dt, double unscaled_dt, long frames);
+  void CatchUp();
   // Tweens still running (not killed, not complete).
   size_t running() const;
 

@@ -3,6 +3,7 @@
 #include "audio/audio_manager.h"
 #include "core/game_manager.h"
 #include "engine/app_context.h"
+#include "engine/clock.h"
 
 namespace zelmora {
 
@@ -38,6 +39,30 @@ void UpdatePlayerTimer::OnDisable() {
 
 void UpdatePlayerTimer::Update() {
   if (!paused) updateClock();
+}
+
+long UpdatePlayerTimer::FramesBeforeActing(double delta, long limit) {
+  if (paused || !timer) return limit;
+  const float time = GameManager::Instance().playerTime;
+  if (time <= 0) return limit;
+  // The same arithmetic as updateClock's, frame by frame.
+  const float share = static_cast<float>(delta) / time;
+  float fill = timer->fillAmount;
+  for (long frame = 0; frame < limit; ++frame) {
+    fill -= share;
+    if ((fill < kWarningFill && !timeSoundsStarted) || fill <= 0) return frame;
+  }
+  return limit;
+}
+
+bool UpdatePlayerTimer::UpdateActs() {
+  return FramesBeforeActing(app().clock().deltaTime(), 1) == 0;
+}
+
+long UpdatePlayerTimer::QuietFrames(const engine::Clock& clock, double dt, long limit) {
+  engine::Clock next = clock;
+  next.Advance(dt);
+  return FramesBeforeActing(next.deltaTime(), limit);
 }
 
 void UpdatePlayerTimer::updateClock() {

@@ -48,10 +48,20 @@ class UpdatePlayerTimer : public engine::Component {
   void OnDisable() override;
   // One frame of the clock while shown and not paused.
   void Update() override;
+  // The ring's emptying is bookkeeping; the clock acts in the frame it starts
+  // the warning or runs out.
+  bool UpdateActs() override;
+  long QuietFrames(const engine::Clock& clock, double dt, long limit) override;
+  void SkipUpdates(long frames) override {
+    for (long frame = 0; frame < frames; ++frame) Update();
+  }
   void updateClock();
 
  private:
   ITurnClockHost* Host() const;
+  // How many of the coming frames of `delta` scaled seconds empty the ring
+  // without acting, up to `limit`.
+  long FramesBeforeActing(double delta, long limit);
   void Expire();
 };
 

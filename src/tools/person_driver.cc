@@ -4,6 +4,7 @@
 
 #include "board/pawn_controller.h"
 #include "engine/app_context.h"
+#include "engine/clock.h"
 #include "engine/scene_object.h"
 #include "match/pass_play_gui_controller.h"
 
@@ -41,25 +42,48 @@ PassPlayGUIController* PersonDriver::Board() {
   return board_.get();
 }
 
+bool PersonDriver::UpdateActs() {
+  return (pending_ || due_ > 0) && !Waiting(app().clock().time());
+}
+
+long PersonDriver::QuietFrames(const engine::Clock& clock, double dt, long limit) {
+  engine::Clock next = clock;
+  next.Advance(dt);
+  if (!pending_ && due_ <= 0) Look(next.time());
+  if (!pending_ && due_ <= 0) return limit;
+  for (long frame = 0; frame < limit; ++frame) {
+    if (!Waiting(next.time())) return frame;
+    next.Advance(dt);
+  }
+  return limit;
+}
+
 void PersonDriver::Update() {
   const double now = app().clock().time();
   if (pending_ || due_ > 0) {
-    if (now + 1e-6 < due_) return;
+    if (Waiting(now)) return;
     // The moment may have passed (the clock ran out): tap only what is still there.
     if (Tappable(pending_.get()) && pending_->Press()) ++taps_;
     pending_ = nullptr;
     due_ = 0;
     return;
   }
+  Look(now);
+}
+
+void PersonDriver::Look(double now) {
+  // Nothing changed since the last look found nothing.
+  if (lookedAt_ == app().changeCount()) return;
+  lookedAt_ = app().changeCount();
   PassPlayGUIController* board = Board();
   if (!board || board->FinishWindowActive) return;
   for (engine::Button* button : dice_) {
     if (Tappable(button)) {
-      Schedule(button);
+      Schedule(button, now);
       return;
     }
   }
-  if (engine::Button* pawn = ChoosePawn(*board)) Schedule(pawn);
+  if (engine::Button* pawn = ChoosePawn(*board)) Schedule(pawn, now);
 }
 
 engine::Button* PersonDriver::ChoosePawn(PassPlayGUIController& board) {
@@ -98,9 +122,9 @@ engine::Button* PersonDriver::ChoosePawn(PassPlayGUIController& board) {
   return chosen->button();
 }
 
-void PersonDriver::Schedule(engine::Button* button) {
+void PersonDriver::Schedule(engine::Button* button, double now) {
   pending_ = button;
-  due_ = app().clock().time() + random_.Range(minDelayTenths, maxDelayTenths + 1) / 10.0;
+  due_ = now + random_.Range(minDelayTenths, maxDelayTenths + 1) / 10.0;
 }
 
 }  // namespace zelmora

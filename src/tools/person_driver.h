@@ -39,6 +39,12 @@ class PersonDriver : public engine::Component {
   void Awake() override { RequestUpdates(); }
   // Looks at the board once a frame, or taps what it decided to tap.
   void Update() override;
+  // Looking changes nothing on the board, so only a due tap acts.
+  bool UpdateActs() override;
+  // Quiet until the decided tap is due. A look the coming frame would make
+  // is made now: nothing before this Update in that frame changes the board
+  // (see AppContext::QuietFrames).
+  long QuietFrames(const engine::Clock& clock, double dt, long limit) override;
 
   int taps() const { return taps_; }
 
@@ -50,7 +56,12 @@ class PersonDriver : public engine::Component {
   };
   PassPlayGUIController* Board();
   engine::Button* ChoosePawn(PassPlayGUIController& board);
-  void Schedule(engine::Button* button);
+  // Looks at the board at scaled time `now` unless nothing changed since the
+  // last look, and decides the next tap.
+  void Look(double now);
+  void Schedule(engine::Button* button, double now);
+  // The decided tap is not due yet at scaled time `now`.
+  bool Waiting(double now) const { return now + 1e-6 < due_; }
 
   PlayPolicy policy_;
   engine::Random random_;
@@ -62,6 +73,8 @@ class PersonDriver : public engine::Component {
   std::vector<PawnController*> highlighted_;
   engine::Ref<engine::Button> pending_;
   double due_ = 0;
+  // The device's change count when the last look found nothing to tap.
+  uint64_t lookedAt_ = ~uint64_t{0};
   int taps_ = 0;
 };
 

@@ -73,7 +73,9 @@ MatchResult PlayMatch(const SimOptions& options, int game) {
   device.Tap("PassPlay/Panel/BtnStart");
 
   const double limit = start + options.limitSeconds;
-  while (!trace->ended() && app.clock().time() < limit) device.Step(frame);
+  // Nothing a frame left out could end the match, so the trace only needs
+  // looking at after frames that ran.
+  while (!trace->ended() && app.clock().time() < limit) device.StepToNextEvent(frame, limit);
   // Let the finish window's own frame run, as a player would see it.
   StepUntil(device, frame, app.clock().time() + frame);
 

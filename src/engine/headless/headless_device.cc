@@ -33,6 +33,16 @@ HeadlessDevice::HeadlessDevice(std::string name, uint64_t seed, std::unique_ptr<
   app_.SetSystem(&system_);
 }
 
+long HeadlessDevice::StepToNextEvent(double dt, double until) {
+  // Short of `until` by a frame, whatever the sums' rounding.
+  const double room = (until - app_.clock().time()) / dt - 1;
+  const long limit = room > 0 ? static_cast<long>(std::min(room, 1e9)) : 0;
+  const long quiet = app_.QuietFrames(dt, limit);
+  app_.SkipFrames(dt, quiet);
+  app_.Step(dt);
+  return quiet + 1;
+}
+
 SceneObject* HeadlessDevice::Find(const std::string& path) {
   for (SceneObject* root : {&app_.scene(), &app_.persistentRoot()}) {
     if (auto* o = root->Find(path)) return o;

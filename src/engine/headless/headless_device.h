@@ -49,6 +49,12 @@ class HeadlessDevice {
 
   // One frame of `dt` seconds.
   void Step(double dt) { app_.Step(dt); }
+  // Time that jumps: leaves out the coming frames of `dt` in which nothing
+  // would happen (see AppContext::CanSkipFrame), then runs one frame in
+  // full, which sees what stepping every frame would have shown. Frames stop
+  // being left out before the scaled time reaches `until`. Returns the
+  // frames that passed.
+  long StepToNextEvent(double dt, double until);
 
   // Finds an object by path below the scene (or the persistent root); a bare
   // name also matches the first descendant of that name.

@@ -27,7 +27,9 @@ void OnlineSeatDriver::Start() {
 engine::Routine OnlineSeatDriver::Play() {
   engine::Ref<GameGUIController> game;
   for (;;) {
-    co_await engine::NextFrame{};
+    // Looking changes nothing; what it looks for changes only with the
+    // device's change count.
+    co_await engine::PollNextFrame{};
     if (!game) game = app().scene().GetComponentInChildren<GameGUIController>();
     if (!game || game->FinishWindowActive || !game->AllPlayersReady) continue;
     engine::Ref<engine::Button> button(NextTap(*game));
