@@ -7,13 +7,77 @@ function(zelmora_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# zelmora_test(NAME SOURCES... DEPS ...): a GoogleTest executable registered with ctest.
+# zelmora_test_selected(OUT [LABELS...]): whether tests with these labels are
+# part of this build (ZELMORA_TEST_LABELS empty: every test is).
+function(zelmora_test_selected out)
+  set(selected TRUE)
+  if(ZELMORA_TEST_LABELS)
+    set(selected FALSE)
+    foreach(label IN LISTS ARGN)
+      if(label IN_LIST ZELMORA_TEST_LABELS)
+        set(selected TRUE)
+      endif()
+    endforeach()
+  endif()
+  set(${out} ${selected} PARENT_SCOPE)
+endfunction()
+
+# The environment every test runs in: sanitizer settings for the test and the
+# processes it starts.
+set(ZELMORA_TEST_ENVIRONMENT "")
+if(ZELMORA_TSAN)
+  set(ZELMORA_TEST_ENVIRONMENT
+      "TSAN_OPTIONS=second_deadlock_stack=1 suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+endif()
+
+# zelmora_test(NAME SOURCES... DEPS ... [LABELS ...]): a GoogleTest executable
+# registered with ctest. Outside the selected labels it is declared (so its
+# folder can still refer to it) but neither built by default nor registered.
 function(zelmora_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  zelmora_test_selected(selected ${ARG_LABELS})
+  add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  if(selected)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL OFF)
+    set(properties TIMEOUT 300)
+    if(ARG_LABELS)
+      list(APPEND properties LABELS "${ARG_LABELS}")
+    endif()
+    if(ZELMORA_TEST_ENVIRONMENT)
+      list(APPEND properties ENVIRONMENT "${ZELMORA_TEST_ENVIRONMENT}")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  endif()
+endfunction()
+
+# zelmora_command_test(NAME COMMAND ... [NEEDS targets...] [LABELS ...]
+#                      [TIMEOUT s] [ENVIRONMENT vars...]): a test that runs a
+# command (a script driving the built programs); NEEDS are built with it.
+function(zelmora_command_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "COMMAND;NEEDS;LABELS;ENVIRONMENT" ${ARGN})
+  zelmora_test_selected(selected ${ARG_LABELS})
+  if(NOT selected)
+    return()
+  endif()
+  add_test(NAME ${name} COMMAND ${ARG_COMMAND})
+  if(ARG_NEEDS)
+    add_custom_target(${name}_programs ALL)
+    set_target_properties(${name}_programs PROPERTIES EXCLUDE_FROM_ALL OFF)
+    add_dependencies(${name}_programs ${ARG_NEEDS})
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+  set(environment ${ARG_ENVIRONMENT} ${ZELMORA_TEST_ENVIRONMENT})
+  if(environment)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+  endif()
 endfunction()
 
 # zelmora_bench(NAME SOURCES... DEPS ...): a Google Benchmark executable.

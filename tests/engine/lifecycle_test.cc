@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "engine/app_context.h"
 #include "engine/headless/headless_device.h"
 
@@ -167,6 +170,33 @@ TEST(Lifecycle, ARemovedComponentGoesAtTheEndOfTheFrameAndItsObjectStays) {
   EXPECT_EQ(journal, std::vector<std::string>{"b:Update"});
   EXPECT_EQ(o.GetComponent<Recorder>(), &b);
   EXPECT_EQ(o.components().size(), 1u);
+}
+
+// The network clients post their results from their own thread while the
+// device runs frames; every task runs on the device's thread, in order.
+TEST(Lifecycle, TasksPostedFromAnotherThreadRunInOrderOnTheFrames) {
+  headless::HeadlessDevice device;
+  AppContext::Scope scope(device.app());
+  constexpr int kTasks = 2000;
+  std::vector<int> ran;  // touched by the device's thread only
+  std::atomic<bool> posted{false};
+  const auto main_thread = std::this_thread::get_id();
+  bool off_thread = false;
+  std::thread poster([&] {
+    for (int i = 0; i < kTasks; ++i) {
+      device.app().Post([&, i] {
+        if (std::this_thread::get_id() != main_thread) off_thread = true;
+        ran.push_back(i);
+      });
+    }
+    posted = true;
+  });
+  while (!posted) device.Step(kFrame);
+  poster.join();
+  device.Step(kFrame);
+  ASSERT_EQ(ran.size(), static_cast<size_t>(kTasks));
+  for (int i = 0; i < kTasks; ++i) ASSERT_EQ(ran[i], i);
+  EXPECT_FALSE(off_thread);
 }
 
 }  // namespace
