@@ -7,7 +7,7 @@ BUILD := build/$(PRESET)
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_MAXSIZE ?= 20G
 
-.PHONY: all deps configure build run test test-asan bench fuzz format clean
+.PHONY: all deps configure build run test test-asan test-tsan bench fuzz format format-check clean
 
 all: build
 
@@ -26,8 +26,14 @@ run: build
 test: build
 	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 
+# Address and undefined-behaviour sanitizers: every test.
 test-asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
+
+# Thread sanitizer: only the tests of the code that runs threads (label
+# "threads"), and only what they need is built.
+test-tsan:
+	@$(MAKE) --no-print-directory test PRESET=tsan
 
 bench: build
 	@bash scripts/bench.sh $(BUILD)
@@ -36,8 +42,14 @@ bench: build
 fuzz: deps
 	@bash scripts/fuzz.sh build/fuzz $(FUZZ_RUNS)
 
+CXX_SOURCES = git ls-files '*.h' '*.cc' '*.cpp'
+
 format:
-	@git ls-files '*.h' '*.cc' '*.cpp' | xargs -r clang-format -i
+	@$(CXX_SOURCES) | xargs -r clang-format -i
+
+# Fails, naming the files, when a tracked source is not formatted.
+format-check: deps
+	@$(CXX_SOURCES) | xargs -r clang-format --dry-run -Werror
 
 clean:
 	rm -rf build

@@ -14,7 +14,6 @@ const StaticStrings& StaticStrings::Instance() {
   return zelmora::engine::AppContext::Current().GetOrCreate<StaticStrings>();
 }
 
-
 StaticStrings::StaticStrings(zelmora::Settings settings)
     : settings_(std::move(settings)),
       shareScreenShotText_(
