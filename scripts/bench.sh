@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
-# Runs every benchmark executable of a build folder.
+# Runs every benchmark executable of a build folder, after the bench
+# signature (the simulator's fixed-seed matches, pinned in
+# bench/bench_signature.txt): figures are comparable only while it holds.
 set -euo pipefail
 build=${1:-build/release}
+sim="$build/src/tools/zelmora-sim"
+if [ -x "$sim" ]; then
+  echo "== bench signature (pinned: $(grep -v '^#' bench/bench_signature.txt | head -n 1))"
+  "$sim" --bench-signature
+fi
 found=0
 while IFS= read -r exe; do
   found=1

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 
+#include "tools/bench_signature.h"
 #include "tools/online_sim.h"
 #include "tools/simulator.h"
 
@@ -77,7 +78,19 @@ int main(int argc, char** argv) {
   cli.add_flag("--keep-going", net.keepGoing,
                "With --online: a match or search that fails is reported and the next one starts");
   cli.add_option("--log", net.logFile, "With --online: also write the device's log to this file");
+  bool benchSignature = false;
+  cli.add_flag("--bench-signature", benchSignature,
+               "Play the fixed bench set and print its signature (a digest of the traces)");
   CLI11_PARSE(cli, argc, argv);
+  if (benchSignature) {
+    const zelmora::BenchSignature signature = zelmora::ComputeBenchSignature(options.jobs);
+    std::fputs(
+        fmt::format("bench signature: {} ({} matches, {} rolls)\n",
+                    zelmora::FormatDigest(signature.digest), signature.matches, signature.rolls)
+            .c_str(),
+        stdout);
+    return signature.unfinished > 0 ? 2 : 0;
+  }
   if (options.games == 0 && !online) {
     std::fputs("zelmora-sim: --games 0 needs --online\n", stderr);
     return 1;
