@@ -87,7 +87,16 @@ class Room {
   // accepts any maximum.
   bool Matches(const RoomProperties& expected, int expected_max) const;
 
-  void AddToCache(CachedEvent event) { cache_.push_back(std::move(event)); }
+  void AddToCache(CachedEvent event) {
+    cache_bytes_ += CachedBytes(event);
+    cache_.push_back(std::move(event));
+  }
+  // What the cache costs a joiner's queue: its events' frames, about.
+  size_t cache_bytes() const { return cache_bytes_; }
+  // An event's share of cache_bytes(): its payload and its frame's fields.
+  static size_t CachedBytes(const CachedEvent& event) {
+    return 64 + (event.payload.IsText() ? event.payload.AsText().size() : 0);
+  }
 
   // Connections of the active players, in join order, leaving out `except`.
   std::vector<ConnectionId> ActiveConnections(ConnectionId except = 0) const;
@@ -106,6 +115,7 @@ class Room {
   std::vector<std::string> lobby_keys_;
   std::vector<RoomMember> members_;
   std::vector<CachedEvent> cache_;
+  size_t cache_bytes_ = 0;
   int master_actor_ = 0;
   int next_actor_ = 1;
 };

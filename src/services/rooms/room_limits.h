@@ -12,7 +12,13 @@ struct RoomLimits {
   // Bytes of an event's text payload.
   size_t max_payload_bytes = 1024;
   size_t max_cached_events_per_room = 4096;
-  // Rooms in which one user holds a place at once (active or inactive).
+  // Bytes of a room's event cache (Room::cache_bytes): a joiner's replay
+  // must fit its connection's queue with room to spare (the server's
+  // max_queued_bytes is 4 MiB, and escaping can grow a text sixfold). A
+  // cached event beyond it is refused and ends the match: the room closes.
+  size_t max_cached_event_bytes_per_room = 256 * 1024;
+  // Rooms in which one user (account) holds a place at once (active or
+  // inactive).
   int max_rooms_per_connection = 4;
   // Rooms alive in the whole service.
   size_t max_rooms = 10000;
@@ -23,7 +29,11 @@ struct RoomLimits {
   // Bytes of a text property value (the bot script is about 1 KiB).
   size_t max_property_value_bytes = 4096;
   size_t max_properties_per_room = 32;
-  int max_player_ttl_ms = 60 * 60 * 1000;
+  // A longer player time to live asked for is cut to this.
+  int max_player_ttl_ms = 5 * 60 * 1000;
+  // A room none of whose players is connected is removed this long after
+  // the last one went, whatever its players' time to live.
+  int64_t idle_room_ttl_ms = 30 * 1000;
   int64_t max_keep_alive_ms = 60 * 60 * 1000;
 };
 

@@ -59,7 +59,9 @@ void RoomServiceLogic::On(Connection& c, const room_request::Create& r, int64_t)
     return;
   }
   const std::string name = r.name.empty() ? ChooseRoomName() : r.name;
-  Room& room = directory_->Add(name, r.options);
+  RoomOptions options = r.options;
+  options.player_ttl_ms = std::min(options.player_ttl_ms, config_.limits.max_player_ttl_ms);
+  Room& room = directory_->Add(name, options);
   EnterRoom(c, room, r.nickname, nullptr, true);
 }
 
@@ -159,7 +161,9 @@ void RoomServiceLogic::ExitRoom(Connection& c, bool keep_place, int64_t now, boo
   const RoomPlayer gone = room->Depart(room->FindByConnection(c.id)->player.actor_number,
                                        keep_place, now, connection_lost);
   if (gone.is_inactive)
-    expiry_due_ms_ = std::min(expiry_due_ms_, now + room->player_ttl_ms());
+    expiry_due_ms_ =
+        std::min(expiry_due_ms_,
+                 now + std::min<int64_t>(room->player_ttl_ms(), config_.limits.idle_room_ttl_ms));
   else
     directory_->ReleasePlace(c.user_id);
   SendAll(room->ActiveConnections(), room_notice::PlayerLeft{gone});
@@ -222,8 +226,30 @@ void RoomServiceLogic::On(Connection& c, const room_request::RaiseEvent& r, int6
                   fmt::format("the room's event cache holds its maximum of {} events",
                               config_.limits.max_cached_events_per_room));
   const int sender = room->FindByConnection(c.id)->player.actor_number;
+  CachedEvent cached{r.code, r.payload, sender};
+  if (r.add_to_cache && room->cache_bytes() + Room::CachedBytes(cached) >
+                            config_.limits.max_cached_event_bytes_per_room)
+    return EndMatchOnFullCache(c, *room);
   SendAll(room->ActiveConnections(c.id), room_notice::Event{r.code, r.payload, sender});
-  if (r.add_to_cache) room->AddToCache(CachedEvent{r.code, r.payload, sender});
+  if (r.add_to_cache) room->AddToCache(std::move(cached));
+}
+
+void RoomServiceLogic::EndMatchOnFullCache(const Connection& c, Room& room) {
+  // A cache that kept growing would no longer fit a joiner's queue, and a
+  // rejoin into the match would fail; so the match ends here instead: the
+  // room closes and hides, and what is cached stays replayable.
+  Log(log_, LogSeverity::Warning,
+      fmt::format("room service: room \"{}\" reached its event cache of {} bytes; the match ends "
+                  "and the room is closed",
+                  room.name(), config_.limits.max_cached_event_bytes_per_room));
+  Refuse(c, Kind::RaiseEvent, RoomErrorCode::EventCacheFull,
+         fmt::format("the room's event cache holds its maximum of {} bytes; the match is over",
+                     config_.limits.max_cached_event_bytes_per_room));
+  if (!room.is_open() && !room.is_visible()) return;
+  room.SetOpen(false);
+  room.SetVisible(false);
+  SendAll(room.ActiveConnections(), room_notice::FlagsChanged{false, false});
+  lobby_dirty_ = true;
 }
 
 }  // namespace zelmora::services

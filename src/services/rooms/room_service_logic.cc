@@ -151,11 +151,33 @@ void RoomServiceLogic::Tick(int64_t now_ms) {
     for (const RoomMember& m : room.members())
       if (m.player.is_inactive)
         expiry_due_ms_ = std::min(expiry_due_ms_, m.inactive_since_ms + room.player_ttl_ms());
+    ReclaimIfIdle(room, now_ms);
     if (room.IsEmpty()) emptied.push_back(room.name());
     return true;
   });
   for (const std::string& name : emptied) RemoveRoomIfEmpty(name);
   FlushLobby();
+}
+
+void RoomServiceLogic::ReclaimIfIdle(Room& room, int64_t now_ms) {
+  if (room.IsEmpty()) return;
+  int64_t last_left = std::numeric_limits<int64_t>::min();
+  for (const RoomMember& m : room.members()) {
+    if (!m.player.is_inactive) return;  // someone is connected
+    last_left = std::max(last_left, m.inactive_since_ms);
+  }
+  const int64_t due = last_left + config_.limits.idle_room_ttl_ms;
+  if (now_ms < due) {
+    expiry_due_ms_ = std::min(expiry_due_ms_, due);
+    return;
+  }
+  Log(log_, LogSeverity::Info,
+      fmt::format("room service: room \"{}\" had no connected player for {} ms; reclaimed",
+                  room.name(), now_ms - last_left));
+  for (const RoomPlayer& gone : room.ExpireInactive(std::numeric_limits<int64_t>::max()))
+    directory_->ReleasePlace(gone.user_id);
+  ++idle_rooms_reclaimed_;
+  lobby_dirty_ = true;
 }
 
 const Room* RoomServiceLogic::FindRoom(std::string_view name) const {

@@ -65,6 +65,8 @@ class RoomServiceLogic {
   const Room* FindRoom(std::string_view name) const;
   std::vector<RoomInfo> LobbyList() const;
   size_t RoomCount() const { return directory_->Count(); }
+  // Rooms removed because none of their players was connected.
+  uint64_t IdleRoomsReclaimed() const { return idle_rooms_reclaimed_; }
   bool IsOpen(ConnectionId connection) const { return connections_.count(connection) > 0; }
   const RoomServiceConfig& config() const { return config_; }
 
@@ -110,6 +112,12 @@ class RoomServiceLogic {
   // `connection_lost` when the connection ended rather than asked to leave.
   void ExitRoom(Connection& c, bool keep_place, int64_t now, bool connection_lost = false);
   void RemoveRoomIfEmpty(const std::string& name);
+  // Removes every player of a room none of whose players is connected once
+  // the last has been gone idle_room_ttl_ms; else notes when that is due.
+  void ReclaimIfIdle(Room& room, int64_t now_ms);
+  // Refuses the cached event that would overflow the room's cache and ends
+  // the match: the room is closed and hidden.
+  void EndMatchOnFullCache(const Connection& c, Room& room);
   // `lost`: the connection ended without the client asking (his place is
   // marked as one he may come back to).
   void DropConnection(ConnectionId connection, int64_t now, bool lost = true);
@@ -138,6 +146,7 @@ class RoomServiceLogic {
   int64_t expiry_due_ms_ = std::numeric_limits<int64_t>::min();
   ConnectionId next_connection_ = 1;
   bool lobby_dirty_ = false;
+  uint64_t idle_rooms_reclaimed_ = 0;
   std::mt19937_64 names_;
 };
 

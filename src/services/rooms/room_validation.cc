@@ -60,9 +60,9 @@ std::optional<RoomError> CheckRoomOptions(const RoomOptions& options, const Room
   if (options.max_players < 1 || options.max_players > limits.max_players_per_room)
     return Refuse(RoomErrorCode::InvalidRequest,
                   fmt::format("maximum players must be 1 to {}", limits.max_players_per_room));
-  if (options.player_ttl_ms < 0 || options.player_ttl_ms > limits.max_player_ttl_ms)
-    return Refuse(RoomErrorCode::InvalidRequest,
-                  fmt::format("player time to live must be 0 to {} ms", limits.max_player_ttl_ms));
+  // Above the limit it is cut, not refused (RoomServiceLogic).
+  if (options.player_ttl_ms < 0)
+    return Refuse(RoomErrorCode::InvalidRequest, "player time to live must not be negative");
   if (auto error = CheckProperties(options.custom_properties, false, limits)) return error;
   if (options.lobby_property_keys.size() > limits.max_properties_per_room)
     return Refuse(RoomErrorCode::InvalidProperty,
