@@ -170,7 +170,7 @@ class Server:
         self.log.flush()
         self.process = await asyncio.create_subprocess_exec(
             self.args.server_bin, "--listen", f"127.0.0.1:{self.port}",
-            "--db", os.path.join(self.args.out, "server.db"),
+            "--db", os.path.join(self.args.out, "server.db"), "--local-social",
             stdin=asyncio.subprocess.DEVNULL, stdout=self.log, stderr=self.log)
         for _ in range(200):
             try:

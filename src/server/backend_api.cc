@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "engine/image_codec.h"
 #include "services/net/backend_protocol.h"
 #include "services/net/json_fields.h"
 
@@ -63,6 +62,14 @@ std::optional<std::string> QueryValue(std::string_view query, std::string_view n
 
 }  // namespace
 
+ApiResponse BudgetRefusal(Budget budget, BudgetScope scope, int64_t retry_after_s) {
+  ApiResponse answer = ErrorResponse(429, "RateLimited",
+                                     fmt::format("the {} budget of this {} is spent; retry in {} s",
+                                                 ToString(budget), ToString(scope), retry_after_s));
+  answer.retry_after_s = retry_after_s;
+  return answer;
+}
+
 ApiResponse ErrorResponse(int status, std::string_view code, std::string message) {
   return {
       status, "application/json",
@@ -72,12 +79,13 @@ ApiResponse ErrorResponse(int status, std::string_view code, std::string message
 BackendApi::BackendApi(services::BackendLogic& backend,
                        services::LocalSocialIdentityProvider& social,
                        const services::TokenIssuer& tokens, RateLimit per_account, Metrics& metrics,
-                       services::LogSink log, Clock clock)
+                       BudgetBook& budgets, services::LogSink log, Clock clock)
     : backend_(backend),
       social_(social),
       tokens_(tokens),
       account_limits_(per_account),
       metrics_(metrics),
+      budgets_(budgets),
       log_(std::move(log)),
       clock_(std::move(clock)) {}
 
@@ -109,34 +117,59 @@ std::string BackendApi::AccountOf(std::string_view path, std::string_view bearer
 }
 
 ApiResponse BackendApi::Handle(std::string_view method, std::string_view target,
-                               std::string_view bearer, std::string_view body) {
+                               std::string_view bearer, std::string_view body,
+                               std::string_view address) {
   const int64_t now = clock_();
-  const size_t question = target.find('?');
-  const std::string_view path = target.substr(0, question);
-  const std::string_view query =
-      question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
-  const bool is_picture = path == net::kSocialPicturePath;
-  if (method != (is_picture ? "GET" : "POST"))
-    return ErrorResponse(405, "MethodNotAllowed",
-                         fmt::format("{} takes {}", path, is_picture ? "GET" : "POST"));
-  if (!is_picture) {
-    const std::string account = AccountOf(path, bearer, body, now);
-    if (!account.empty() && !account_limits_.Allow(account, now)) {
-      metrics_.rate_limited_http.fetch_add(1, std::memory_order_relaxed);
-      services::Log(log_, LogSeverity::Warning,
-                    fmt::format("http: rate limit of one account reached on {}", path));
-      return ErrorResponse(429, "RateLimited",
-                           "too many requests for this account; slow down and retry later");
-    }
+  const std::string_view path = target.substr(0, target.find('?'));
+  // Pictures are served by Picture, off the backend thread.
+  if (method != "POST")
+    return ErrorResponse(405, "MethodNotAllowed", fmt::format("{} takes POST", path));
+  const std::string account = AccountOf(path, bearer, body, now);
+  if (!account.empty() && !account_limits_.Allow(account, now)) {
+    metrics_.rate_limited_http.fetch_add(1, std::memory_order_relaxed);
+    services::Log(log_, LogSeverity::Warning,
+                  fmt::format("http: rate limit of one account reached on {}", path));
+    return ErrorResponse(429, "RateLimited",
+                         "too many requests for this account; slow down and retry later");
   }
-  if (path.starts_with("/v1/social/")) return Social(path, query, bearer, body, now);
-  return Backend(path, bearer, body, now);
+  if (path == net::kSocialLoginPath)
+    if (auto refused = RefuseOverBudget(Budget::Login, address, account, now)) return *refused;
+  if (path.starts_with("/v1/social/")) return Social(path, bearer, body, now);
+  return Backend(path, bearer, body, address, account, now);
+}
+
+std::optional<ApiResponse> BackendApi::RefuseOverBudget(Budget budget, std::string_view address,
+                                                        const std::string& account, int64_t now) {
+  BudgetScope scope = BudgetScope::Address;
+  if (budgets_.Take(budget, address, account, now, &scope)) return std::nullopt;
+  return BudgetRefusal(budget, scope, budgets_.RetryAfterSeconds(budget, address, account, now));
+}
+
+template <class Login>
+ApiResponse BackendApi::CreatingLogin(bool create, std::string_view address, int64_t now,
+                                      Login&& login) {
+  BudgetScope scope = BudgetScope::Address;
+  // A login that only finds its account is not held back; one that would
+  // create one is, whether or not the account exists, so the answer tells
+  // nothing about which accounts exist.
+  if (create && budgets_.Spent(Budget::AccountCreation, address, {}, now, &scope)) {
+    budgets_.CountRefusal(Budget::AccountCreation, scope);
+    return BudgetRefusal(Budget::AccountCreation, scope,
+                         budgets_.RetryAfterSeconds(Budget::AccountCreation, address, {}, now));
+  }
+  const auto outcome = login();
+  if (outcome.ok() && outcome.value().newly_created)
+    budgets_.Charge(Budget::AccountCreation, address, {}, now);
+  return Answer(outcome);
 }
 
 ApiResponse BackendApi::Backend(std::string_view path, std::string_view bearer,
-                                std::string_view body, int64_t now) {
+                                std::string_view body, std::string_view address,
+                                const std::string& account, int64_t now) {
   const std::optional<BackendOp> op = net::BackendOpFromPath(path);
   if (!op) return ErrorResponse(404, "NotFound", fmt::format("no endpoint {}", path));
+  if (*op == BackendOp::LoginWithCustomId || *op == BackendOp::LoginWithSocial)
+    if (auto refused = RefuseOverBudget(Budget::Login, address, account, now)) return *refused;
   const std::string ticket(bearer);
   if (net::NeedsSession(*op) && ticket.empty())
     return {
@@ -152,11 +185,15 @@ ApiResponse BackendApi::Backend(std::string_view path, std::string_view bearer,
   };
   switch (*op) {
     case BackendOp::LoginWithCustomId:
-      return with(std::type_identity<platform::CustomIdLoginRequest>{},
-                  [&](const auto& r) { return Answer(backend_.LoginWithCustomId(r, now)); });
+      return with(std::type_identity<platform::CustomIdLoginRequest>{}, [&](const auto& r) {
+        return CreatingLogin(r.create_account, address, now,
+                             [&] { return backend_.LoginWithCustomId(r, now); });
+      });
     case BackendOp::LoginWithSocial:
-      return with(std::type_identity<platform::SocialLoginRequest>{},
-                  [&](const auto& r) { return Answer(backend_.LoginWithSocial(r, now)); });
+      return with(std::type_identity<platform::SocialLoginRequest>{}, [&](const auto& r) {
+        return CreatingLogin(r.create_account, address, now,
+                             [&] { return backend_.LoginWithSocial(r, now); });
+      });
     case BackendOp::LinkSocial:
       return with(std::type_identity<platform::LinkSocialRequest>{},
                   [&](const auto& r) { return Answer(backend_.LinkSocial(ticket, r, now)); });
@@ -178,8 +215,8 @@ ApiResponse BackendApi::Backend(std::string_view path, std::string_view bearer,
   return ErrorResponse(404, "NotFound", fmt::format("no endpoint {}", path));
 }
 
-ApiResponse BackendApi::Social(std::string_view path, std::string_view query,
-                               std::string_view bearer, std::string_view body, int64_t now) {
+ApiResponse BackendApi::Social(std::string_view path, std::string_view bearer,
+                               std::string_view body, int64_t now) {
   if (path == net::kSocialLoginPath) {
     net::Decoded<net::SocialProviderLoginRequest> r =
         net::DecodeBody<net::SocialProviderLoginRequest>(body);
@@ -196,19 +233,19 @@ ApiResponse BackendApi::Social(std::string_view path, std::string_view query,
     // social network does.
     return {200, "application/json", net::EncodeResult(social_.Graph(bearer, r.value->query, now))};
   }
-  if (path == net::kSocialPicturePath) {
-    const std::optional<std::string> url = QueryValue(query, "url");
-    if (!url) return BadRequest("the picture request needs ?url=<picture url>");
-    std::optional<services::LocalPicture> picture =
-        services::LocalSocialIdentityProvider::RenderPicture(*url);
-    if (!picture) return ErrorResponse(404, "NotFound", "no picture at that url");
-    const std::vector<uint8_t> png = engine::EncodePng(
-        engine::MakePicture("social", picture->width, picture->height, std::move(picture->rgba)));
-    if (png.empty())
-      return ErrorResponse(500, "EncodingFailed", "the picture could not be encoded");
-    return {200, "image/png", std::string(png.begin(), png.end())};
-  }
   return ErrorResponse(404, "NotFound", fmt::format("no endpoint {}", path));
+}
+
+ApiResponse BackendApi::Picture(PictureCache& pictures, std::string_view method,
+                                std::string_view query) {
+  if (method != "GET")
+    return ErrorResponse(405, "MethodNotAllowed",
+                         fmt::format("{} takes GET", net::kSocialPicturePath));
+  const std::optional<std::string> url = QueryValue(query, "url");
+  if (!url) return BadRequest("the picture request needs ?url=<picture url>");
+  std::shared_ptr<const std::string> png = pictures.Get(*url);
+  if (!png) return ErrorResponse(404, "NotFound", "no picture at that url");
+  return {200, "image/png", *png};
 }
 
 }  // namespace zelmora::server

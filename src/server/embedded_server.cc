@@ -24,6 +24,9 @@ EmbeddedServer::EmbeddedServer(EmbeddedServerOptions options, services::LogSink 
   config.listen_port = options.port;
   // The game and the simulator are one player's processes: one thread is plenty.
   config.threads = 1;
+  // The game's social login is the local one, and only this player's
+  // processes reach this loopback port.
+  config.local_social = true;
   if (!options.title_id.empty()) config.backend.title_id = options.title_id;
   if (!options.app_id.empty()) {
     config.rooms.app_id = options.app_id;

@@ -7,7 +7,9 @@
 #include <boost/beast/websocket/rfc6455.hpp>
 #include <chrono>
 
+#include "server/server_log.h"
 #include "server/websocket_session.h"
+#include "services/net/backend_protocol.h"
 #include "services/net/room_protocol.h"
 
 namespace zelmora::server {
@@ -17,8 +19,6 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using services::LogSeverity;
-
-constexpr auto kWriteTimeout = std::chrono::seconds(30);
 
 std::string_view PathOf(std::string_view target) {
   return target.substr(0, target.find('?'));
@@ -39,7 +39,7 @@ std::string_view BearerOf(const http::request<http::string_body>& req) {
 
 class HttpSession : public Stoppable, public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(asio::ip::tcp::socket socket, SharedState& state, asio::any_io_executor backend,
+  HttpSession(asio::ip::tcp::socket socket, SharedState& state, BackendExecutors backend,
               ConnectionSlot slot)
       : stream_(std::move(socket)),
         state_(state),
@@ -47,6 +47,9 @@ class HttpSession : public Stoppable, public std::enable_shared_from_this<HttpSe
         slot_(std::move(slot)),
         rate_(state.config().rate_limits.http_per_connection) {
     state_.metrics().http_connections.fetch_add(1);
+    boost::system::error_code ec;
+    const auto peer = stream_.socket().remote_endpoint(ec);
+    if (!ec) address_ = peer.address().to_string();
   }
   ~HttpSession() override { state_.metrics().http_connections.fetch_sub(1); }
 
@@ -105,10 +108,11 @@ class HttpSession : public Stoppable, public std::enable_shared_from_this<HttpSe
       state_.metrics().http_latency.Observe(seconds);
       state_.metrics().http_requests.fetch_add(1);
       if (answer.status >= 400) state_.metrics().http_errors.fetch_add(1);
-      services::Log(state_.log(), answer.status >= 500 ? LogSeverity::Error : LogSeverity::Info,
-                    fmt::format("event=http_request method={} path={} status={} duration_ms={:.3f}",
-                                View(req.method_string()), PathOf(View(req.target())),
-                                answer.status, seconds * 1000));
+      services::Log(
+          state_.log(), answer.status >= 500 ? LogSeverity::Error : LogSeverity::Info,
+          fmt::format("event=http_request method={} path={} status={} duration_ms={:.3f}",
+                      LogValue(View(req.method_string())), LogValue(PathOf(View(req.target()))),
+                      answer.status, seconds * 1000));
       const bool keep_alive = req.keep_alive() && !stopping_;
       if (!co_await Write(req, std::move(answer), keep_alive) || !keep_alive) break;
     }
@@ -124,14 +128,21 @@ class HttpSession : public Stoppable, public std::enable_shared_from_this<HttpSe
     const std::string_view target(req.target().data(), req.target().size());
     const std::string_view path = PathOf(target);
     const std::string_view method(req.method_string().data(), req.method_string().size());
-    if (path == "/healthz") {
-      if (method != "GET") co_return ErrorResponse(405, "MethodNotAllowed", "/healthz takes GET");
-      co_return ApiResponse{200, "text/plain; charset=utf-8",
-                            state_.stopping() ? "stopping\n" : "ok\n"};
+    if (path == "/healthz" || path == "/readyz") {
+      if (method != "GET")
+        co_return ErrorResponse(405, "MethodNotAllowed", fmt::format("{} takes GET", path));
+      const char* health = state_.stopping()   ? "stopping\n"
+                           : state_.Degraded() ? "degraded\n"
+                                               : "ok\n";
+      // /healthz: the process lives (a balancer keeps it); /readyz: send it
+      // players now.
+      const bool ready = !state_.stopping() && !state_.Degraded();
+      co_return ApiResponse{path == "/readyz" && !ready ? 503 : 200, "text/plain; charset=utf-8",
+                            path == "/readyz" ? (ready ? "ready\n" : health) : health};
     }
     if (path == "/metrics") {
       if (method != "GET") co_return ErrorResponse(405, "MethodNotAllowed", "/metrics takes GET");
-      co_return ApiResponse{200, "text/plain; version=0.0.4", state_.metrics().Render()};
+      co_return ApiResponse{200, "text/plain; version=0.0.4", state_.RenderMetrics()};
     }
     if (!BackendApi::Serves(path))
       co_return ErrorResponse(404, "NotFound", fmt::format("no endpoint {}", path));
@@ -141,21 +152,38 @@ class HttpSession : public Stoppable, public std::enable_shared_from_this<HttpSe
     if (!rate_.Allow(state_.NowMs())) {
       state_.metrics().rate_limited_http.fetch_add(1);
       services::Log(state_.log(), LogSeverity::Warning,
-                    fmt::format("event=rate_limited kind=http path={}", path));
+                    fmt::format("event=rate_limited kind=http path={}", LogValue(path)));
       co_return ErrorResponse(429, "RateLimited",
                               "too many requests on this connection; slow down and retry later");
+    }
+    if (path == services::net::kSocialPicturePath) {
+      PictureCache& pictures = state_.pictures();
+      co_return co_await asio::co_spawn(
+          backend_.pictures,
+          [&pictures, method, target]() -> asio::awaitable<ApiResponse> {
+            const size_t question = target.find('?');
+            co_return BackendApi::Picture(pictures, method,
+                                          question == std::string_view::npos
+                                              ? std::string_view()
+                                              : target.substr(question + 1));
+          },
+          asio::use_awaitable);
     }
     const std::string_view bearer = BearerOf(req);
     const std::string_view body = req.body();
     SharedState& state = state_;
+    const std::string_view address = address_;
     // The backend thread owns the logic and the storage; this coroutine
     // resumes on its own connection once the answer is ready.
-    co_return co_await asio::co_spawn(
-        backend_,
-        [&state, method, target, bearer, body]() -> asio::awaitable<ApiResponse> {
-          co_return state.api().Handle(method, target, bearer, body);
+    state.metrics().backend_queue.fetch_add(1);
+    ApiResponse answer = co_await asio::co_spawn(
+        backend_.logic,
+        [&state, method, target, bearer, body, address]() -> asio::awaitable<ApiResponse> {
+          co_return state.api().Handle(method, target, bearer, body, address);
         },
         asio::use_awaitable);
+    state.metrics().backend_queue.fetch_sub(1);
+    co_return answer;
   }
 
   asio::awaitable<bool> Write(const http::request<http::string_body>& req, ApiResponse answer,
@@ -163,11 +191,13 @@ class HttpSession : public Stoppable, public std::enable_shared_from_this<HttpSe
     http::response<http::string_body> res{static_cast<http::status>(answer.status), req.version()};
     res.set(http::field::server, "zelmora-server");
     res.set(http::field::content_type, answer.content_type);
-    if (answer.status == 429) res.set(http::field::retry_after, "1");
+    if (answer.status == 429)
+      res.set(http::field::retry_after, std::to_string(answer.retry_after_s));
     res.keep_alive(keep_alive);
     res.body() = std::move(answer.body);
     res.prepare_payload();
-    stream_.expires_after(kWriteTimeout);
+    // A peer that does not read its answer is cut after the write timeout.
+    stream_.expires_after(std::chrono::milliseconds(state_.config().limits.write_timeout_ms));
     boost::system::error_code ec;
     co_await http::async_write(stream_, res, asio::redirect_error(asio::use_awaitable, ec));
     co_return !ec;
@@ -186,8 +216,9 @@ class HttpSession : public Stoppable, public std::enable_shared_from_this<HttpSe
       message = fmt::format("the headers exceed {} bytes", state_.config().limits.max_header_bytes);
     }
     state_.metrics().protocol_errors.fetch_add(1);
-    services::Log(state_.log(), LogSeverity::Warning,
-                  fmt::format("event=http_refused status={} reason=\"{}\"", status, message));
+    services::Log(
+        state_.log(), LogSeverity::Warning,
+        fmt::format("event=http_refused status={} reason={}", status, QuoteLogValue(message)));
     http::request<http::string_body> dummy{http::verb::get, "/", 11};
     co_await Write(dummy, ErrorResponse(status, status == 400 ? "BadRequest" : "TooLarge", message),
                    false);
@@ -195,9 +226,10 @@ class HttpSession : public Stoppable, public std::enable_shared_from_this<HttpSe
 
   beast::tcp_stream stream_;
   SharedState& state_;
-  asio::any_io_executor backend_;
+  BackendExecutors backend_;
   ConnectionSlot slot_;
   TokenBucket rate_;
+  std::string address_;
   uint64_t registration_ = 0;
   bool idle_ = false;
   bool stopping_ = false;
@@ -205,8 +237,8 @@ class HttpSession : public Stoppable, public std::enable_shared_from_this<HttpSe
 
 }  // namespace
 
-void StartHttpSession(asio::ip::tcp::socket socket, SharedState& state,
-                      asio::any_io_executor backend, ConnectionSlot slot) {
+void StartHttpSession(asio::ip::tcp::socket socket, SharedState& state, BackendExecutors backend,
+                      ConnectionSlot slot) {
   std::make_shared<HttpSession>(std::move(socket), state, std::move(backend), std::move(slot))
       ->Begin();
 }

@@ -2,8 +2,9 @@
 // Serves one HTTP connection: keep-alive requests for the backend API,
 // /healthz and /metrics, each with header, body and idle limits; a WebSocket
 // upgrade on the room-service path is handed to a WebSocket session.
-// Backend calls run on `backend` (one thread) so storage writes never stall
-// the network threads.
+// Backend calls run on `backend.logic` (one thread) so storage writes never
+// stall the network threads; pictures on `backend.pictures`, so rendering
+// one never holds up the backend.
 
 #include "services/net/boost_asio.h"
 
@@ -12,7 +13,12 @@
 
 namespace zelmora::server {
 
+struct BackendExecutors {
+  boost::asio::any_io_executor logic;
+  boost::asio::any_io_executor pictures;
+};
+
 void StartHttpSession(boost::asio::ip::tcp::socket socket, SharedState& state,
-                      boost::asio::any_io_executor backend, ConnectionSlot slot);
+                      BackendExecutors backend, ConnectionSlot slot);
 
 }  // namespace zelmora::server

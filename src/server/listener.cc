@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "server/http_session.h"
+#include "server/server_log.h"
 
 namespace zelmora::server {
 namespace {
@@ -14,7 +15,7 @@ using services::LogSeverity;
 }  // namespace
 
 Listener::Listener(std::vector<asio::io_context*> contexts, SharedState& state,
-                   asio::any_io_executor backend)
+                   BackendExecutors backend)
     : contexts_(std::move(contexts)),
       state_(state),
       backend_(std::move(backend)),
@@ -50,18 +51,21 @@ asio::awaitable<void> Listener::AcceptLoop() {
     if (ec == asio::error::operation_aborted || !acceptor_.is_open()) break;
     if (ec) {
       // Out of descriptors and the like: wait a little instead of spinning.
+      state_.metrics().connections_refused.fetch_add(1);
       services::Log(state_.log(), LogSeverity::Error,
-                    fmt::format("event=accept_failed error=\"{}\"", ec.message()));
+                    fmt::format("event=accept_failed error={}", QuoteLogValue(ec.message())));
       pause.expires_after(std::chrono::milliseconds(100));
       co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
       continue;
     }
     if (state_.stopping() || !state_.TryAcquireConnection()) {
-      state_.metrics().connections_refused.fetch_add(1);
-      services::Log(state_.log(), LogSeverity::Warning,
-                    fmt::format("event=connection_refused reason={} limit={}",
-                                state_.stopping() ? "stopping" : "connection_limit",
-                                state_.config().limits.max_connections));
+      const uint64_t refused = state_.metrics().connections_refused.fetch_add(1) + 1;
+      // A flood of connections must not become a flood of log lines.
+      if (refusal_log_.Allow(state_.NowMs()))
+        services::Log(state_.log(), LogSeverity::Warning,
+                      fmt::format("event=connection_refused reason={} limit={} refused_total={}",
+                                  state_.stopping() ? "stopping" : "connection_limit",
+                                  state_.config().limits.max_connections, refused));
       socket.close(ec);
       continue;
     }

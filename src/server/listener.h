@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "server/http_session.h"
+#include "server/rate_limiter.h"
 #include "server/shared_state.h"
 
 namespace zelmora::server {
@@ -18,7 +20,7 @@ class Listener {
  public:
   // Accepts on the first of `contexts`; they must outlive the listener.
   Listener(std::vector<boost::asio::io_context*> contexts, SharedState& state,
-           boost::asio::any_io_executor backend);
+           BackendExecutors backend);
 
   // Binds and listens. Throws boost::system::system_error when the address
   // cannot be used. Port 0 picks a free port.
@@ -34,9 +36,11 @@ class Listener {
   std::vector<boost::asio::io_context*> contexts_;
   size_t next_context_ = 0;
   SharedState& state_;
-  boost::asio::any_io_executor backend_;
+  BackendExecutors backend_;
   boost::asio::ip::tcp::acceptor acceptor_;
   uint16_t port_ = 0;
+  // Refusals logged: a few a second at most (all are counted).
+  TokenBucket refusal_log_{RateLimit{1, 5}};
 };
 
 }  // namespace zelmora::server

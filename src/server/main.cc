@@ -37,12 +37,15 @@ int main(int argc, char** argv) {
   std::string config_file;
   std::optional<int> threads;
   std::optional<std::string> log_level;
+  bool local_social = false;
   app.add_option("--listen", listen, "HOST:PORT to listen on (default 127.0.0.1:7350)");
   app.add_option("--db", db, "SQLite database file (created when missing)");
   app.add_option("--config", config_file, "JSON configuration file")->check(CLI::ExistingFile);
   app.add_option("--threads", threads, "network threads")->check(CLI::Range(1, 256));
   app.add_option("--log-level", log_level, "info, warning or error")
       ->check(CLI::IsMember({"info", "warning", "error"}));
+  app.add_flag("--local-social", local_social,
+               "serve the local social network (it logs anyone in under any account name)");
   CLI11_PARSE(app, argc, argv);
   RaiseFileLimit();
 
@@ -54,6 +57,7 @@ int main(int argc, char** argv) {
     if (db) config.db_path = *db;
     if (threads) config.threads = *threads;
     if (log_level) config.log_level = *log_level;
+    if (local_social) config.local_social = true;
 
     server::Server instance(config, server::MakeServerLogSink(config.log_level));
     instance.StopOnSignals();

@@ -61,6 +61,9 @@ std::string Metrics::Render() const {
   out += fmt::format("zelmora_rate_limited_total{{kind=\"http\"}} {}\n", rate_limited_http.load());
   one("zelmora_slow_consumers_closed_total", "counter",
       "WebSocket connections closed because they read too slowly.", slow_consumers_closed);
+  one("zelmora_write_timeouts_total", "counter",
+      "Connections cut because a write did not finish within write_timeout_ms.", write_timeouts);
+  one("zelmora_backend_queue", "gauge", "Backend requests waiting or running.", backend_queue);
   out +=
       "# HELP zelmora_request_duration_seconds Time to handle one request.\n"
       "# TYPE zelmora_request_duration_seconds histogram\n";

@@ -44,6 +44,10 @@ struct Metrics {
   std::atomic<uint64_t> rate_limited_room{0};
   std::atomic<uint64_t> rate_limited_http{0};
   std::atomic<uint64_t> slow_consumers_closed{0};
+  // Connections cut because a write did not finish in write_timeout_ms.
+  std::atomic<uint64_t> write_timeouts{0};
+  // Backend requests waiting for or running on the backend threads.
+  std::atomic<int64_t> backend_queue{0};
   LatencyHistogram http_latency;
   LatencyHistogram room_latency;
 

@@ -43,6 +43,12 @@ bool KeyedRateLimiter::Allow(const std::string& key, int64_t now_ms) {
   return it->second.Allow(now_ms);
 }
 
+int64_t KeyedRateLimiter::MsUntilToken(const std::string& key, int64_t now_ms) const {
+  std::lock_guard lock(mutex_);
+  auto it = buckets_.find(key);
+  return it == buckets_.end() ? 0 : it->second.MsUntilToken(now_ms);
+}
+
 size_t KeyedRateLimiter::Size() const {
   std::lock_guard lock(mutex_);
   return buckets_.size();

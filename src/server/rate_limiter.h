@@ -32,6 +32,8 @@ class KeyedRateLimiter {
  public:
   explicit KeyedRateLimiter(RateLimit limit) : limit_(limit) {}
   bool Allow(const std::string& key, int64_t now_ms);
+  // Milliseconds until Allow would take a token for `key` (0: now).
+  int64_t MsUntilToken(const std::string& key, int64_t now_ms) const;
   size_t Size() const;
 
  private:

@@ -18,20 +18,46 @@ int64_t WallClockMs() {
 }
 
 RoomHub::RoomHub(services::RoomServiceConfig config, const services::TokenIssuer& tokens,
-                 RateLimit per_account, Metrics& metrics, services::LogSink log, Clock clock)
+                 RateLimit per_account, Metrics& metrics, BudgetBook& budgets,
+                 services::LogSink log, Clock clock)
     : log_(log),
       clock_(std::move(clock)),
       metrics_(metrics),
       account_limits_(per_account),
+      budgets_(budgets),
       logic_(std::move(config), tokens, *this, std::move(log)) {}
 
 RoomHub::~RoomHub() = default;
 
-ConnectionId RoomHub::Open(std::weak_ptr<NoticeTarget> target) {
+ConnectionId RoomHub::Open(std::weak_ptr<NoticeTarget> target, std::string address) {
   std::lock_guard lock(logic_mutex_);
   const ConnectionId id = logic_.Open(clock_());
   targets_[id] = std::move(target);
+  address_[id] = std::move(address);
   return id;
+}
+
+bool RoomHub::RefuseOverBudget(ConnectionId connection, const std::string& account,
+                               const RoomRequest& request, int64_t now) {
+  const bool create = std::holds_alternative<services::room_request::Create>(request);
+  const bool join = std::holds_alternative<services::room_request::Join>(request);
+  if (!create && !join) return false;
+  const std::string& address = address_[connection];
+  const Budget budget = create ? Budget::RoomCreate : Budget::CodeGuess;
+  BudgetScope scope = BudgetScope::Address;
+  // A create always spends; a join spends only when it misses (see Route).
+  const bool refused = create ? !budgets_.Take(budget, address, account, now, &scope)
+                              : budgets_.Spent(budget, address, account, now, &scope);
+  if (!refused) return false;
+  if (join) budgets_.CountRefusal(budget, scope);
+  const int64_t retry = budgets_.RetryAfterSeconds(budget, address, account, now);
+  Deliver(connection,
+          rn::RequestFailed{
+              create ? services::RoomRequestKind::Create : services::RoomRequestKind::Join,
+              {platform::RoomErrorCode::ServiceFull,
+               fmt::format("the {} budget of this {} is spent; retry in {} s", ToString(budget),
+                           ToString(scope), retry)}});
+  return true;
 }
 
 RoomHub::Outcome RoomHub::Handle(ConnectionId connection, const RoomRequest& request,
@@ -41,11 +67,24 @@ RoomHub::Outcome RoomHub::Handle(ConnectionId connection, const RoomRequest& req
   const int64_t now = clock_();
   if (auto user = user_.find(connection); user != user_.end()) {
     if (!account_limits_.Allow(user->second, now)) return Outcome::RateLimited;
+    if (RefuseOverBudget(connection, user->second, request, now)) {
+      metrics_.room_requests.fetch_add(1, std::memory_order_relaxed);
+      Flush(lock, wakes);
+      return Outcome::Handled;
+    }
   } else if (const auto* auth = std::get_if<services::room_request::Authenticate>(&request)) {
     auto name = auth->parameters.find("username");
     if (name != auth->parameters.end()) claimed_user_[connection] = name->second;
   }
+  handling_ = connection;
+  guess_missed_ = false;
   logic_.Handle(connection, request, now);
+  handling_ = 0;
+  if (guess_missed_) {
+    auto user = user_.find(connection);
+    budgets_.Charge(Budget::CodeGuess, address_[connection],
+                    user == user_.end() ? std::string() : user->second, now);
+  }
   metrics_.room_requests.fetch_add(1, std::memory_order_relaxed);
   Flush(lock, wakes);
   metrics_.room_latency.Observe(
@@ -58,6 +97,7 @@ void RoomHub::Close(ConnectionId connection, services::DisconnectCause cause) {
   logic_.Close(connection, cause, clock_());
   targets_.erase(connection);
   claimed_user_.erase(connection);
+  address_.erase(connection);
   if (user_.erase(connection)) metrics_.players.fetch_sub(1, std::memory_order_relaxed);
   Flush(lock, nullptr);
 }
@@ -92,6 +132,11 @@ void RoomHub::DeliverAll(const std::vector<ConnectionId>& connections, RoomNotic
 
 void RoomHub::Route(ConnectionId connection, size_t index) {
   const RoomNotice& notice = notices_[index];
+  if (connection == handling_)
+    if (const auto* failed = std::get_if<rn::RequestFailed>(&notice))
+      guess_missed_ =
+          guess_missed_ || (failed->request == services::RoomRequestKind::Join &&
+                            failed->error.code == platform::RoomErrorCode::RoomNotFound);
   if (std::holds_alternative<rn::Connected>(notice)) {
     if (auto claimed = claimed_user_.find(connection); claimed != claimed_user_.end()) {
       if (user_.emplace(connection, claimed->second).second)
@@ -107,6 +152,7 @@ void RoomHub::Route(ConnectionId connection, size_t index) {
     // The logic has forgotten the connection; the session closes after this.
     targets_.erase(it);
     claimed_user_.erase(connection);
+    address_.erase(connection);
     if (user_.erase(connection)) metrics_.players.fetch_sub(1, std::memory_order_relaxed);
   }
   if (target) outbox_.push_back({std::move(target), index, last});

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/budgets.h"
 #include "server/metrics.h"
 #include "server/rate_limiter.h"
 #include "services/rooms/room_service_logic.h"
@@ -53,10 +54,12 @@ class RoomHub : private services::RoomNoticeSink {
 
   // `tokens` and `metrics` must outlive the hub.
   RoomHub(services::RoomServiceConfig config, const services::TokenIssuer& tokens,
-          RateLimit per_account, Metrics& metrics, services::LogSink log, Clock clock);
+          RateLimit per_account, Metrics& metrics, BudgetBook& budgets, services::LogSink log,
+          Clock clock);
   ~RoomHub() override;
 
-  ConnectionId Open(std::weak_ptr<NoticeTarget> target);
+  // `address` is the client's, for the budgets of room creates and guesses.
+  ConnectionId Open(std::weak_ptr<NoticeTarget> target, std::string address = {});
   // Applies one request; refused by the account's rate limit once the
   // connection is authenticated. With `wakes` the targets to wake are added
   // there instead of being woken.
@@ -83,6 +86,10 @@ class RoomHub : private services::RoomNoticeSink {
   void DeliverAll(const std::vector<ConnectionId>& connections, RoomNotice notice) override;
   // Addresses notices_[index] to the connection, if it still has a session.
   void Route(ConnectionId connection, size_t index);
+  // Answers a room create or a join over its budget with ServiceFull; false
+  // when the request may go on.
+  bool RefuseOverBudget(ConnectionId connection, const std::string& account,
+                        const RoomRequest& request, int64_t now);
   // Hands the notices collected under `logic` to their sessions in order.
   void Flush(std::unique_lock<std::mutex>& logic, PendingWakes* wakes);
 
@@ -90,6 +97,7 @@ class RoomHub : private services::RoomNoticeSink {
   Clock clock_;
   Metrics& metrics_;
   KeyedRateLimiter account_limits_;
+  BudgetBook& budgets_;
 
   mutable std::mutex logic_mutex_;
   services::RoomServiceLogic logic_;
@@ -97,6 +105,11 @@ class RoomHub : private services::RoomNoticeSink {
   // User named by a connection's authenticate request, until it is accepted.
   std::unordered_map<ConnectionId, std::string> claimed_user_;
   std::unordered_map<ConnectionId, std::string> user_;
+  std::unordered_map<ConnectionId, std::string> address_;
+  // The connection whose request is being handled, and whether the logic
+  // answered its join with "no such room" (a wrong guess).
+  ConnectionId handling_ = 0;
+  bool guess_missed_ = false;
   std::vector<Outgoing> outbox_;
   std::vector<RoomNotice> notices_;
 

@@ -1,6 +1,8 @@
 #include "server/server.h"
 
 #include <fmt/format.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,7 +21,29 @@ namespace {
 namespace asio = boost::asio;
 using services::LogSeverity;
 
+// Descriptors the process needs besides its connections: the standard
+// streams, the database and its journal, the key file, the listener, and
+// each network thread's event loop.
+constexpr size_t kReservedDescriptors = 64;
+
 }  // namespace
+
+void FitConnectionsToDescriptors(ServerConfig& config, const services::LogSink& log) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+  const size_t reserved =
+      kReservedDescriptors + 4 * static_cast<size_t>(std::max(1, config.threads));
+  const size_t available =
+      limit.rlim_cur > reserved ? static_cast<size_t>(limit.rlim_cur) - reserved : 1;
+  if (config.limits.max_connections <= available) return;
+  services::Log(log, LogSeverity::Warning,
+                fmt::format("event=max_connections_lowered configured={} lowered_to={} "
+                            "descriptor_limit={} reason={}",
+                            config.limits.max_connections, available, limit.rlim_cur,
+                            QuoteLogValue("the process may open too few descriptors; raise "
+                                          "ulimit -n to serve more connections")));
+  config.limits.max_connections = available;
+}
 
 // One io_context per network thread: a connection lives on one of them, so
 // its handlers need no strand, and the threads share no queue.
@@ -27,8 +51,9 @@ struct Server::Runtime {
   Runtime(const ServerConfig& config, const std::string& key, services::LogSink log)
       : contexts(MakeContexts(config.threads)),
         backend(1),
+        pictures(static_cast<size_t>(std::max(1, config.picture_threads))),
         state(config, key, std::move(log)),
-        listener(Pointers(contexts), state, backend.get_executor()),
+        listener(Pointers(contexts), state, {backend.get_executor(), pictures.get_executor()}),
         tick(*contexts.front()),
         signals(*contexts.front()) {
     for (auto& context : contexts) work.push_back(asio::make_work_guard(*context));
@@ -53,7 +78,10 @@ struct Server::Runtime {
   std::vector<std::unique_ptr<asio::io_context>> contexts;
   // Keeps idle threads running until the server stops.
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
+  // The backend logic and its storage: one thread, so writes stay in order.
   asio::thread_pool backend;
+  // Rendering pictures, which needs nothing of the backend.
+  asio::thread_pool pictures;
   SharedState state;
   Listener listener;
   asio::steady_timer tick;
@@ -64,6 +92,7 @@ struct Server::Runtime {
 
 Server::Server(ServerConfig config, services::LogSink log)
     : config_(std::move(config)), log_(std::move(log)) {
+  FitConnectionsToDescriptors(config_, log_);
   std::string source;
   const std::string key = LoadSigningKey(config_, &source);
   runtime_ = std::make_unique<Runtime>(config_, key, log_);
@@ -98,12 +127,16 @@ void Server::Start() {
   asio::co_spawn(
       rt.tick.get_executor(),
       [&rt, interval = config_.tick_interval_ms]() -> asio::awaitable<void> {
+        int64_t ticks = 0;
         while (!rt.stop_requested.load()) {
           rt.tick.expires_after(std::chrono::milliseconds(interval));
           boost::system::error_code ec;
           co_await rt.tick.async_wait(asio::redirect_error(asio::use_awaitable, ec));
           if (rt.stop_requested.load()) break;
           rt.state.rooms().Tick();
+          // Memory a closed connection or a dropped queue freed goes back
+          // to the system instead of staying with the allocator.
+          if (++ticks % std::max<int64_t>(1, 1000 / interval) == 0) ::malloc_trim(0);
         }
       },
       asio::detached);
@@ -164,6 +197,7 @@ void Server::Wait() {
   if (!rt.waited) {
     rt.waited = true;
     rt.backend.join();
+    rt.pictures.join();
     services::Log(log_, LogSeverity::Info, "event=server_stopped");
   }
 }

@@ -15,6 +15,11 @@ namespace zelmora::server {
 
 class SharedState;
 
+// Lowers max_connections to what the descriptor limit (getrlimit) leaves
+// for connections, with a logged warning, so the server refuses a
+// connection it cannot serve instead of running out of descriptors.
+void FitConnectionsToDescriptors(ServerConfig& config, const services::LogSink& log);
+
 class Server {
  public:
   // Loads the signing key and opens the storage. Throws std::runtime_error

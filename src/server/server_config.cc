@@ -67,6 +67,13 @@ Setter Size(T ServerLimits::*field) {
   };
 }
 
+Setter Budgeted(BudgetLimit BudgetLimits::*field, bool per_account) {
+  return [field, per_account](const Json& v, const std::string& key, ServerConfig& c) {
+    BudgetLimit& limit = c.budgets.*field;
+    (per_account ? limit.per_account : limit.per_address) = Rate(v, key);
+  };
+}
+
 const std::map<std::string, Setter>& Setters() {
   static const std::map<std::string, Setter> kSetters = {
       {"listen",
@@ -83,6 +90,10 @@ const std::map<std::string, Setter>& Setters() {
        }},
       {"threads", [](const Json& v, const std::string& k,
                      ServerConfig& c) { c.threads = static_cast<int>(Integer(v, k, 1, 256)); }},
+      {"picture_threads",
+       [](const Json& v, const std::string& k, ServerConfig& c) {
+         c.picture_threads = static_cast<int>(Integer(v, k, 1, 64));
+       }},
       {"tick_interval_ms", [](const Json& v, const std::string& k,
                               ServerConfig& c) { c.tick_interval_ms = Integer(v, k, 1, 10000); }},
       {"log_level",
@@ -107,6 +118,27 @@ const std::map<std::string, Setter>& Setters() {
          c.backend.room_token_ttl_ms = Integer(v, k, 1, int64_t{1} << 45);
        }},
       {"max_connections", Size(&ServerLimits::max_connections)},
+      {"max_rooms_per_account",
+       [](const Json& v, const std::string& k, ServerConfig& c) {
+         c.rooms.limits.max_rooms_per_connection = static_cast<int>(Integer(v, k, 1, 1000));
+       }},
+      {"max_rooms",
+       [](const Json& v, const std::string& k, ServerConfig& c) {
+         c.rooms.limits.max_rooms = static_cast<size_t>(Integer(v, k, 1, int64_t{1} << 30));
+       }},
+      {"max_player_ttl_ms",
+       [](const Json& v, const std::string& k, ServerConfig& c) {
+         c.rooms.limits.max_player_ttl_ms = static_cast<int>(Integer(v, k, 0, int64_t{1} << 30));
+       }},
+      {"idle_room_ttl_ms",
+       [](const Json& v, const std::string& k, ServerConfig& c) {
+         c.rooms.limits.idle_room_ttl_ms = Integer(v, k, 0, int64_t{1} << 40);
+       }},
+      {"max_cached_event_bytes_per_room",
+       [](const Json& v, const std::string& k, ServerConfig& c) {
+         c.rooms.limits.max_cached_event_bytes_per_room =
+             static_cast<size_t>(Integer(v, k, 1024, int64_t{1} << 30));
+       }},
       {"max_message_bytes", Size(&ServerLimits::max_message_bytes)},
       {"max_body_bytes", Size(&ServerLimits::max_body_bytes)},
       {"max_header_bytes", Size(&ServerLimits::max_header_bytes)},
@@ -115,6 +147,20 @@ const std::map<std::string, Setter>& Setters() {
       {"handshake_timeout_ms", Size(&ServerLimits::handshake_timeout_ms)},
       {"auth_timeout_ms", Size(&ServerLimits::auth_timeout_ms)},
       {"drain_timeout_ms", Size(&ServerLimits::drain_timeout_ms)},
+      {"write_timeout_ms", Size(&ServerLimits::write_timeout_ms)},
+      {"backend_queue_degraded", Size(&ServerLimits::backend_queue_degraded)},
+      {"account_creation_per_address", Budgeted(&BudgetLimits::accounts_created, false)},
+      {"login_per_address", Budgeted(&BudgetLimits::logins, false)},
+      {"login_per_account", Budgeted(&BudgetLimits::logins, true)},
+      {"room_create_per_address", Budgeted(&BudgetLimits::room_creates, false)},
+      {"room_create_per_account", Budgeted(&BudgetLimits::room_creates, true)},
+      {"code_guess_per_address", Budgeted(&BudgetLimits::code_guesses, false)},
+      {"code_guess_per_account", Budgeted(&BudgetLimits::code_guesses, true)},
+      {"bad_frames_per_address", Budgeted(&BudgetLimits::bad_frames, false)},
+      {"bad_frames_per_connection",
+       [](const Json& v, const std::string& k, ServerConfig& c) {
+         c.budgets.bad_frames_per_connection = Rate(v, k);
+       }},
       {"room_rate_per_connection",
        [](const Json& v, const std::string& k, ServerConfig& c) {
          c.rate_limits.room_per_connection = Rate(v, k);
@@ -141,11 +187,17 @@ std::string Hex(const unsigned char* bytes, size_t n) {
   return out;
 }
 
+// The one rule for files holding a secret: neither readable nor writable
+// by others (the owner's group may read, e.g. a service group).
+bool ReadableByOthers(const struct stat& info) {
+  return (info.st_mode & 007) != 0;
+}
+
 std::string ReadKeyFile(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0)
     throw std::runtime_error(fmt::format("cannot read the key file \"{}\"", path));
-  if ((info.st_mode & 077) != 0)
+  if (ReadableByOthers(info))
     throw std::runtime_error(
         fmt::format("the key file \"{}\" is readable by others (mode {:o}); run chmod 600 on it",
                     path, info.st_mode & 0777));
@@ -200,6 +252,12 @@ void ApplyConfigFile(const std::string& path, ServerConfig& config) {
   if (json.is_discarded() || !json.is_object())
     throw std::runtime_error(
         fmt::format("the configuration file \"{}\" is not a JSON object", path));
+  struct stat info {};
+  if (json.contains("signing_key") && ::stat(path.c_str(), &info) == 0 && ReadableByOthers(info))
+    throw std::runtime_error(fmt::format(
+        "the configuration file \"{}\" holds \"signing_key\" and is readable by others (mode "
+        "{:o}); run chmod 600 on it, or name a key file with \"signing_key_file\"",
+        path, info.st_mode & 0777));
   for (const auto& [key, value] : json.items()) {
     auto setter = Setters().find(key);
     if (setter == Setters().end()) throw Bad(key, fmt::format("unknown key in \"{}\"", path));
@@ -208,9 +266,9 @@ void ApplyConfigFile(const std::string& path, ServerConfig& config) {
 }
 
 bool LocalSocialEnabled(const ServerConfig& config) {
-  if (config.local_social) return *config.local_social;
-  const std::string& host = config.listen_host;
-  return host == "localhost" || host == "::1" || host.starts_with("127.");
+  // Never guessed from the address: behind a reverse proxy every client
+  // comes from loopback.
+  return config.local_social;
 }
 
 void ParseListen(const std::string& text, ServerConfig& config) {

@@ -37,6 +37,13 @@ struct ServerLimits {
   int64_t auth_timeout_ms = 10000;
   // How long a stopping server waits for writes under way.
   int64_t drain_timeout_ms = 5000;
+  // A write (HTTP answer, WebSocket frame or close) that has not finished
+  // in this time closes the connection: a peer that does not read holds
+  // neither a descriptor nor its queue for longer.
+  int64_t write_timeout_ms = 10000;
+  // Backend requests waiting or running beyond which /healthz answers
+  // "degraded" and /readyz refuses.
+  size_t backend_queue_degraded = 64;
 };
 
 struct RateLimits {
@@ -44,6 +51,32 @@ struct RateLimits {
   RateLimit room_per_account{100, 200};
   RateLimit http_per_connection{20, 40};
   RateLimit http_per_account{20, 40};
+};
+
+// What a stranger can make the server do cheaply, each with a budget per
+// client address and per account (see budgets.h).
+enum class Budget { AccountCreation, Login, RoomCreate, CodeGuess, BadFrame };
+inline constexpr size_t kBudgets = 5;
+
+struct BudgetLimit {
+  RateLimit per_address;
+  // Unused (zero) where the budget has no account: accounts created.
+  RateLimit per_account;
+};
+
+struct BudgetLimits {
+  // Indexed by Budget.
+  BudgetLimit accounts_created{{0.1, 20}, {}};
+  BudgetLimit logins{{5, 100}, {1, 20}};
+  BudgetLimit room_creates{{5, 100}, {0.5, 20}};
+  // Joins by name that found no room: guesses at a private room's name or code.
+  BudgetLimit code_guesses{{1, 30}, {0.5, 10}};
+  // Undecodable WebSocket frames; a connection past its own budget or its
+  // address's is closed.
+  BudgetLimit bad_frames{{5, 50}, {}};
+  RateLimit bad_frames_per_connection{1, 20};
+
+  const BudgetLimit& Of(Budget budget) const;
 };
 
 struct ServerConfig {
@@ -57,10 +90,12 @@ struct ServerConfig {
   std::string signing_key;
   std::string signing_key_file;
   // The local social network logs anyone in under any account name: fine
-  // for one machine, an impersonation hole on a network. Unset: on only when
-  // listening on a loopback address.
-  std::optional<bool> local_social;
+  // for one player's machine (the game's embedded server), an impersonation
+  // hole anywhere else. Off unless configured.
+  bool local_social = false;
   int threads = 2;
+  // Threads rendering the local social network's pictures.
+  int picture_threads = 2;
   int64_t tick_interval_ms = 100;
   // "info", "warning" or "error".
   std::string log_level = "info";
@@ -69,6 +104,7 @@ struct ServerConfig {
   services::RoomServiceConfig rooms;
   ServerLimits limits;
   RateLimits rate_limits;
+  BudgetLimits budgets;
 };
 
 // The defaults: the game's default title id and application id.

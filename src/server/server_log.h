@@ -16,4 +16,12 @@ services::LogSink MakeServerLogSink(const std::string& level);
 // characters escaped.
 std::string QuoteLogValue(std::string_view text);
 
+// The text as it is when it needs no quotes (printable ASCII without
+// spaces, quotes, "=" or backslashes), else QuoteLogValue.
+std::string LogValue(std::string_view text);
+
+// The text with every control character (newlines included) escaped, so it
+// stays one line whatever a client put into it.
+std::string OneLine(std::string_view text);
+
 }  // namespace zelmora::server

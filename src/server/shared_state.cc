@@ -1,5 +1,7 @@
 #include "server/shared_state.h"
 
+#include <fmt/format.h>
+
 #include <random>
 #include <vector>
 
@@ -31,13 +33,24 @@ SharedState::SharedState(ServerConfig config, const std::string& signing_key, se
     : config_(Seeded(std::move(config))),
       log_(std::move(log)),
       clock_(std::move(clock)),
+      budgets_(config_.budgets),
       tokens_(signing_key),
       store_(OpenStore(config_, log_)),
       social_(DeriveKey(signing_key, "local-social"), config_.backend.seed ^ 0x5eed),
       backend_(config_.backend, *store_, tokens_, social_, log_),
-      api_(backend_, social_, tokens_, config_.rate_limits.http_per_account, metrics_, log_,
-           clock_),
-      rooms_(config_.rooms, tokens_, config_.rate_limits.room_per_account, metrics_, log_, clock_) {
+      api_(backend_, social_, tokens_, config_.rate_limits.http_per_account, metrics_, budgets_,
+           log_, clock_),
+      rooms_(config_.rooms, tokens_, config_.rate_limits.room_per_account, metrics_, budgets_, log_,
+             clock_) {}
+
+std::string SharedState::RenderMetrics() const {
+  std::string out = metrics_.Render();
+  budgets_.Render(out);
+  out += fmt::format(
+      "# HELP zelmora_picture_cache_bytes Pictures kept encoded for the next request.\n"
+      "# TYPE zelmora_picture_cache_bytes gauge\nzelmora_picture_cache_bytes {}\n",
+      pictures_.bytes());
+  return out;
 }
 
 SharedState::~SharedState() = default;

@@ -10,7 +10,9 @@
 #include <unordered_map>
 
 #include "server/backend_api.h"
+#include "server/budgets.h"
 #include "server/metrics.h"
+#include "server/picture_cache.h"
 #include "server/room_hub.h"
 #include "server/server_config.h"
 #include "services/backend/backend_logic.h"
@@ -39,10 +41,20 @@ class SharedState {
   const ServerConfig& config() const { return config_; }
   const services::LogSink& log() const { return log_; }
   Metrics& metrics() { return metrics_; }
+  BudgetBook& budgets() { return budgets_; }
+  PictureCache& pictures() { return pictures_; }
+  // The /metrics page: the counters and the budgets' refusals.
+  std::string RenderMetrics() const;
   RoomHub& rooms() { return rooms_; }
   // Only on the backend thread.
   BackendApi& api() { return api_; }
   int64_t NowMs() const { return clock_(); }
+  // True while the backend has more requests waiting or running than
+  // backend_queue_degraded.
+  bool Degraded() const {
+    return metrics_.backend_queue.load() >
+           static_cast<int64_t>(config_.limits.backend_queue_degraded);
+  }
 
   // Connection slots: false when the server holds its maximum.
   bool TryAcquireConnection();
@@ -59,6 +71,8 @@ class SharedState {
   services::LogSink log_;
   Clock clock_;
   Metrics metrics_;
+  BudgetBook budgets_;
+  PictureCache pictures_;
   services::TokenIssuer tokens_;
   std::unique_ptr<services::BackendStore> store_;
   services::LocalSocialIdentityProvider social_;

@@ -3,6 +3,10 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <stdexcept>
 
@@ -42,10 +46,30 @@ const char* KindName(IdentityKind kind) {
   return kind == IdentityKind::CustomId ? "custom" : "social";
 }
 
+// The database holds every account: only its owner may read it. A new
+// file is created 0600 (SQLite gives its WAL and shared-memory files the
+// database's mode); an existing one that others may read is narrowed.
+void KeepPrivate(const std::string& path, const services::LogSink& log) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return;
+  }
+  for (const std::string& file : {path, path + "-wal", path + "-shm"}) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || (info.st_mode & 077) == 0) continue;
+    if (::chmod(file.c_str(), 0600) == 0)
+      services::Log(log, LogSeverity::Warning,
+                    fmt::format("storage: \"{}\" was readable by others (mode {:o}); now 0600",
+                                file, info.st_mode & 0777));
+  }
+}
+
 }  // namespace
 
 SqliteBackendStore::SqliteBackendStore(const std::string& path, services::LogSink log)
     : log_(std::move(log)) {
+  KeepPrivate(path, log_);
   try {
     db_ = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     db_->setBusyTimeout(5000);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "server/server_log.h"
 #include "services/net/room_protocol.h"
 
 namespace zelmora::server {
@@ -40,11 +41,16 @@ class WebSocketSession : public NoticeTarget,
         state_(state),
         slot_(std::move(slot)),
         rate_(state.config().rate_limits.room_per_connection),
-        auth_deadline_(ws_.get_executor()) {
+        bad_frames_(state.config().budgets.bad_frames_per_connection),
+        auth_deadline_(ws_.get_executor()),
+        write_deadline_(ws_.get_executor()) {
     state_.metrics().websocket_connections.fetch_add(1);
     boost::system::error_code ec;
     const auto peer = beast::get_lowest_layer(ws_).socket().remote_endpoint(ec);
-    if (!ec) peer_ = fmt::format("{}:{}", peer.address().to_string(), peer.port());
+    if (!ec) {
+      address_ = peer.address().to_string();
+      peer_ = fmt::format("{}:{}", address_, peer.port());
+    }
   }
 
   ~WebSocketSession() override { state_.metrics().websocket_connections.fetch_sub(1); }
@@ -93,10 +99,10 @@ class WebSocketSession : public NoticeTarget,
     co_await ws_.async_accept(upgrade, asio::redirect_error(asio::use_awaitable, ec));
     if (ec) {
       Log(LogSeverity::Warning,
-          fmt::format("event=websocket_handshake_failed error=\"{}\"", ec.message()));
+          fmt::format("event=websocket_handshake_failed error={}", QuoteLogValue(ec.message())));
       co_return;
     }
-    connection_ = state_.rooms().Open(std::weak_ptr<NoticeTarget>(self));
+    connection_ = state_.rooms().Open(std::weak_ptr<NoticeTarget>(self), address_);
     registration_ = state_.Register(std::weak_ptr<Stoppable>(self));
     Log(LogSeverity::Info, "event=websocket_open");
     if (state_.stopping()) BeginClose(websocket::close_code::going_away, "the server is stopping");
@@ -107,6 +113,11 @@ class WebSocketSession : public NoticeTarget,
     read_done_ = true;
     WakeReceivers();
     auth_deadline_.cancel();
+    write_deadline_.cancel();
+    // Whatever is still queued is dropped with the connection now, not when
+    // the last handler lets go of the session (what a write under way
+    // reads stays until it ends).
+    DropQueued();
     state_.rooms().Close(connection_, services::DisconnectCause::ConnectionLost);
     state_.Unregister(registration_);
     Log(LogSeverity::Info, "event=websocket_closed");
@@ -129,7 +140,7 @@ class WebSocketSession : public NoticeTarget,
         } else if (ec != websocket::error::closed && ec != asio::error::eof &&
                    ec != asio::error::operation_aborted) {
           Log(LogSeverity::Info,
-              fmt::format("event=websocket_read_ended error=\"{}\"", ec.message()));
+              fmt::format("event=websocket_read_ended error={}", QuoteLogValue(ec.message())));
         }
         co_return;
       }
@@ -194,12 +205,46 @@ class WebSocketSession : public NoticeTarget,
     return per_second > 0 ? static_cast<int64_t>(std::ceil(1000.0 / per_second)) : 1000;
   }
 
-  // Answers a frame that could not be used; the connection stays open.
+  // Answers a frame that could not be used; the connection stays open
+  // while it and its address keep within the budget of undecodable frames,
+  // and only frames within it are logged.
   void Refuse(const net::ProtocolError& error) {
     state_.metrics().protocol_errors.fetch_add(1);
-    Log(LogSeverity::Warning,
-        fmt::format("event=protocol_error code={} message=\"{}\"", error.code, error.message));
+    const int64_t now = state_.NowMs();
+    BudgetScope spent = BudgetScope::Connection;
+    const bool within = bad_frames_.Allow(now) &&
+                        state_.budgets().Take(Budget::BadFrame, address_, {}, now, &spent);
+    if (!within) {
+      if (spent == BudgetScope::Connection)
+        state_.budgets().CountRefusal(Budget::BadFrame, BudgetScope::Connection);
+      Log(LogSeverity::Warning,
+          fmt::format("event=bad_frame_budget_spent scope={} closing=true", ToString(spent)));
+      Enqueue(
+          std::make_shared<const std::string>(net::EncodeProtocolError(
+              {"RateLimited", "too many frames that could not be used; closing", std::nullopt})),
+          false);
+      BeginClose(websocket::close_code::policy_error, "too many undecodable frames");
+      return;
+    }
+    Log(LogSeverity::Warning, fmt::format("event=protocol_error code={} message={}",
+                                          QuoteLogValue(error.code), QuoteLogValue(error.message)));
     Enqueue(std::make_shared<const std::string>(net::EncodeProtocolError(error)), false);
+  }
+
+  // Cuts the connection when the write under way (or the close) is not done
+  // within write_timeout_ms: a peer that does not read gives back its
+  // descriptor and its queue.
+  void ArmWriteDeadline() {
+    write_deadline_.expires_after(
+        std::chrono::milliseconds(state_.config().limits.write_timeout_ms));
+    write_deadline_.async_wait([self = shared_from_this()](boost::system::error_code ec) {
+      if (ec || (!self->writing_ && !self->closing_)) return;
+      self->state_.metrics().write_timeouts.fetch_add(1);
+      self->Log(LogSeverity::Warning,
+                fmt::format("event=write_timeout queued_bytes={}", self->queued_bytes_));
+      boost::system::error_code ignored;
+      beast::get_lowest_layer(self->ws_).socket().close(ignored);
+    });
   }
 
   // The receivers of what this connection sent are woken once the frames it
@@ -252,10 +297,7 @@ class WebSocketSession : public NoticeTarget,
       Log(LogSeverity::Warning, fmt::format("event=slow_consumer queued_bytes={} frames={}",
                                             queued_bytes_, queue_.size()));
       // Keep only what is being written; the rest is dropped with the connection.
-      while (queue_.size() > (writing_ ? in_flight_ : 0u)) {
-        queued_bytes_ -= queue_.back()->size();
-        queue_.pop_back();
-      }
+      DropQueued();
       BeginClose(websocket::close_code::policy_error, "reading too slowly");
       return;
     }
@@ -263,6 +305,13 @@ class WebSocketSession : public NoticeTarget,
     queue_.push_back(std::move(frame));
     if (last) BeginClose(websocket::close_code::normal, "");
     Write();
+  }
+
+  void DropQueued() {
+    while (queue_.size() > (writing_ ? in_flight_ : 0u)) {
+      queued_bytes_ -= queue_.back()->size();
+      queue_.pop_back();
+    }
   }
 
   void BeginClose(websocket::close_code code, const char* reason) {
@@ -280,7 +329,12 @@ class WebSocketSession : public NoticeTarget,
       lingered_ = false;
       if (!close_after_drain_) return;
       write_ended_ = true;
-      ws_.async_close(close_reason_, [self = shared_from_this()](boost::system::error_code) {});
+      closing_ = true;
+      ArmWriteDeadline();
+      ws_.async_close(close_reason_, [self = shared_from_this()](boost::system::error_code) {
+        self->closing_ = false;
+        self->write_deadline_.cancel();
+      });
       return;
     }
     if (!lingered_) {
@@ -310,6 +364,7 @@ class WebSocketSession : public NoticeTarget,
     }
     writing_ = true;
     in_flight_ = count;
+    ArmWriteDeadline();
     state_.metrics().room_writes.fetch_add(1, std::memory_order_relaxed);
     ws_.async_write(out, [self = shared_from_this()](boost::system::error_code ec, size_t) {
       self->OnWritten(ec);
@@ -329,6 +384,7 @@ class WebSocketSession : public NoticeTarget,
 
   void OnWritten(boost::system::error_code ec) {
     writing_ = false;
+    write_deadline_.cancel();
     for (size_t i = 0; i < in_flight_ && !queue_.empty(); ++i) {
       queued_bytes_ -= queue_.front()->size();
       queue_.pop_front();
@@ -362,7 +418,10 @@ class WebSocketSession : public NoticeTarget,
   SharedState& state_;
   ConnectionSlot slot_;
   TokenBucket rate_;
+  TokenBucket bad_frames_;
   asio::steady_timer auth_deadline_;
+  asio::steady_timer write_deadline_;
+  std::string address_;
   std::string peer_;
   services::ConnectionId connection_ = 0;
   uint64_t registration_ = 0;
@@ -389,6 +448,8 @@ class WebSocketSession : public NoticeTarget,
   // No write follows: the close is sent or the connection broke.
   bool write_ended_ = false;
   bool close_after_drain_ = false;
+  // The close handshake is under way.
+  bool closing_ = false;
   bool read_done_ = false;
   bool limited_ = false;
   websocket::close_reason close_reason_;

@@ -117,6 +117,7 @@ inline server::ServerConfig LoopbackConfig() {
   config.backend.room_service_app_ids = {kWorldApp};
   config.rooms.app_id = kWorldApp;
   config.tick_interval_ms = 20;
+  config.local_social = true;
   // The in-process transport has no rate limits; the cases here stay far
   // below these, and the limits have tests of their own.
   config.rate_limits.room_per_connection = {10000, 10000};

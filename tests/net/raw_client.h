@@ -31,8 +31,14 @@ inline void SetReadTimeout(tcp::socket& socket, int seconds) {
   ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 }
 
-inline tcp::socket Dial(asio::io_context& io, uint16_t port) {
+// A connection to the server on 127.0.0.1, from `source` when one is given
+// (another loopback address stands for another client address).
+inline tcp::socket Dial(asio::io_context& io, uint16_t port, const std::string& source = "") {
   tcp::socket socket(io);
+  if (!source.empty()) {
+    socket.open(tcp::v4());
+    socket.bind({asio::ip::make_address(source), 0});
+  }
   socket.connect({asio::ip::make_address("127.0.0.1"), port});
   SetReadTimeout(socket, 5);
   return socket;
@@ -40,7 +46,8 @@ inline tcp::socket Dial(asio::io_context& io, uint16_t port) {
 
 class RawWebSocket {
  public:
-  explicit RawWebSocket(uint16_t port) : ws_(Dial(io_, port)) {
+  explicit RawWebSocket(uint16_t port, const std::string& source = "")
+      : ws_(Dial(io_, port, source)) {
     ws_.handshake("127.0.0.1", std::string(services::net::kRoomServicePath));
   }
 
@@ -89,6 +96,8 @@ class RawWebSocket {
     return frame && (*frame)["ev"] == "connected";
   }
   websocket::close_reason reason() const { return ws_.reason(); }
+  // The TCP socket, for tests that change how it reads.
+  tcp::socket& socket() { return ws_.next_layer(); }
 
   beast::error_code error;
 
@@ -107,9 +116,10 @@ struct HttpReply {
 
 // One request on its own connection.
 inline HttpReply HttpCall(uint16_t port, http::verb method, const std::string& target,
-                          const std::string& body = "", const std::string& bearer = "") {
+                          const std::string& body = "", const std::string& bearer = "",
+                          const std::string& source = "") {
   asio::io_context io;
-  tcp::socket socket = Dial(io, port);
+  tcp::socket socket = Dial(io, port, source);
   http::request<http::string_body> req{method, target, 11};
   req.set(http::field::host, "127.0.0.1");
   if (!bearer.empty()) req.set(http::field::authorization, "Bearer " + bearer);
@@ -143,10 +153,12 @@ inline std::string RawHttp(uint16_t port, const std::string& bytes) {
 
 // Logs in with a custom id; the session ticket and player id.
 inline std::pair<std::string, std::string> HttpLogin(uint16_t port, const std::string& custom_id,
-                                                     const std::string& title) {
-  const HttpReply r = HttpCall(
-      port, http::verb::post, "/v1/backend/login/custom-id",
-      Json{{"title_id", title}, {"custom_id", custom_id}, {"create_account", true}}.dump());
+                                                     const std::string& title,
+                                                     const std::string& source = "") {
+  const HttpReply r =
+      HttpCall(port, http::verb::post, "/v1/backend/login/custom-id",
+               Json{{"title_id", title}, {"custom_id", custom_id}, {"create_account", true}}.dump(),
+               "", source);
   const Json j = r.json();
   if (!j.contains("result")) return {};
   return {j["result"]["session_ticket"], j["result"]["player_id"]};

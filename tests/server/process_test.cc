@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/server_process.h"
 #include "services/net/boost_asio.h"
 
 namespace zelmora::server {
@@ -26,77 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 namespace asio = boost::asio;
 using Json = nlohmann::json;
-
-// One zelmora-server child process; its stderr is read for the port.
-class ServerProcess {
- public:
-  explicit ServerProcess(const std::vector<std::string>& args) {
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(pipe_fds[1], STDERR_FILENO);
-      ::close(pipe_fds[0]);
-      std::vector<char*> argv;
-      std::string binary = ZELMORA_SERVER_BINARY;
-      argv.push_back(binary.data());
-      std::vector<std::string> copy = args;
-      for (std::string& a : copy) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(binary.c_str(), argv.data());
-      ::_exit(127);
-    }
-    ::close(pipe_fds[1]);
-    err_ = ::fdopen(pipe_fds[0], "r");
-  }
-  ~ServerProcess() {
-    if (pid_ > 0 && !reaped_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (err_) ::fclose(err_);
-  }
-
-  // Reads the log until the server says where it listens; 0 when it exits first.
-  uint16_t WaitForPort() {
-    char line[4096];
-    const std::string marker = "event=server_listening address=127.0.0.1:";
-    while (err_ && std::fgets(line, sizeof line, err_)) {
-      log_ += line;
-      const std::string text = line;
-      const size_t at = text.find(marker);
-      if (at != std::string::npos)
-        return static_cast<uint16_t>(std::stoi(text.substr(at + marker.size())));
-    }
-    return 0;
-  }
-  // The rest of the log, once the process has ended.
-  std::string Log() {
-    char line[4096];
-    while (err_ && std::fgets(line, sizeof line, err_)) log_ += line;
-    return log_;
-  }
-  void Signal(int signal) { ::kill(pid_, signal); }
-  // The exit status, or nothing when the process is still running after `limit`.
-  std::optional<int> Wait(std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        reaped_ = true;
-        return status;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return std::nullopt;
-  }
-
- private:
-  pid_t pid_ = -1;
-  FILE* err_ = nullptr;
-  bool reaped_ = false;
-  std::string log_;
-};
+using server_testing::ServerProcess;
+using server_testing::TempDir;
 
 // A minimal HTTP/1.1 POST on a fresh connection: status and body.
 std::pair<int, Json> Post(uint16_t port, const std::string& path, const Json& body,
@@ -124,19 +56,6 @@ std::pair<int, Json> Post(uint16_t port, const std::string& path, const Json& bo
                   : Json::parse(answer.substr(body_at + 4), nullptr, false);
   return {status, json};
 }
-
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/zelmora-process-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
 
 std::vector<std::string> Args(const std::string& db) {
   return {"--listen", "127.0.0.1:0", "--db", db, "--log-level", "info"};

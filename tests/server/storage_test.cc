@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "server/server_config.h"
+#include "server/server_process.h"
 #include "server/sqlite_backend_store.h"
 #include "services/backend/backend_logic.h"
 #include "services/backend/local_social_identity_provider.h"
@@ -20,18 +21,7 @@ namespace fs = std::filesystem;
 using services::IdentityKind;
 using services::UserDataPermission;
 
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/zelmora-storage-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
+using server_testing::TempDir;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -146,6 +136,59 @@ TEST(SigningKey, GeneratedOnceWithOwnerOnlyPermissionsAndRefusedWhenShared) {
   EXPECT_NE(DeriveKey(key, "a"), DeriveKey(key, "b"));
 }
 
+// The one rule for a file holding a secret: nothing for "others".
+TEST(SigningKey, FilesHoldingASecretMustNotBeReadableByOthers) {
+  TempDir dir;
+  ServerConfig config = DefaultServerConfig();
+  config.signing_key_file = dir.File("server.key");
+  std::ofstream(config.signing_key_file) << std::string(64, 'a') << "\n";
+  const std::string inline_key = dir.File("inline.json");
+  std::ofstream(inline_key) << R"({"signing_key": ")" << std::string(40, 'k') << R"("})";
+  const std::string no_key = dir.File("plain.json");
+  std::ofstream(no_key) << R"({"threads": 3})";
+  for (const auto& [mode, allowed] : std::vector<std::pair<mode_t, bool>>{
+           {0600, true}, {0640, true}, {0644, false}, {0604, false}}) {
+    ::chmod(config.signing_key_file.c_str(), mode);
+    ::chmod(inline_key.c_str(), mode);
+    ::chmod(no_key.c_str(), mode);
+    ServerConfig from_file = DefaultServerConfig();
+    if (allowed) {
+      EXPECT_EQ(LoadSigningKey(config, nullptr), std::string(64, 'a')) << std::oct << mode;
+      EXPECT_NO_THROW(ApplyConfigFile(inline_key, from_file)) << std::oct << mode;
+    } else {
+      EXPECT_THROW(LoadSigningKey(config, nullptr), std::runtime_error) << std::oct << mode;
+      try {
+        ApplyConfigFile(inline_key, from_file);
+        ADD_FAILURE() << "an inline key in a file of mode " << std::oct << mode;
+      } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("readable by others"), std::string::npos);
+      }
+    }
+    // Without a secret in it, the file may be read by anyone.
+    EXPECT_NO_THROW(ApplyConfigFile(no_key, from_file)) << std::oct << mode;
+  }
+}
+
+TEST(SqliteStore, DatabaseFilesAreTheOwnersOnly) {
+  TempDir dir;
+  const std::string path = dir.File("server.db");
+  {
+    SqliteBackendStore store(path, {});
+    ASSERT_TRUE(store.InsertAccount({"P1", "", 1}, IdentityKind::CustomId, "dev"));
+    for (const std::string& file : {path, path + "-wal", path + "-shm"}) {
+      struct stat info {};
+      ASSERT_EQ(::stat(file.c_str(), &info), 0) << file;
+      EXPECT_EQ(info.st_mode & 0777, 0600) << file;
+    }
+  }
+  // A database left readable by others is narrowed when it is opened.
+  ::chmod(path.c_str(), 0644);
+  SqliteBackendStore reopened(path, {});
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600);
+}
+
 TEST(ServerConfigFile, AppliesKnownKeysAndRefusesEverythingElse) {
   TempDir dir;
   const std::string path = dir.File("config.json");
@@ -161,11 +204,14 @@ TEST(ServerConfigFile, AppliesKnownKeysAndRefusesEverythingElse) {
   EXPECT_EQ(config.backend.title_id, "4F2A9");
   EXPECT_EQ(config.rate_limits.room_per_account.burst, 9);
   EXPECT_EQ(config.limits.max_message_bytes, 2048u);
-  // Anyone may log in to the local social network: not on a network address.
+  // Anyone may log in to the local social network: only when configured,
+  // whatever the address (a reverse proxy makes every client loopback).
   EXPECT_FALSE(LocalSocialEnabled(config));
   config.local_social = true;
   EXPECT_TRUE(LocalSocialEnabled(config));
-  EXPECT_TRUE(LocalSocialEnabled(DefaultServerConfig()));
+  ServerConfig loopback = DefaultServerConfig();
+  ParseListen("127.0.0.1:7350", loopback);
+  EXPECT_FALSE(LocalSocialEnabled(loopback));
 
   for (const char* bad :
        {R"({"thraeds": 3})", R"({"threads": "3"})", R"({"threads": 0})", R"({"listen": "nohost"})",

@@ -12,7 +12,7 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; for f in "$work"/*.out "$work"/server.log; do echo "== $f"; tail -20 "$f"; done; exit 1; }
 
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-"$server_bin" --listen "127.0.0.1:$port" --db "$work/server.db" >"$work/server.log" 2>&1 &
+"$server_bin" --listen "127.0.0.1:$port" --db "$work/server.db" --local-social >"$work/server.log" 2>&1 &
 server_pid=$!
 for _ in $(seq 100); do
   curl -sf "http://127.0.0.1:$port/healthz" >/dev/null 2>&1 && break
