@@ -1,5 +1,6 @@
 // zelmora-server: the room service and the game backend over the network.
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <CLI/CLI.hpp>
@@ -48,6 +49,10 @@ int main(int argc, char** argv) {
                "serve the local social network (it logs anyone in under any account name)");
   CLI11_PARSE(app, argc, argv);
   RaiseFileLimit();
+  // Large buffers (a picture being rendered, a long queue) are mapped on
+  // their own and go back to the system when freed, instead of the
+  // allocator raising its threshold and keeping them.
+  ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 
   try {
     server::ServerConfig config = server::DefaultServerConfig();

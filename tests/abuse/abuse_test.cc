@@ -519,6 +519,9 @@ TEST_F(Abuse, LargePicturesDoNotStallOtherPlayersData) {
   const auto [ticket, id] = HttpLogin(port_, "reader", kTitle);
   ASSERT_FALSE(ticket.empty());
   std::vector<double> reads;
+  // One small picture first: the encoder's first use (its code, its
+  // tables) is not what the attack leaves behind.
+  HttpCall(port_, http::verb::get, "/v1/social/picture?url=local-social%3A%2F%2Fpicture%2F1");
   Attack("large pictures", [&] {
     std::atomic<bool> done{false};
     std::vector<std::thread> threads;
