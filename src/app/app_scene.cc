@@ -13,10 +13,10 @@
 #include "match/online/online_board.h"
 #include "match/pass_play_board.h"
 #include "match/pass_play_view_controller.h"
-#include "online/facebook_manager.h"
 #include "online/login_view_controller.h"
 #include "online/online_manager.h"
 #include "online/player_search_view.h"
+#include "online/social_login_manager.h"
 #include "progress/catalog_assets.h"
 #include "progress/rewards/daily_rewards_view.h"
 #include "progress/rewards/fortune_wheel_view.h"
@@ -40,7 +40,7 @@ namespace {
 
 using engine::SceneObject;
 
-void LoginView(SceneObject& views, FacebookManager* facebook) {
+void LoginView(SceneObject& views, SocialLoginManager* socialLogin) {
   SceneObject& root = style::AddScreen(views, "viewLogin");
   auto& login = root.AddComponent<LoginViewController>();
   style::AddText(root, "Name", {0, -330}, {640, 120}, "ZELMORA", 96, style::kGold, true);
@@ -54,9 +54,9 @@ void LoginView(SceneObject& views, FacebookManager* facebook) {
   engine::Button& social = style::AddPillButton(content, "btnFacebook", {0, 70}, {480, 104},
                                                 "Continue with Facebook", 0x1877F2, 32);
   screens::Bind(social, login, [](LoginViewController& c) { c.BtnLoginFacebookPressed(); });
-  if (facebook) {
-    facebook->guestLoginButton = &guest;
-    facebook->facebookLoginButton = &social;
+  if (socialLogin) {
+    socialLogin->guestLoginButton = &guest;
+    socialLogin->facebookLoginButton = &social;
   }
   UIManager::Instance().viewLogin = &root.AddComponent<engine::View>("viewLogin");
 }
@@ -107,11 +107,11 @@ void BuildAppScene(SceneObject& scene, const AppSceneOptions& options) {
   // Made before the views, which register themselves with it.
   UIManager& ui = style::AddObject(scene, "UIManager", {}, scene.size).AddComponent<UIManager>();
 
-  FacebookManager* facebook = nullptr;
+  SocialLoginManager* socialLogin = nullptr;
   if (!options.startAtMenu) {
     scene.CreateChild("OnlineManager").AddComponent<OnlineManager>();
-    facebook = &scene.CreateChild("FacebookManager").AddComponent<FacebookManager>();
-    LoginView(views, facebook);
+    socialLogin = &scene.CreateChild("SocialLoginManager").AddComponent<SocialLoginManager>();
+    LoginView(views, socialLogin);
   }
   const MenuScreens menu = BuildMenuScreens(views);
   BuildPassPlaySetupView(views);

@@ -3,9 +3,9 @@
 #include "core/game_manager.h"
 #include "engine/log.h"
 #include "engine/scene_object.h"
-#include "online/facebook_manager.h"
 #include "online/online_manager.h"
 #include "online/player_search_view_controller.h"
+#include "online/social_login_manager.h"
 #include "progress/rewards/daily_rewards_interface.h"
 #include "progress/rewards/fortune_wheel_manager.h"
 #include "progress/rewards/iap_manager.h"
@@ -32,8 +32,8 @@ void LiveScreenLinks::CreateGameRoomWithBot() {
 }
 
 void LiveScreenLinks::StartRandomGame() {
-  if (FacebookManager* facebook = GameManager::Instance().facebookManager.get())
-    facebook->startRandomGame();
+  if (SocialLoginManager* socialLogin = GameManager::Instance().socialLoginManager.get())
+    socialLogin->startRandomGame();
   else
     engine::LogError("StartRandomGame: no Facebook manager");
 }
@@ -55,7 +55,7 @@ std::string LiveScreenLinks::BackendPlayerId() {
 void LiveScreenLinks::DestroyOnlineManagers() {
   GameManager& game = GameManager::Instance();
   if (OnlineManager* online = game.onlineManager.get()) online->destroy();
-  if (FacebookManager* facebook = game.facebookManager.get()) facebook->destroy();
+  if (SocialLoginManager* socialLogin = game.socialLoginManager.get()) socialLogin->destroy();
 }
 
 void LiveScreenLinks::MatchPlayer() {

@@ -17,7 +17,7 @@
 
 namespace zelmora {
 
-class FacebookManager;
+class SocialLoginManager;
 class OnlineManager;
 class PlayerSearchViewController;
 class NoInternetViewController;
@@ -78,7 +78,7 @@ class GameManager {
   bool LinkFbAccount = false;
   bool logged = false;
   engine::Picture avatarOpponent;
-  engine::Ref<FacebookManager> facebookManager;
+  engine::Ref<SocialLoginManager> socialLoginManager;
   engine::Ref<OnlineManager> onlineManager;
   engine::Ref<PlayerSearchViewController> controlAvatars;
   engine::Ref<NoInternetViewController> connectionLost;

@@ -4,7 +4,7 @@
 #include "core/game_manager.h"
 #include "core/my_player_data.h"
 #include "engine/app_context.h"
-#include "online/facebook_manager.h"
+#include "online/social_login_manager.h"
 
 namespace zelmora {
 
@@ -16,13 +16,14 @@ void LoginViewController::OnViewEnable() {
 void LoginViewController::BtnLoginGuestPressed() {
   AudioManager::Instance().OnButtonClick();
   HideLoginPanel();
-  if (auto& facebook = GameManager::Instance().facebookManager) facebook->GuestLogin();
+  if (auto& socialLogin = GameManager::Instance().socialLoginManager) socialLogin->GuestLogin();
 }
 
 void LoginViewController::BtnLoginFacebookPressed() {
   AudioManager::Instance().OnButtonClick();
   HideLoginPanel();
-  if (auto& facebook = GameManager::Instance().facebookManager) facebook->FBLoginWithoutLink();
+  if (auto& socialLogin = GameManager::Instance().socialLoginManager)
+    socialLogin->FBLoginWithoutLink();
 }
 
 void LoginViewController::BtnLoginGooglePressed() {

@@ -5,10 +5,10 @@
 #include "engine/app_context.h"
 #include "engine/log.h"
 #include "engine/scene_object.h"
-#include "online/facebook_manager.h"
 #include "online/online_manager.h"
 #include "online/online_texts.h"
 #include "online/screen_views.h"
+#include "online/social_login_manager.h"
 #include "screens/no_internet_view_controller.h"
 #include "screens/ui_manager.h"
 
@@ -38,7 +38,8 @@ void OnlineManager::Start() {
   if (auto* rooms = Rooms())
     rooms->SetKeepAliveInBackground(Zelmora::StaticStrings::roomDisconnectTimeoutLong);
   GameManager::Instance().onlineManager = Self(this);
-  fbManager = engine::Ref<FacebookManager>(app().scene().GetComponentInChildren<FacebookManager>());
+  socialLoginManager =
+      engine::Ref<SocialLoginManager>(app().scene().GetComponentInChildren<SocialLoginManager>());
 }
 
 void OnlineManager::OnEnable() {
@@ -300,7 +301,7 @@ void OnlineManager::DisconnectFromRoomService() {
 
 void OnlineManager::switchUser() {
   GameManager& gm = GameManager::Instance();
-  if (fbManager) fbManager->destroy();
+  if (socialLoginManager) socialLoginManager->destroy();
   destroy();
   if (gm.connectionLost) gm.connectionLost->HideView();
   gm.avatarMy = nullptr;

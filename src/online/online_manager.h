@@ -32,7 +32,7 @@
 
 namespace zelmora {
 
-class FacebookManager;
+class SocialLoginManager;
 
 class OnlineManager : public engine::Component, public platform::RoomServiceListener {
  public:
@@ -45,7 +45,7 @@ class OnlineManager : public engine::Component, public platform::RoomServiceList
   // Connected to the room service's master server / inside its lobby.
   bool isInMaster = false;
   bool isInLobby = false;
-  engine::Ref<FacebookManager> fbManager;
+  engine::Ref<SocialLoginManager> socialLoginManager;
 
   // --- Room state ----------------------------------------------------------
   // The rooms of the latest lobby room-list update.
@@ -54,7 +54,7 @@ class OnlineManager : public engine::Component, public platform::RoomServiceList
   bool imReady = false;
 
   // Keeps the room connection for 300 s in the background, registers as
-  // GameManager::onlineManager and finds the FacebookManager. (The backend's
+  // GameManager::onlineManager and finds the SocialLoginManager. (The backend's
   // title id comes from the settings with every login request; the room
   // client has no transport to choose.)
   void Start() override;
@@ -121,7 +121,7 @@ class OnlineManager : public engine::Component, public platform::RoomServiceList
   void OnBackendError(const platform::BackendError& error);
 
   // Tears the online side down for another login without disconnecting:
-  // destroys this and the FacebookManager's objects, hides the no-internet
+  // destroys this and the SocialLoginManager's objects, hides the no-internet
   // view, clears avatarMy, resets the match data and clears
   // GameManager::logged.
   void switchUser();

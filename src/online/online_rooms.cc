@@ -9,11 +9,11 @@
 #include "engine/app_context.h"
 #include "engine/log.h"
 #include "engine/scene_object.h"
-#include "online/facebook_manager.h"
 #include "online/online_manager.h"
 #include "online/online_texts.h"
 #include "online/player_search_view_controller.h"
 #include "online/screen_views.h"
+#include "online/social_login_manager.h"
 #include "rules/match_events.h"
 #include "screens/ui_manager.h"
 
@@ -361,8 +361,8 @@ void OnlineManager::OnJoinRoomFailed(const platform::RoomError& error) {
       return UIManager::Instance().ShowPopupNoRoomToJoin();
     }
     if (auto* waitingRoom = WaitingRoom()) waitingRoom->ShowJoinFailed(error.message);
-  } else if (fbManager) {
-    fbManager->startRandomGame();
+  } else if (socialLoginManager) {
+    socialLoginManager->startRandomGame();
   }
 }
 

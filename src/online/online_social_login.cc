@@ -5,8 +5,8 @@
 #include "engine/app_context.h"
 #include "engine/log.h"
 #include "engine/message_bus.h"
-#include "online/facebook_manager.h"
 #include "online/online_manager.h"
+#include "online/social_login_manager.h"
 #include "platform/social_login.h"
 
 namespace zelmora {
@@ -118,7 +118,7 @@ void OnlineManager::LinkFacebookAccount() {
         // this message; the coin label is left as it was.
         if (gm.facebookAvatar) gm.avatarMy = gm.facebookAvatar;
         self->app().bus().Send("OnPlayerProfileUpdated");
-        if (self->fbManager) self->fbManager->HideLinkButton();
+        if (self->socialLoginManager) self->socialLoginManager->HideLinkButton();
       },
       [self](const platform::BackendError& error) {
         engine::LogError("Error linking facebook account: " + error.message + "\n" + error.details);

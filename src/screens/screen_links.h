@@ -42,7 +42,7 @@ class ScreenLinks {
   // Creates a hidden room filled with computer players.
   virtual void CreateGameRoomWithBot();
   // The random-game start: prepares the waiting room with its cancel button,
-  // then joins or creates a random room (FacebookManager.startRandomGame).
+  // then joins or creates a random room (SocialLoginManager.startRandomGame).
   virtual void StartRandomGame();
   // Joins the private room of that code (OnlineManager.JoinRoomByCode);
   // false when no request could be sent.

@@ -27,11 +27,11 @@
 #include "engine/ui.h"
 #include "engine/views.h"
 #include "match/online/game_gui_controller.h"
-#include "online/facebook_manager.h"
 #include "online/login_view_controller.h"
 #include "online/online_manager.h"
 #include "online/player_search_view.h"
 #include "online/player_search_view_controller.h"
+#include "online/social_login_manager.h"
 #include "platform/backend.h"
 #include "platform/picture_downloader.h"
 #include "platform/room_service.h"
@@ -512,7 +512,7 @@ class SimRun {
       case OnlineSimKind::Random:
         gm.type = MyGameType::OnlineRandom;
         gm.requiredPlayers = options_.players;
-        device_.app().scene().GetComponentInChildren<FacebookManager>()->startRandomGame();
+        device_.app().scene().GetComponentInChildren<SocialLoginManager>()->startRandomGame();
         return {};
       case OnlineSimKind::Computer:
         gm.type = MyGameType::VsComputer;

@@ -151,7 +151,7 @@ TEST(Login, SwitchingTheUserForgetsEverythingAndMakesANewGuest) {
   phone.app().Post([&phone] {
     GameManager& gm = GameManager::Instance();
     gm.onlineManager->destroy();
-    gm.facebookManager->destroy();
+    gm.socialLoginManager->destroy();
     if (gm.connectionLost) gm.connectionLost->HideView();
     gm.avatarMy = nullptr;
     phone.rooms().Disconnect();

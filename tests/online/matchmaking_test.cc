@@ -26,7 +26,7 @@ void Choose(OnlineDevice& device, MyGameType type, MyGameMode mode, int players,
 }
 
 void StartRandom(OnlineDevice& device) {
-  InScope(device, [&] { device.facebook()->startRandomGame(); });
+  InScope(device, [&] { device.socialLogin()->startRandomGame(); });
 }
 
 bool InRoom(OnlineDevice& device) {

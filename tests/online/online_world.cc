@@ -79,8 +79,8 @@ OnlineManager* OnlineDevice::online() {
   return app().scene().GetComponentInChildren<OnlineManager>();
 }
 
-FacebookManager* OnlineDevice::facebook() {
-  return app().scene().GetComponentInChildren<FacebookManager>();
+SocialLoginManager* OnlineDevice::socialLogin() {
+  return app().scene().GetComponentInChildren<SocialLoginManager>();
 }
 
 PlayerSearchViewController* OnlineDevice::waitingRoom() {
@@ -227,7 +227,7 @@ bool AskForRandomMiniMatch(OnlineWorld& world, const std::vector<OnlineDevice*>&
     gm.payoutCoins = 500;
     {
       engine::AppContext::Scope scope(device->app());
-      device->facebook()->startRandomGame();
+      device->socialLogin()->startRandomGame();
     }
     if (!world.RunUntil([&] { return device->rooms().InRoom(); }, 3)) return false;
   }

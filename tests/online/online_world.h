@@ -13,9 +13,9 @@
 
 #include "core/game_manager.h"
 #include "engine/headless/headless_device.h"
-#include "online/facebook_manager.h"
 #include "online/online_manager.h"
 #include "online/player_search_view_controller.h"
+#include "online/social_login_manager.h"
 #include "platform/picture_downloader.h"
 #include "services/inproc/inproc_social_login.h"
 #include "services/inproc/service_host.h"
@@ -71,7 +71,7 @@ struct OnlineDevice {
   // The device's shared state and managers, read in the device's scope.
   GameManager& gm();
   OnlineManager* online();
-  FacebookManager* facebook();
+  SocialLoginManager* socialLogin();
   PlayerSearchViewController* waitingRoom();
   platform::RoomService& rooms();
   bool IsShown(const std::string& path) { return headless->IsShown(path); }

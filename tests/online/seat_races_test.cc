@@ -23,7 +23,7 @@ void StartRandom(OnlineDevice& device, int stake = 500) {
   gm.requiredPlayers = 4;
   gm.payoutCoins = stake;
   engine::AppContext::Scope scope(device.app());
-  device.facebook()->startRandomGame();
+  device.socialLogin()->startRandomGame();
 }
 
 std::vector<std::string> Seats(OnlineDevice& device) {

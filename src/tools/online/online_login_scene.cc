@@ -2,9 +2,9 @@
 
 #include "audio/audio_manager.h"
 #include "audio/default_clips.h"
-#include "online/facebook_manager.h"
 #include "online/login_view_controller.h"
 #include "online/online_manager.h"
+#include "online/social_login_manager.h"
 #include "progress/avatar_db.h"
 #include "progress/random_name_generator.h"
 #include "screens/ui_manager.h"
@@ -33,9 +33,9 @@ OnlineLoginScene BuildOnlineLoginScene(engine::SceneObject& scene) {
 
   engine::SceneObject& canvas = scene.CreateChild("Canvas");
   UIManager& ui = canvas.AddComponent<UIManager>();
-  // The FacebookManager finds the OnlineManager, so it comes first.
+  // The SocialLoginManager finds the OnlineManager, so it comes first.
   scene.CreateChild("OnlineManager").AddComponent<OnlineManager>();
-  auto& facebook = scene.CreateChild("FacebookManager").AddComponent<FacebookManager>();
+  auto& socialLogin = scene.CreateChild("SocialLoginManager").AddComponent<SocialLoginManager>();
 
   engine::SceneObject& loginObject = canvas.CreateChild("viewLogin");
   auto& login = loginObject.AddComponent<LoginViewController>();
@@ -43,9 +43,9 @@ OnlineLoginScene BuildOnlineLoginScene(engine::SceneObject& scene) {
   engine::SceneObject& content = loginObject.CreateChild("contentLogin");
   login.contentLogin = &content;
   engine::Ref<LoginViewController> loginRef(&login);
-  facebook.guestLoginButton =
+  socialLogin.guestLoginButton =
       &AddNamedButton(content, "btnGuest", [loginRef] { loginRef->BtnLoginGuestPressed(); });
-  facebook.facebookLoginButton =
+  socialLogin.facebookLoginButton =
       &AddNamedButton(content, "btnFacebook", [loginRef] { loginRef->BtnLoginFacebookPressed(); });
   return {canvas, ui, login, content};
 }

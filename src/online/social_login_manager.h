@@ -1,5 +1,6 @@
 #pragma once
-// The social login: sets the social SDK up at start-up, dispatches the
+// The social-login manager, over the platform's social-login interface
+// (platform::SocialLogin): sets the social SDK up at start-up, dispatches the
 // start-up login by the stored login method, performs the Facebook login
 // with its read permissions, asks for the player's name and picture address,
 // downloads the picture as the player's avatar, then hands over to the
@@ -18,7 +19,7 @@ namespace zelmora {
 
 class OnlineManager;
 
-class FacebookManager : public engine::Component {
+class SocialLoginManager : public engine::Component {
  public:
   // Read permissions asked for, in this order.
   static const std::vector<std::string>& ReadPermissions();
@@ -33,7 +34,7 @@ class FacebookManager : public engine::Component {
   // absent); hidden once the link succeeded.
   engine::Ref<engine::SceneObject> linkFacebookButton;
 
-  // Logs "FBManager awake", registers as GameManager::facebookManager and
+  // Logs "FBManager awake", registers as GameManager::socialLoginManager and
   // finds the OnlineManager. Once per run (GameManager::logged): an SDK
   // already set up reports the activation and runs initSession, else the SDK
   // is initialised and runs it when ready ("Failed to Initialize the

@@ -110,7 +110,7 @@ TEST(FacebookLogin, LinkingAGuestKeepsTheAccountAndAddsTheBonus) {
   phone.app().bus().AddListener("OnPlayerProfileUpdated",
                                 [&](const std::any&) { ++profileMessages; });
 
-  InScope(phone, [&] { phone.facebook()->FBLinkAccount(); });
+  InScope(phone, [&] { phone.socialLogin()->FBLinkAccount(); });
   ASSERT_TRUE(world.RunUntil([&] { return world.BackendData(id).at("Coins") == "10000"; }, 10));
   const auto data = world.BackendData(id);
   EXPECT_EQ(phone.online()->BackendPlayerId, id);

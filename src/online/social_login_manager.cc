@@ -1,4 +1,4 @@
-#include "online/facebook_manager.h"
+#include "online/social_login_manager.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,7 +16,7 @@ namespace zelmora {
 
 namespace {
 
-using Self = engine::Ref<FacebookManager>;
+using Self = engine::Ref<SocialLoginManager>;
 
 platform::SocialLogin* Social() {
   auto* social = engine::AppContext::Current().Get<platform::SocialLogin>();
@@ -36,15 +36,15 @@ const std::string* PictureAddress(const nlohmann::json& answer) {
 
 }  // namespace
 
-const std::vector<std::string>& FacebookManager::ReadPermissions() {
+const std::vector<std::string>& SocialLoginManager::ReadPermissions() {
   static const std::vector<std::string> kPermissions = {"public_profile", "email", "user_friends"};
   return kPermissions;
 }
 
-void FacebookManager::Awake() {
+void SocialLoginManager::Awake() {
   engine::LogInfo("FBManager awake");
   GameManager& gm = GameManager::Instance();
-  gm.facebookManager = Self(this);
+  gm.socialLoginManager = Self(this);
   onlineManager = engine::Ref<OnlineManager>(app().scene().GetComponentInChildren<OnlineManager>());
   if (gm.logged) return;
   if (auto* social = Social()) {
@@ -72,18 +72,18 @@ void FacebookManager::Awake() {
   gm.logged = true;
 }
 
-void FacebookManager::Start() {
+void SocialLoginManager::Start() {
   engine::LogInfo("FBManager start");
-  GameManager::Instance().facebookManager = Self(this);
+  GameManager::Instance().socialLoginManager = Self(this);
   // Keeping the screen awake is the desktop window's default; there is no
   // dimming to turn off.
 }
 
-void FacebookManager::OnCoverChanged(bool covering) {
+void SocialLoginManager::OnCoverChanged(bool covering) {
   app().clock().SetTimeScale(covering ? 0.0f : 1.0f);
 }
 
-void FacebookManager::initSession() {
+void SocialLoginManager::initSession() {
   engine::LogInfo("FbManager init session");
   const std::string loggedType = app().prefs().GetString(MyPlayerData::LoggedTypePrefKey);
   if (loggedType == "Facebook") {
@@ -103,17 +103,17 @@ void FacebookManager::initSession() {
   }
 }
 
-void FacebookManager::FBLoginWithoutLink() {
+void SocialLoginManager::FBLoginWithoutLink() {
   GameManager::Instance().LinkFbAccount = false;
   FBLogin();
 }
 
-void FacebookManager::FBLinkAccount() {
+void SocialLoginManager::FBLinkAccount() {
   GameManager::Instance().LinkFbAccount = true;
   FBLogin();
 }
 
-void FacebookManager::FBLogin() {
+void SocialLoginManager::FBLogin() {
   if (LoggedIn) {
     if (onlineManager) onlineManager->JoinRoomAndStartGame();
     return;
@@ -127,7 +127,7 @@ void FacebookManager::FBLogin() {
                                    });
 }
 
-void FacebookManager::AuthCallback(const platform::SocialLoginResult& result) {
+void SocialLoginManager::AuthCallback(const platform::SocialLoginResult& result) {
   if (result.logged_in) {
     auto* social = Social();
     const auto token = social ? social->CurrentAccessToken() : std::nullopt;
@@ -150,16 +150,16 @@ void FacebookManager::AuthCallback(const platform::SocialLoginResult& result) {
   ShowLoginPanel();
 }
 
-void FacebookManager::ShowLoginPanel() {
+void SocialLoginManager::ShowLoginPanel() {
   if (auto* login = app().scene().GetComponentInChildren<LoginViewController>())
     login->ShowLoginPanel();
 }
 
-void FacebookManager::GuestLogin() {
+void SocialLoginManager::GuestLogin() {
   if (!LoggedIn && onlineManager) onlineManager->Login();
 }
 
-void FacebookManager::callApiToGetName() {
+void SocialLoginManager::callApiToGetName() {
   auto* social = Social();
   if (!social) return;
   social->GraphGet("me?fields=name", [](const platform::GraphResult& result) {
@@ -173,7 +173,7 @@ void FacebookManager::callApiToGetName() {
   });
 }
 
-void FacebookManager::getMyProfilePicture() {
+void SocialLoginManager::getMyProfilePicture() {
   auto* social = Social();
   if (!social) return;
   Self self(this);
@@ -207,7 +207,7 @@ void FacebookManager::getMyProfilePicture() {
       });
 }
 
-void FacebookManager::loadImageMy(const std::string& url) {
+void SocialLoginManager::loadImageMy(const std::string& url) {
   auto* downloader = app().Get<platform::PictureDownloader>();
   if (!downloader) {
     engine::LogError("No picture download on this device");
@@ -227,7 +227,7 @@ void FacebookManager::loadImageMy(const std::string& url) {
   });
 }
 
-void FacebookManager::startRandomGame() {
+void SocialLoginManager::startRandomGame() {
   engine::LogInfo("startRandomGame");
   GameManager& gm = GameManager::Instance();
   PlayerSearchViewController* waitingRoom = gm.controlAvatars.get();
@@ -240,11 +240,11 @@ void FacebookManager::startRandomGame() {
   if (onlineManager) onlineManager->JoinRoomAndStartGame();
 }
 
-void FacebookManager::destroy() {
+void SocialLoginManager::destroy() {
   sceneObject().Destroy();
 }
 
-void FacebookManager::HideLinkButton() {
+void SocialLoginManager::HideLinkButton() {
   if (linkFacebookButton) linkFacebookButton->SetActive(false);
 }
 
