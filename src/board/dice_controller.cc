@@ -98,7 +98,7 @@ void DiceController::SetDiceValue() {
     return;
   }
   control->restartTimer();
-  if (OffersMoves()) control->HighlightPawnsToMove(control->CurrentSeatIndex(), steps);
+  if (OffersMoves()) control->HighlightPawnsToMove(steps);
 }
 
 void PassPlayDiceController::Awake() {

@@ -15,7 +15,7 @@ namespace {
 constexpr double kTurnPassDelay = 1.0;
 }  // namespace
 
-void MoveController::HighlightPawnsToMove(int /*player*/, int value) {
+void MoveController::HighlightPawnsToMove(int value) {
   botPawns.clear();
   restartTimer();
   steps = value;

@@ -38,11 +38,11 @@ class MoveController : public engine::Component {
   bool logsPossiblePawns = false;
 
   // The move offer for a roll of `steps` by the current seat
-  // (GameManager.currentPlayer; `player` is not used): restarts the clock,
+  // (GameManager.currentPlayer): restarts the clock,
   // applies the three-sixes rule, highlights the movable pawns and then moves
   // one by itself, lets a computer seat choose, waits for a tap, or passes
   // the turn a second later.
-  void HighlightPawnsToMove(int player, int steps);
+  void HighlightPawnsToMove(int steps);
 
   // Passes the turn now (SendFinishTurn).
   void sendFinishTurnWithDelay(PassReason reason);

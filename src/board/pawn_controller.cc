@@ -247,7 +247,7 @@ void PawnController::GoToStartPosition() {
                            MoveToStartPositionSpeed, true, self.scale));
 }
 
-void PawnController::GoToInitPosition(bool /*callEnd*/) {
+void PawnController::GoToInitPosition() {
   engine::SceneObject& self = sceneObject();
   self.SetAsLastSibling();
   currentPosition = -1;
@@ -340,7 +340,7 @@ void PawnController::MoveFinished() {
     }
     if (auto* observer = CurrentMatchObserver())
       observer->OnCapture(captured->playerIndex, captured->index, playerIndex);
-    captured->GoToInitPosition(false);
+    captured->GoToInitPosition();
     square.RemovePawn(captured);
     audio.OnPieceKill();
   }

@@ -101,8 +101,8 @@ class PawnController : public engine::Component {
   void MoveBySteps(int steps);
   // Leaves the base for square 0 in 0.5 s.
   void GoToStartPosition();
-  // Returns to the base spot in 0.5 s; `callEnd` has no effect.
-  void GoToInitPosition(bool callEnd);
+  // Returns to the base spot in 0.5 s.
+  void GoToInitPosition();
 
   // Landing resolution at the end of a walk or of leaving the base.
   void MoveFinished();

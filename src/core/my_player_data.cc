@@ -193,7 +193,7 @@ MyPlayerData::Changes MyPlayerData::InitialUserDataPart1(bool facebook) {
           {TwoPlayerWinsKey, "0"},           {FourPlayerWinsKey, "0"}, {TitleFirstLoginKey, "1"}};
 }
 
-MyPlayerData::Changes MyPlayerData::InitialUserDataPart2(bool /*facebook*/) {
+MyPlayerData::Changes MyPlayerData::InitialUserDataPart2() {
   return {{FortuneWheelLastFreeKey, OneMonthAgoTicks()},
           {PlayerXPLevelKey, "1"},
           {PlayerCountryKey, std::string(CountriesDB::countries()[CountriesDB::kIndiaIndex])}};

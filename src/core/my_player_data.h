@@ -116,10 +116,11 @@ class MyPlayerData {
   // completed. Part 1, nine keys: TotalEarnings "0", Chats "", Emoji "",
   // Coins (Facebook or guest start balance), AvatarIndex ("fb", or a random
   // catalogue index), GamesPlayed, TwoPlayerWins, FourPlayerWins "0",
-  // TitleFirstLogin "1". Part 2, three keys: FortuneWheelLastFreeTime (one
-  // calendar month ago), PlayerXPLevel "1", PlayerCountry "India".
+  // TitleFirstLogin "1". Part 2, the same for every login method, three keys:
+  // FortuneWheelLastFreeTime (one calendar month ago), PlayerXPLevel "1",
+  // PlayerCountry "India".
   static Changes InitialUserDataPart1(bool facebook);
-  static Changes InitialUserDataPart2(bool facebook);
+  static Changes InitialUserDataPart2();
 
   // Stores the picture as PNG then base64 under "key_localPlayerPhoto" and
   // saves the preferences at once. A picture without pixels is logged and

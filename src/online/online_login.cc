@@ -103,12 +103,12 @@ void OnlineManager::OnLoginRequestCompleted(const platform::LoginResult& result)
   BackendPlayerId = result.player_id;
   app().prefs().SetString(MyPlayerData::LoggedTypePrefKey, "Guest");
   if (result.newly_created)
-    UpdateNewAccountData(result.player_id);
+    UpdateNewAccountData();
   else
     CheckIfFirstTitleLogin(result.player_id, false);
 }
 
-void OnlineManager::UpdateNewAccountData(const std::string& /*playerId*/) {
+void OnlineManager::UpdateNewAccountData() {
   Self self(this);
   setInitNewAccountData(false, [self] {
     if (!self) return;
@@ -125,7 +125,7 @@ void OnlineManager::setInitNewAccountData(bool facebook, std::function<void()> t
   Self self(this);
   Push(MyPlayerData::InitialUserDataPart1(facebook), [self, facebook, then](bool) {
     if (!self) return;
-    self->Push(MyPlayerData::InitialUserDataPart2(facebook), [self, then](bool) {
+    self->Push(MyPlayerData::InitialUserDataPart2(), [self, then](bool) {
       if (self && then) then();
     });
   });

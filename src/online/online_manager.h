@@ -75,7 +75,7 @@ class OnlineManager : public engine::Component, public platform::RoomServiceList
   // New guest: initial data part 1, part 2, then "PlayerName" = "Guest" and
   // six digits with "LoggedType" = "Guest", then the display name; each
   // step after the previous push completed, successfully or not.
-  void UpdateNewAccountData(const std::string& playerId);
+  void UpdateNewAccountData();
   // Existing account: with "TitleFirstLogin" stored, asks for the token at
   // once; else logs "First login for this title. Set initial data", writes
   // both initial parts, then asks for the token. A failed read logs

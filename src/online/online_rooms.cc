@@ -360,7 +360,7 @@ void OnlineManager::OnJoinRoomFailed(const platform::RoomError& error) {
       ShowViewOnce(UIManager::Instance().viewMainMenu, "viewMainMenu");
       return UIManager::Instance().ShowPopupNoRoomToJoin();
     }
-    if (auto* waitingRoom = WaitingRoom()) waitingRoom->ShowJoinFailed(error.message);
+    if (auto* waitingRoom = WaitingRoom()) waitingRoom->ShowJoinFailed();
   } else if (socialLoginManager) {
     socialLoginManager->startRandomGame();
   }

@@ -143,7 +143,7 @@ void OnlineManager::LoginGooglePlay() {
             if (key == MyPlayerData::AvatarIndexKey) value = MyPlayerData::GoogleAvatarIndex;
           }
           self->Push(part1);
-          self->Push(MyPlayerData::InitialUserDataPart2(false));
+          self->Push(MyPlayerData::InitialUserDataPart2());
         } else {
           self->CheckIfFirstTitleLogin(result.player_id, false);
         }

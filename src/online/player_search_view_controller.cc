@@ -180,7 +180,7 @@ void PlayerSearchViewController::PlayerDisconnected(int index) {
   SetShown(OppoAvatar[index], false);
 }
 
-void PlayerSearchViewController::ShowJoinFailed(const std::string& /*error*/) {
+void PlayerSearchViewController::ShowJoinFailed() {
   engine::Popup* popup = app().views().GetPopup("PopupBtn1");
   if (!popup) return;
   popup->SetTexts({"Failed To Join",

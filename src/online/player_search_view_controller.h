@@ -79,9 +79,8 @@ class PlayerSearchViewController : public engine::Component, public platform::IV
   void PlayerJoined(int index, const std::string& id);
   // Counts the player of slot `index` out and frees the slot.
   void PlayerDisconnected(int index);
-  // The "Failed To Join" popup; its button shows the main menu. The error
-  // text is not shown.
-  void ShowJoinFailed(const std::string& error);
+  // The "Failed To Join" popup; its button shows the main menu.
+  void ShowJoinFailed();
 
   // Cancel button: hides it, then cancels at once in a computer match, else
   // after kCancelDelay.

@@ -57,8 +57,8 @@ void MainMenuViewController::OnViewEnable() {
 
   if (auto* timing = app().Get<platform::IDailyRewardTiming>()) {
     claim_source_ = timing;
-    claim_listener_ = timing->AddClaimListener([self](int day) {
-      if (self) self->OnDailyRewardClaimed(day);
+    claim_listener_ = timing->AddClaimListener([self](int /*day*/) {
+      if (self) self->OnDailyRewardClaimed();
     });
   }
 
@@ -221,7 +221,7 @@ void MainMenuViewController::OnPlayerProfileUpdated() {
   if (imgPlayerPhoto) imgPlayerPhoto->picture = GameManager::Instance().avatarMy;
 }
 
-void MainMenuViewController::OnDailyRewardClaimed(int /*day*/) {
+void MainMenuViewController::OnDailyRewardClaimed() {
   screens::SetShown(dailyRewardAvailable, false);
 }
 

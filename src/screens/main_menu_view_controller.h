@@ -91,7 +91,7 @@ class MainMenuViewController : public engine::Component, public platform::IViewE
   void OnPlayerXPLevelChanged();
   void OnPlayerProfileUpdated();
   // The daily-reward service reports a claim: the badge hides.
-  void OnDailyRewardClaimed(int day);
+  void OnDailyRewardClaimed();
 
   // Scene-bindable actions without a built-in control.
   void backToMenuFromTableSelect();

@@ -58,7 +58,7 @@ TEST_F(MoveOfferTest, HumanSeat) {
       if (c.onBoard[p] >= 0) Place(*pawns[0][p], c.onBoard[p]);
     controller->SixStepsCount = c.sixesBefore;
     const int pauses = controller->pauses;
-    controller->HighlightPawnsToMove(0, c.roll);
+    controller->HighlightPawnsToMove(c.roll);
     EXPECT_EQ(Moves(), c.atOnce);
     int highlighted = 0;
     for (int p = 0; p < 4; ++p) highlighted += Highlighted(0, p);
@@ -113,7 +113,7 @@ TEST_F(MoveOfferTest, ComputerSeatChoosesTheHighestScoreAfterItsThinkTime) {
           static_cast<int>(std::find(path.begin(), path.end(), square) - path.begin());
       Place(*pawns[2][i], index);
     }
-    controller->HighlightPawnsToMove(0, c.roll);
+    controller->HighlightPawnsToMove(c.roll);
     Advance(1.95);  // the think time is the ring's second entry
     EXPECT_EQ(Moves(), std::vector<std::string>{});
     Advance(0.1);

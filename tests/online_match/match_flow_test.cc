@@ -444,7 +444,7 @@ void ParkOneShortOfHome(OnlineMatchHarness& world, int seat) {
 
 // The seat's own player brings its last pawn home with a roll of 1.
 void FinishWithAOne(OnlineMatchHarness::Device& device) {
-  InScope(device, [&] { device.moves()->HighlightPawnsToMove(device.game()->myIndex, 1); });
+  InScope(device, [&] { device.moves()->HighlightPawnsToMove(1); });
 }
 
 TEST_F(MatchFlowTest, AFinishHeardWhileItsWalkIsReplayedLeavesTheComputerSeatsAlike) {

@@ -54,7 +54,7 @@ TEST_F(PassPlayTest, ATurnThatRunsOutLeavesNoPawnTappable) {
   out.isOnBoard = true;
   out.currentPosition = 5;
   out.path[5]->AddPawn(&out);
-  board.HighlightPawnsToMove(0, 6);  // one out, three in base: all four wait for a tap
+  board.HighlightPawnsToMove(6);  // one out, three in base: all four wait for a tap
   for (auto& pawn : board.PlayersPawns[0]) EXPECT_TRUE(pawn->button()->interactable);
   Advance(19.9);
   EXPECT_EQ(journal->lines, std::vector<std::string>{"turn 0"});

@@ -203,8 +203,8 @@ TEST_F(RecordTest, InitialDataComesInTwoOrderedParts) {
     EXPECT_GE(avatar, 0);
     EXPECT_LT(avatar, 12);
   }
-  for (bool fb : {false, true}) {
-    const Changes part2 = MyPlayerData::InitialUserDataPart2(fb);
+  {
+    const Changes part2 = MyPlayerData::InitialUserDataPart2();
     EXPECT_EQ(Keys(part2), (std::vector<std::string>{"FortuneWheelLastFreeTime", "PlayerXPLevel",
                                                      "PlayerCountry"}));
     EXPECT_TRUE(ParseTicks(part2[0].second));

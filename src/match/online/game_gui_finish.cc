@@ -260,7 +260,7 @@ void GameGUIController::TakeOut(int i) {
     pawn->StopAllRoutines();
     app().tweens().KillTarget(object.get());
     pawn->ResetToHomeOnPlayerDisconnected();
-    pawn->GoToInitPosition(false);
+    pawn->GoToInitPosition();
   }
 }
 

@@ -313,7 +313,7 @@ void LudoGameController::ReceivePawnRemove(const platform::EventPayload& payload
     return;
   }
   pawn->RemovePawnFromOtherPaths();
-  pawn->GoToInitPosition(false);
+  pawn->GoToInitPosition();
 }
 
 }  // namespace zelmora
