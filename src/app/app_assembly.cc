@@ -9,7 +9,7 @@
 #include "app/local_picture_downloader.h"
 #include "audio/audio_manager.h"
 #include "audio/default_clips.h"
-#include "core/config/static_strings.h"
+#include "core/config/game_config.h"
 #include "engine/app_context.h"
 #include "online/player_search_view.h"
 #include "progress/catalog_assets.h"
@@ -82,7 +82,7 @@ services::LocalSocialProfile LocalProfile(const Environment& env) {
 std::unique_ptr<AppServices> AssembleApp(engine::AppContext& app, const HostOptions& options) {
   Settings settings = LoadSettings(SettingsPath(options.env), options.env);
   if (!options.server.empty()) settings.server = options.server;
-  app.Set<Zelmora::StaticStrings>(std::make_shared<Zelmora::StaticStrings>(settings));
+  app.Set<GameConfig>(std::make_shared<GameConfig>(settings));
   const std::filesystem::path dataDir = DataDir(options);
 
   std::unique_ptr<AppServices> services = StartServices(app, options, settings, dataDir);

@@ -53,7 +53,7 @@ struct HostOptions {
 };
 
 // Loads the settings (SettingsPath/LoadSettings on `options.env`), makes
-// them the device's Zelmora::StaticStrings, starts the services, installs
+// them the device's GameConfig, starts the services, installs
 // everything and the scene builder. Network services that cannot start
 // (a bad address, an embedded server that fails) are logged and replaced by
 // in-process ones, so the game stays playable. Returns the services, which

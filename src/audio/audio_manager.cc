@@ -3,7 +3,7 @@
 #include <string>
 
 #include "audio/sound_fade.h"
-#include "core/config/static_strings.h"
+#include "core/config/game_config.h"
 #include "engine/app_context.h"
 #include "engine/scene_object.h"
 
@@ -30,7 +30,7 @@ std::string Key(std::string_view key) {
 void AudioManager::Start() {
   if (sceneObject().destroying()) return;  // a duplicate on its way out
   auto& prefs = app().prefs();
-  for (const auto key : {Zelmora::StaticStrings::MusicKey, Zelmora::StaticStrings::SoundsKey})
+  for (const auto key : {GameConfig::MusicKey, GameConfig::SoundsKey})
     if (!prefs.HasKey(Key(key))) prefs.SetInt(Key(key), 1);
   MusicSource();
   updateAudioSettings();
@@ -117,8 +117,8 @@ bool AudioManager::isGameBGPlaying() const {
 void AudioManager::updateAudioSettings() {
   const auto& prefs = app().prefs();
   const bool was_music_enabled = music_enabled_;
-  music_enabled_ = prefs.GetInt(Key(Zelmora::StaticStrings::MusicKey)) == 1;
-  sfx_enabled_ = prefs.GetInt(Key(Zelmora::StaticStrings::SoundsKey)) == 1;
+  music_enabled_ = prefs.GetInt(Key(GameConfig::MusicKey)) == 1;
+  sfx_enabled_ = prefs.GetInt(Key(GameConfig::SoundsKey)) == 1;
   AudioSource& music = MusicSource();
   if (!music_enabled_) {
     music.SetMute(true);

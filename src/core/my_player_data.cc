@@ -6,7 +6,7 @@
 #include <map>
 
 #include "core/avatar_source.h"
-#include "core/config/static_strings.h"
+#include "core/config/game_config.h"
 #include "core/game_manager.h"
 #include "core/ticks.h"
 #include "engine/app_context.h"
@@ -178,7 +178,6 @@ void MyPlayerData::SetPlayerName(const std::string& name) {
 }
 
 MyPlayerData::Changes MyPlayerData::InitialUserDataPart1(bool facebook) {
-  using Zelmora::StaticStrings;
   std::string avatar = FacebookAvatarIndex;
   if (!facebook) {
     auto& app = engine::AppContext::Current();
@@ -186,8 +185,7 @@ MyPlayerData::Changes MyPlayerData::InitialUserDataPart1(bool facebook) {
     if (!source) engine::LogWarning("No avatar catalogue: the new account gets avatar 0");
     avatar = std::to_string(app.random().Range(0, source ? source->GetAvatarsCount() : 0));
   }
-  const int coins =
-      facebook ? StaticStrings::initCoinsCountFacebook : StaticStrings::initCoinsCountGuest;
+  const int coins = facebook ? GameConfig::initCoinsCountFacebook : GameConfig::initCoinsCountGuest;
   return {{TotalEarningsKey, "0"},           {ChatsKey, ""},           {EmojiKey, ""},
           {CoinsKey, std::to_string(coins)}, {AvatarIndexKey, avatar}, {GamesPlayedKey, "0"},
           {TwoPlayerWinsKey, "0"},           {FourPlayerWinsKey, "0"}, {TitleFirstLoginKey, "1"}};

@@ -8,7 +8,7 @@
 #include "board/dice_roll_animation.h"
 #include "board/foot_step.h"
 #include "board/pawn_controller.h"
-#include "core/config/static_strings.h"
+#include "core/config/game_config.h"
 #include "engine/scene_builder.h"
 #include "match/pass_play_gui_controller.h"
 #include "match/player_avatar_controller.h"
@@ -180,7 +180,7 @@ SceneObject& BuildPassPlayBoard(SceneObject& parent, MyGameMode mode) {
   const float boardHalf = board.gridSize() * metrics.squareSize / 2;
   std::array<MyGameColor, Board::kSeats> colors{};
   for (int seat = 0; seat < Board::kSeats; ++seat)
-    colors[seat] = Zelmora::StaticStrings::LayoutSeatColor(MyGameColor::Blue, seat);
+    colors[seat] = GameConfig::LayoutSeatColor(MyGameColor::Blue, seat);
 
   SceneObject& root = parent.CreateChild("PassPlayBoard");
   root.size = {720, 1280};

@@ -4,7 +4,7 @@
 
 #include "audio/audio_manager.h"
 #include "board/board_art.h"
-#include "core/config/static_strings.h"
+#include "core/config/game_config.h"
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "engine/input.h"
@@ -53,7 +53,7 @@ void PassPlayViewController::BtnUpdateUIForPlayers(int playerNo) {
     seatColorMarks[seat]->SetActive(seat < playerNo);
     const int layoutSeat = playerNo == 2 && seat == 1 ? 2 : seat;
     seatColorMarks[seat]->color =
-        SeatColor(Zelmora::StaticStrings::LayoutSeatColor(MyGameColor::Blue, layoutSeat));
+        SeatColor(GameConfig::LayoutSeatColor(MyGameColor::Blue, layoutSeat));
   }
   if (isInitDone) AudioManager::Instance().OnButtonClick();
 }

@@ -1,6 +1,6 @@
 // OnlineManager, login half: from the backend login to the main menu.
 
-#include "core/config/static_strings.h"
+#include "core/config/game_config.h"
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "engine/log.h"
@@ -29,14 +29,13 @@ std::string Trim(const std::string& text) {
 }
 
 const std::string& TitleId() {
-  return Zelmora::StaticStrings::Instance().BackendTitleID();
+  return GameConfig::Instance().BackendTitleID();
 }
 
 }  // namespace
 
 void OnlineManager::Start() {
-  if (auto* rooms = Rooms())
-    rooms->SetKeepAliveInBackground(Zelmora::StaticStrings::roomDisconnectTimeoutLong);
+  if (auto* rooms = Rooms()) rooms->SetKeepAliveInBackground(GameConfig::roomDisconnectTimeoutLong);
   GameManager::Instance().onlineManager = Self(this);
   socialLoginManager =
       engine::Ref<SocialLoginManager>(app().scene().GetComponentInChildren<SocialLoginManager>());
@@ -177,7 +176,7 @@ void OnlineManager::GetRoomServiceToken() {
   if (!backend) return;
   Self self(this);
   backend->GetRoomServiceToken(
-      Trim(Zelmora::StaticStrings::Instance().RoomServiceAppID()),
+      Trim(GameConfig::Instance().RoomServiceAppID()),
       [self](const std::string& token) {
         if (self) self->OnRoomServiceTokenReceived(token);
       },

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/config/static_strings.h"
+#include "core/config/game_config.h"
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "engine/log.h"
@@ -203,7 +203,7 @@ void OnlineManager::WaitForNewPlayer() {
   if (gm.gameSceneStarted) return;
   CancelInvoke("StartGameWithBots");
   if (gm.type == MyGameType::VsComputer) return StartGameWithBots();
-  Invoke("StartGameWithBots", Zelmora::StaticStrings::WaitTimeUntilStartWithBots,
+  Invoke("StartGameWithBots", GameConfig::WaitTimeUntilStartWithBots,
          [this] { StartGameWithBots(); });
 }
 

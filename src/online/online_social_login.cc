@@ -1,6 +1,6 @@
 // OnlineManager, social logins: Facebook login and linking, the Google variant.
 
-#include "core/config/static_strings.h"
+#include "core/config/game_config.h"
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "engine/log.h"
@@ -17,7 +17,7 @@ using Changes = MyPlayerData::Changes;
 using Self = engine::Ref<OnlineManager>;
 
 const std::string& TitleId() {
-  return Zelmora::StaticStrings::Instance().BackendTitleID();
+  return GameConfig::Instance().BackendTitleID();
 }
 
 }  // namespace
@@ -106,8 +106,7 @@ void OnlineManager::LinkFacebookAccount() {
       [self, facebookId = token->user_id](const platform::EmptyResult&) {
         if (!self) return;
         GameManager& gm = GameManager::Instance();
-        const int coins =
-            gm.myPlayerData->GetCoins() + Zelmora::StaticStrings::CoinsForLinkToFacebook;
+        const int coins = gm.myPlayerData->GetCoins() + GameConfig::CoinsForLinkToFacebook;
         self->Push({{MyPlayerData::LoggedTypeKey, "Facebook"},
                     {MyPlayerData::FacebookIDKey, facebookId},
                     {MyPlayerData::PlayerAvatarUrlKey, gm.avatarMyUrl},
@@ -139,7 +138,7 @@ void OnlineManager::LoginGooglePlay() {
           Changes part1 = MyPlayerData::InitialUserDataPart1(false);
           for (auto& [key, value] : part1) {
             if (key == MyPlayerData::CoinsKey)
-              value = std::to_string(Zelmora::StaticStrings::initCoinsCountGoogle);
+              value = std::to_string(GameConfig::initCoinsCountGoogle);
             if (key == MyPlayerData::AvatarIndexKey) value = MyPlayerData::GoogleAvatarIndex;
           }
           self->Push(part1);

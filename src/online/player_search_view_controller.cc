@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "audio/audio_manager.h"
-#include "core/config/static_strings.h"
+#include "core/config/game_config.h"
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "engine/log.h"
@@ -56,8 +56,8 @@ void PlayerSearchViewController::ResetView() {
   if (!thisView) thisView = engine::Ref<engine::View>(sceneObject().GetComponent<engine::View>());
   if (startButtonPrivate) startButtonPrivate->interactable = false;
   const bool isPrivate = gm.type == MyGameType::Private;
-  SetKeepAlive(isPrivate ? Zelmora::StaticStrings::roomDisconnectTimeoutLong
-                         : Zelmora::StaticStrings::roomDisconnectTimeout);
+  SetKeepAlive(isPrivate ? GameConfig::roomDisconnectTimeoutLong
+                         : GameConfig::roomDisconnectTimeout);
   SetShown(RoomIDObject, isPrivate);
   if (isPrivate) {
     SetText(RoomIDText, "Fetching...");
@@ -205,7 +205,7 @@ void PlayerSearchViewController::cancelGameInvoke() {
   if (gm.onlineManager) gm.onlineManager->WithdrawPendingSearch();
   if (auto* rooms = app().Get<platform::RoomService>(); rooms && rooms->InRoom())
     rooms->LeaveRoom();
-  SetKeepAlive(Zelmora::StaticStrings::roomDisconnectTimeoutLong);
+  SetKeepAlive(GameConfig::roomDisconnectTimeoutLong);
   if (gm.onlineManager) gm.onlineManager->imReady = false;
   gm.JoinedByID = false;
   if (thisView) thisView->Hide();

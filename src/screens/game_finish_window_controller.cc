@@ -4,7 +4,7 @@
 
 #include "ads/ads_manager.h"
 #include "audio/audio_manager.h"
-#include "core/config/static_strings.h"
+#include "core/config/game_config.h"
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "platform/room_service.h"
@@ -102,7 +102,7 @@ void GameFinishWindowController::BtnSharePressed() {
     return;
   }
   platform::ShareRequest request;
-  request.text = Zelmora::StaticStrings::Instance().ShareScreenShotText();
+  request.text = GameConfig::Instance().ShareScreenShotText();
   // The share button was the last touch.
   request.anchorX = kScreenCentre.x + kShareButton.x;
   request.anchorY = kScreenCentre.y + kShareButton.y;

@@ -42,7 +42,7 @@ class GameFinishWindowController : public engine::Component {
   // the next one), an interstitial offer, then the match view and the
   // window hide. No click sound.
   void BtnReplayPressed();
-  // The share sheet with StaticStrings.ShareScreenShotText and a picture of
+  // The share sheet with GameConfig.ShareScreenShotText and a picture of
   // the screen (the text alone where the device takes no pictures); the
   // result is only logged.
   void BtnSharePressed();

@@ -2,7 +2,7 @@
 
 #include "ads/ads_manager.h"
 #include "audio/audio_manager.h"
-#include "core/config/static_strings.h"
+#include "core/config/game_config.h"
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "engine/log.h"
@@ -185,7 +185,7 @@ void MainMenuViewController::OnFreeVideoCoinsCompleted(bool completed) {
     ui.ShowPopupFreeVideoAdsNotCompleted();
     return;
   }
-  constexpr int reward = Zelmora::StaticStrings::rewardForVideoAd;
+  constexpr int reward = GameConfig::rewardForVideoAd;
   ui.ShowPopupFreeVideoAdsCompleted(reward);
   GameManager::Instance().myPlayerData->AddCoins(reward);
   AudioManager::Instance().OnCoinBonusReward();

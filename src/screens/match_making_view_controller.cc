@@ -3,7 +3,8 @@
 #include <string>
 
 #include "audio/audio_manager.h"
-#include "core/config/static_strings.h"
+#include "core/config/coin_text.h"
+#include "core/config/game_config.h"
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "engine/input.h"
@@ -16,15 +17,13 @@ namespace zelmora {
 
 namespace {
 
-using Zelmora::StaticStrings;
-
 int StakeAt(int index) {
-  return StaticStrings::bidValues[index];
+  return GameConfig::bidValues[index];
 }
 
 std::string WinLine(int index) {
   const int prize = StakeAt(index) * GameManager::Instance().requiredPlayers;
-  return "Win: " + Zelmora::Utilities::ToStringPrettyCurrency(prize, "");
+  return "Win: " + CompactCoinText(prize, "");
 }
 
 }  // namespace
@@ -141,7 +140,7 @@ void MatchMakingViewController::MaxBid() {
 void MatchMakingViewController::UpdateBid(bool changeBidInGM) {
   screens::SetText(lblWinValue, WinLine(currentBidIndex));
   screens::SetText(lblBetValue,
-                   "Entry: " + std::string(StaticStrings::bidValuesStrings[currentBidIndex]));
+                   "Entry: " + std::string(GameConfig::bidValuesStrings[currentBidIndex]));
   if (changeBidInGM) GameManager::Instance().payoutCoins = StakeAt(currentBidIndex);
   if (btnReduceBet) btnReduceBet->interactable = currentBidIndex != 0;
   if (btnIncreaseBet) btnIncreaseBet->interactable = currentBidIndex != kLastBidIndex;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "audio/audio_manager.h"
-#include "core/config/static_strings.h"
+#include "core/config/game_config.h"
 #include "core/game_manager.h"
 #include "core/my_player_data.h"
 #include "engine/app_context.h"
@@ -15,7 +15,7 @@ namespace zelmora {
 
 void PlayerInfoController::Start() {
   if (avatar) defaultAvatar = avatar->picture;
-  if (!Zelmora::StaticStrings::isFourPlayerModeEnabled) {
+  if (!GameConfig::isFourPlayerModeEnabled) {
     screens::SetShown(FourPlayerWinsValue, false);
     screens::SetShown(FourPlayerWinsText, false);
   }

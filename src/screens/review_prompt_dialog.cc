@@ -1,7 +1,7 @@
 #include "screens/review_prompt_dialog.h"
 
 #include "audio/audio_manager.h"
-#include "core/config/static_strings.h"
+#include "core/config/game_config.h"
 #include "engine/app_context.h"
 #include "engine/log.h"
 #include "platform/engine.h"
@@ -29,7 +29,7 @@ void ReviewPromptDialog::LaunchReview(std::function<void()> done) {
     app->log().Info("Review prompt answered: rate now");
     app->prefs().SetInt(kGameRatedPrefKey, 1);
     if (platform::ISystemServices* system = app->system())
-      system->OpenUrl(Zelmora::StaticStrings::Instance().urlRateUs());
+      system->OpenUrl(GameConfig::Instance().urlRateUs());
     if (done) done();
   });
   popup->SetButtonCallback(1, [app, done] {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "audio/audio_manager.h"
-#include "core/config/static_strings.h"
+#include "core/config/game_config.h"
 #include "engine/app_context.h"
 #include "engine/log.h"
 #include "engine/tweens.h"
@@ -14,11 +14,7 @@
 
 namespace zelmora {
 
-namespace {
-
-using Zelmora::StaticStrings;
-
-}  // namespace
+namespace {}  // namespace
 
 void SettingsViewController::OnEnable() {
   auto& prefs = app().prefs();
@@ -27,8 +23,8 @@ void SettingsViewController::OnEnable() {
     toggle->SetIsOnWithoutNotify(prefs.GetInt(std::string(key), 0) != 0);
     PlayToggleBump(*toggle);
   };
-  sync(toggleMusic, StaticStrings::MusicKey);
-  sync(toggleSound, StaticStrings::SoundsKey);
+  sync(toggleMusic, GameConfig::MusicKey);
+  sync(toggleSound, GameConfig::SoundsKey);
   engine::Ref<SettingsViewController> self(this);
   if (toggleMusic)
     toggleMusic->onValueChanged.AddListener([self](bool on) {
@@ -64,11 +60,11 @@ void SettingsViewController::Store(std::string_view key, bool on) {
 }
 
 void SettingsViewController::OnValueChangeMusic(bool _isOn) {
-  Store(StaticStrings::MusicKey, _isOn);
+  Store(GameConfig::MusicKey, _isOn);
 }
 
 void SettingsViewController::OnValueChangeSound(bool _isOn) {
-  Store(StaticStrings::SoundsKey, _isOn);
+  Store(GameConfig::SoundsKey, _isOn);
 }
 
 void SettingsViewController::OpenAddress(const std::string& url) {
@@ -80,15 +76,15 @@ void SettingsViewController::OpenAddress(const std::string& url) {
 }
 
 void SettingsViewController::BtnPrivacyPolicyPressed() {
-  OpenAddress(StaticStrings::Instance().urlPrivacyPolicy());
+  OpenAddress(GameConfig::Instance().urlPrivacyPolicy());
 }
 
 void SettingsViewController::BtnRateUsPressed() {
-  OpenAddress(StaticStrings::Instance().urlRateUs());
+  OpenAddress(GameConfig::Instance().urlRateUs());
 }
 
 void SettingsViewController::BtnMoreGamesPressed() {
-  OpenAddress(StaticStrings::Instance().urlMoreGames());
+  OpenAddress(GameConfig::Instance().urlMoreGames());
 }
 
 void SettingsViewController::BtnRestorePurchasePressed() {
@@ -114,7 +110,7 @@ void SettingsViewController::BtnShareAppPressed() {
     return;
   }
   platform::ShareRequest request;
-  request.text = StaticStrings::Instance().shareAppMessage();
+  request.text = GameConfig::Instance().shareAppMessage();
   sheet->Share(request, Finished());
 }
 
@@ -125,13 +121,13 @@ void SettingsViewController::BtnSupportEmailPressed() {
     engine::LogError("No mail composer on this device");
     return;
   }
-  const StaticStrings& strings = StaticStrings::Instance();
+  const GameConfig& strings = GameConfig::Instance();
   platform::MailRequest mail;
-  mail.subject = std::string(StaticStrings::email_mailSubject);
-  mail.body = std::string(StaticStrings::email_plainMailBody);
+  mail.subject = std::string(GameConfig::email_mailSubject);
+  mail.body = std::string(GameConfig::email_plainMailBody);
   mail.to.assign(strings.email_mailToRecipients().begin(), strings.email_mailToRecipients().end());
-  for (std::string_view cc : StaticStrings::email_mailCCRecipients) mail.cc.emplace_back(cc);
-  for (std::string_view bcc : StaticStrings::email_mailBCCRecipients) mail.bcc.emplace_back(bcc);
+  for (std::string_view cc : GameConfig::email_mailCCRecipients) mail.cc.emplace_back(cc);
+  for (std::string_view bcc : GameConfig::email_mailBCCRecipients) mail.bcc.emplace_back(bcc);
   sheet->ComposeMail(mail, Finished());
 }
 

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "board/match_observer.h"
-#include "core/config/static_strings.h"
+#include "core/config/game_config.h"
 #include "engine/app_context.h"
 #include "engine/headless/headless_device.h"
 #include "progress/avatar_db.h"
@@ -53,8 +53,8 @@ MatchResult PlayMatch(const SimOptions& options, int game) {
   engine::AppContext::Scope scope(app);
   app.log().SetStderrLevel(engine::LogLevel::Error);
   // Nobody listens to a simulated match.
-  app.prefs().SetInt(std::string(Zelmora::StaticStrings::MusicKey), 0);
-  app.prefs().SetInt(std::string(Zelmora::StaticStrings::SoundsKey), 0);
+  app.prefs().SetInt(std::string(GameConfig::MusicKey), 0);
+  app.prefs().SetInt(std::string(GameConfig::SoundsKey), 0);
   auto trace = std::make_shared<MatchTrace>(app.clock(), result.seed,
                                             options.trace ? &result.trace : nullptr);
   app.Set<MatchObserver>(trace);

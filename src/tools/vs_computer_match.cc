@@ -4,7 +4,7 @@
 #include <string>
 
 #include "board/match_observer.h"
-#include "core/config/static_strings.h"
+#include "core/config/game_config.h"
 #include "core/game_manager.h"
 #include "match/online/game_gui_controller.h"
 #include "online/bot_script.h"
@@ -44,8 +44,8 @@ MatchResult PlayVsComputerMatch(const SimOptions& options, int game) {
   auto& app = device.app();
   app.log().SetStderrLevel(engine::LogLevel::Error);
   // Nobody listens to a simulated match.
-  app.prefs().SetInt(std::string(Zelmora::StaticStrings::MusicKey), 0);
-  app.prefs().SetInt(std::string(Zelmora::StaticStrings::SoundsKey), 0);
+  app.prefs().SetInt(std::string(GameConfig::MusicKey), 0);
+  app.prefs().SetInt(std::string(GameConfig::SoundsKey), 0);
   auto trace = std::make_shared<MatchTrace>(app.clock(), result.seed,
                                             options.trace ? &result.trace : nullptr);
   app.Set<MatchObserver>(trace);

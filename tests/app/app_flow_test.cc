@@ -10,7 +10,7 @@
 
 #include "app_device.h"
 #include "board/match_observer.h"
-#include "core/config/static_strings.h"
+#include "core/config/game_config.h"
 #include "engine/app_context.h"
 #include "engine/input.h"
 #include "match/pass_play_gui_controller.h"
@@ -48,7 +48,7 @@ TEST(AppFlow, GuestPlaysAWholePassAndPlayMatchAndStartsAnother) {
   engine::AppContext& app = device.app();
 
   // Everything the device needs is in its slots before the first frame ran.
-  EXPECT_NE(app.Get<Zelmora::StaticStrings>(), nullptr);
+  EXPECT_NE(app.Get<GameConfig>(), nullptr);
   EXPECT_NE(app.Get<platform::IPlacementAdNetwork>(), nullptr);
   EXPECT_NE(app.Get<platform::IStore>(), nullptr);
   EXPECT_NE(app.Get<platform::IAnalytics>(), nullptr);

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app_device.h"
-#include "core/config/static_strings.h"
+#include "core/config/game_config.h"
 #include "engine/app_context.h"
 #include "online/online_manager.h"
 
@@ -31,8 +31,7 @@ TEST(AppServices, SettingsReachTheDeviceAndABadServerFallsBackInProcess) {
   AppDevice device(options);
   {
     engine::AppContext::Scope scope(device.app());
-    EXPECT_EQ(Zelmora::StaticStrings::Instance().email_mailToRecipients()[0],
-              "help@zelmora.example.org");
+    EXPECT_EQ(GameConfig::Instance().email_mailToRecipients()[0], "help@zelmora.example.org");
   }
   EXPECT_TRUE(Logged(device, "Game server address \"nowhere\" is not HOST:PORT"));
   EXPECT_TRUE(Logged(device, "Playing on in-process services instead"));

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "core/config/static_strings.h"
+#include "core/config/game_config.h"
 #include "engine/headless/headless_device.h"
 #include "screens/analytics_file.h"
 #include "screens/desktop_share_sheet.h"
@@ -127,7 +127,7 @@ TEST(ReviewPromptDialog, RateNowRecordsTheAnswerAndOpensTheStorePage) {
     EXPECT_EQ(device.app().prefs().GetInt(ReviewPromptDialog::kGameRatedPrefKey), rate ? 1 : 0);
     EXPECT_EQ(device.system().opened.size(), rate ? 1u : 0u);
     if (rate) {
-      EXPECT_EQ(device.system().opened[0], Zelmora::StaticStrings::Instance().urlRateUs());
+      EXPECT_EQ(device.system().opened[0], GameConfig::Instance().urlRateUs());
     }
   }
 }

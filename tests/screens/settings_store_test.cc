@@ -1,15 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "audio/audio_manager.h"
-#include "core/config/static_strings.h"
+#include "core/config/game_config.h"
 #include "screens/desktop_share_sheet.h"
 #include "screens/no_internet_view_controller.h"
 #include "screens_fixture.h"
 
 namespace zelmora::testing {
 namespace {
-
-using Zelmora::StaticStrings;
 
 struct SettingsTest : ScreensTest {
   SettingsTest() {
@@ -37,23 +35,23 @@ TEST_F(SettingsTest, AfterLogOutBothTogglesShowOffAndEachChangeIsStoredAndApplie
   // Sounds on: stored, applied, and the click is heard.
   int clicks = device.audio().Count("clipButtonClick");
   ASSERT_TRUE(Tap(At("ToggleSoundRow/ToggleSound")));
-  EXPECT_EQ(app().prefs().GetInt(std::string(StaticStrings::SoundsKey), -1), 1);
+  EXPECT_EQ(app().prefs().GetInt(std::string(GameConfig::SoundsKey), -1), 1);
   EXPECT_EQ(device.audio().Count("clipButtonClick"), clicks + 1);
   // Sounds off: the change itself is silent.
   clicks = device.audio().Count("clipButtonClick");
   ASSERT_TRUE(Tap(At("ToggleSoundRow/ToggleSound")));
-  EXPECT_EQ(app().prefs().GetInt(std::string(StaticStrings::SoundsKey), -1), 0);
+  EXPECT_EQ(app().prefs().GetInt(std::string(GameConfig::SoundsKey), -1), 0);
   EXPECT_FALSE(AudioManager::Instance().isSFXEnabled());
   EXPECT_EQ(device.audio().Count("clipButtonClick"), clicks);
 
   ASSERT_TRUE(Tap(At("ToggleMusicRow/ToggleMusic")));
-  EXPECT_EQ(app().prefs().GetInt(std::string(StaticStrings::MusicKey), -1), 1);
+  EXPECT_EQ(app().prefs().GetInt(std::string(GameConfig::MusicKey), -1), 1);
   EXPECT_TRUE(AudioManager::Instance().isMusicEnabled());
 }
 
 TEST_F(SettingsTest, TogglesTakeTheStoredSettingsWithoutFiringTheirChange) {
-  app().prefs().SetInt(std::string(StaticStrings::MusicKey), 1);
-  app().prefs().SetInt(std::string(StaticStrings::SoundsKey), 0);
+  app().prefs().SetInt(std::string(GameConfig::MusicKey), 1);
+  app().prefs().SetInt(std::string(GameConfig::SoundsKey), 0);
   const int clicks = device.audio().Count("clipButtonClick");
   Open();
   EXPECT_TRUE(Switch("ToggleMusic").isOn());
@@ -63,7 +61,7 @@ TEST_F(SettingsTest, TogglesTakeTheStoredSettingsWithoutFiringTheirChange) {
 
 TEST_F(SettingsTest, TheLinksOpenTheirAddressesThroughTheSystem) {
   Open();
-  const StaticStrings& strings = StaticStrings::Instance();
+  const GameConfig& strings = GameConfig::Instance();
   ASSERT_TRUE(Tap(At("BtnPrivacyPolicy")));
   ASSERT_TRUE(Tap(At("BtnRateUs")));
   ASSERT_TRUE(Tap(At("BtnMoreGames")));
@@ -84,7 +82,7 @@ TEST_F(SettingsTest, TheLinksOpenTheirAddressesThroughTheSystem) {
 TEST_F(SettingsTest, SharingTheAppPutsItsTextOnTheClipboardWithANotice) {
   Open();
   ASSERT_TRUE(Tap(At("BtnShareApp")));
-  EXPECT_EQ(device.system().clipboard, StaticStrings::Instance().shareAppMessage());
+  EXPECT_EQ(device.system().clipboard, GameConfig::Instance().shareAppMessage());
   EXPECT_EQ(Text("PopupLayer/Toast/Text"), "Copied to the clipboard");
   Frames(1);
   EXPECT_TRUE(Logged("Share Result = Shared"));

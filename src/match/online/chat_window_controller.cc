@@ -3,7 +3,7 @@
 #include <string>
 
 #include "audio/audio_manager.h"
-#include "core/config/static_strings.h"
+#include "core/config/game_config.h"
 #include "engine/app_context.h"
 #include "engine/log.h"
 #include "platform/room_service.h"
@@ -41,7 +41,7 @@ void ChatWindowController::Start() {
     if (auto* scroll = container.GetComponent<engine::ScrollRect>())
       scroll->contentHeight = kCellStep * ((emojiCount + kColumns - 1) / kColumns);
   }
-  screens::SetText(lblEmojiCost, std::to_string(Zelmora::StaticStrings::costPerEmoji) + " coins");
+  screens::SetText(lblEmojiCost, std::to_string(GameConfig::costPerEmoji) + " coins");
 }
 
 void ChatWindowController::ToggleActive() {

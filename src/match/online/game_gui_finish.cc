@@ -8,7 +8,7 @@
 #include "audio/audio_manager.h"
 #include "board/dice_controller.h"
 #include "board/pawn_controller.h"
-#include "core/config/static_strings.h"
+#include "core/config/game_config.h"
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "engine/tweens.h"
@@ -55,7 +55,7 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
 
   if (me) {
     auto* rooms = Rooms();
-    if (rooms) rooms->SetKeepAliveInBackground(Zelmora::StaticStrings::roomDisconnectTimeoutLong);
+    if (rooms) rooms->SetKeepAliveInBackground(GameConfig::roomDisconnectTimeoutLong);
     iFinished = true;
     if (ActivePlayersInRoom >= 0) {
       if (rooms && rooms->InRoom()) {

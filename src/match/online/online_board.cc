@@ -9,7 +9,7 @@
 #include "board/dice_roll_animation.h"
 #include "board/foot_step.h"
 #include "board/pawn_controller.h"
-#include "core/config/static_strings.h"
+#include "core/config/game_config.h"
 #include "engine/app_context.h"
 #include "engine/scene_builder.h"
 #include "match/online/emoji_animator.h"
@@ -222,7 +222,7 @@ SceneObject& BuildBoardPicture(SceneObject& root, GameGUIController& game, const
                                float squareSize) {
   std::array<MyGameColor, Board::kSeats> colors{};
   for (int seat = 0; seat < Board::kSeats; ++seat)
-    colors[seat] = Zelmora::StaticStrings::LayoutSeatColor(MyGameColor::Blue, seat);
+    colors[seat] = GameConfig::LayoutSeatColor(MyGameColor::Blue, seat);
   const float side = static_cast<float>(board.gridSize()) * squareSize;
   SceneObject& art = root.CreateChild("LudoBoard");
   art.position = kBoardCentre;

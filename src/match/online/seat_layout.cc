@@ -4,7 +4,7 @@
 #include <cctype>
 #include <limits>
 
-#include "core/config/static_strings.h"
+#include "core/config/game_config.h"
 
 namespace zelmora {
 
@@ -26,7 +26,7 @@ ColorLayout ColorLayoutFor(MyGameColor local) {
   ColorLayout layout;
   layout.rotation = -90.f * static_cast<float>(turns);
   for (int k = 0; k < kLayoutSeats; ++k) {
-    layout.pawnColors[k] = Zelmora::StaticStrings::LayoutSeatColor(chosen, k);
+    layout.pawnColors[k] = GameConfig::LayoutSeatColor(chosen, k);
     layout.homeBackgrounds[k] = (k - turns + kLayoutSeats) % kLayoutSeats;
   }
   return layout;

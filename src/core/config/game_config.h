@@ -11,9 +11,9 @@
 #include "core/config/game_enums.h"
 #include "core/config/settings.h"
 
-namespace Zelmora {
+namespace zelmora {
 
-class StaticStrings {
+class GameConfig {
  public:
   // Coins and rewards.
   static constexpr int initCoinsCountGuest = 5000;
@@ -54,13 +54,13 @@ class StaticStrings {
 
   // The row above for the chosen colour. A value outside the enumeration
   // gives Blue's row rather than reading past the table.
-  static constexpr const std::array<int, 4>& SeatColorOrder(zelmora::MyGameColor chosen) {
+  static constexpr const std::array<int, 4>& SeatColorOrder(MyGameColor chosen) {
     switch (chosen) {
-      case zelmora::MyGameColor::Yellow:
+      case MyGameColor::Yellow:
         return seatColorsForYellow;
-      case zelmora::MyGameColor::Green:
+      case MyGameColor::Green:
         return seatColorsForGreen;
-      case zelmora::MyGameColor::Red:
+      case MyGameColor::Red:
         return seatColorsForRed;
       default:
         return seatColorsForBlue;
@@ -68,18 +68,17 @@ class StaticStrings {
   }
 
   // Colour of layout seat k: (chosen - k) mod 4, for any integer k.
-  static constexpr zelmora::MyGameColor LayoutSeatColor(zelmora::MyGameColor chosen,
-                                                        int layoutSeat) {
+  static constexpr MyGameColor LayoutSeatColor(MyGameColor chosen, int layoutSeat) {
     const int value = (static_cast<int>(chosen) - layoutSeat % 4 + 8) % 4;
-    return static_cast<zelmora::MyGameColor>(value);
+    return static_cast<MyGameColor>(value);
   }
 
   // Takes the installation's settings; the default is the placeholder set.
-  explicit StaticStrings(zelmora::Settings settings = {});
+  explicit GameConfig(Settings settings = {});
 
   // The current device's instance; hosts set one built from the loaded
-  // settings (`app.Set<Zelmora::StaticStrings>(...)`), else the defaults.
-  static const StaticStrings& Instance();
+  // settings (`app.Set<GameConfig>(...)`), else the defaults.
+  static const GameConfig& Instance();
 
   // Hosted backend's title id (5 hex characters), set before any backend call.
   const std::string& BackendTitleID() const { return settings_.backendTitleId; }
@@ -98,23 +97,13 @@ class StaticStrings {
   // Game server address; empty means the embedded server.
   const std::string& serverAddress() const { return settings_.server; }
 
-  const zelmora::Settings& settings() const { return settings_; }
+  const Settings& settings() const { return settings_; }
 
  private:
-  zelmora::Settings settings_;
+  Settings settings_;
   std::string shareScreenShotText_;
   std::string shareAppMessage_;
   std::array<std::string, 1> mailTo_;
 };
 
-class Utilities {
- public:
-  // Compact coin text: prefix, the amount scaled to its thousands group with
-  // one decimal ("." separator) and the group's suffix "", "k", "M" or "G".
-  // 0 gives "0.0", 2500000 gives "2.5M". The amount goes through float, so
-  // large amounts are rounded to float precision first. A negative amount is
-  // formatted as its magnitude after a "-".
-  static std::string ToStringPrettyCurrency(int cash, std::string prefix);
-};
-
-}  // namespace Zelmora
+}  // namespace zelmora

@@ -1,13 +1,12 @@
-#include "core/config/static_strings.h"
+#include "core/config/game_config.h"
+#include "core/config/coin_text.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 
-namespace Zelmora {
+namespace zelmora {
 namespace {
-
-using zelmora::MyGameColor;
 
 TEST(PrettyCurrency, ScalesToThousandsGroupsWithOneDecimal) {
   const struct {
@@ -18,24 +17,24 @@ TEST(PrettyCurrency, ScalesToThousandsGroupsWithOneDecimal) {
       {2000, "2.0k"},      {10000, "10.0k"},  {1000000, "1.0M"}, {2500000, "2.5M"},
       {20000000, "20.0M"}, {INT_MAX, "2.1G"}, {-2500, "-2.5k"},  {INT_MIN, "-2.1G"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Utilities::ToStringPrettyCurrency(c.cash, ""), c.text);
+  for (const auto& c : cases) EXPECT_EQ(CompactCoinText(c.cash, ""), c.text);
 }
 
 TEST(PrettyCurrency, PrefixComesFirst) {
-  EXPECT_EQ(Utilities::ToStringPrettyCurrency(2000, "Win "), "Win 2.0k");
-  EXPECT_EQ(Utilities::ToStringPrettyCurrency(0, "$"), "$0.0");
+  EXPECT_EQ(CompactCoinText(2000, "Win "), "Win 2.0k");
+  EXPECT_EQ(CompactCoinText(0, "$"), "$0.0");
 }
 
-TEST(StaticStrings, StakeTableAndTextsAreAligned) {
-  ASSERT_EQ(StaticStrings::bidValues.size(), 8u);
-  ASSERT_EQ(StaticStrings::bidValuesStrings.size(), StaticStrings::bidValues.size());
-  EXPECT_EQ(StaticStrings::bidValues[2], 10000);
-  EXPECT_EQ(StaticStrings::bidValuesStrings[2], "10k");
-  EXPECT_EQ(StaticStrings::bidValues.back(), 5000000);
-  EXPECT_EQ(StaticStrings::bidValuesStrings.back(), "5M");
+TEST(GameConfig, StakeTableAndTextsAreAligned) {
+  ASSERT_EQ(GameConfig::bidValues.size(), 8u);
+  ASSERT_EQ(GameConfig::bidValuesStrings.size(), GameConfig::bidValues.size());
+  EXPECT_EQ(GameConfig::bidValues[2], 10000);
+  EXPECT_EQ(GameConfig::bidValuesStrings[2], "10k");
+  EXPECT_EQ(GameConfig::bidValues.back(), 5000000);
+  EXPECT_EQ(GameConfig::bidValuesStrings.back(), "5M");
 }
 
-TEST(StaticStrings, SeatColourOrderFollowsChosenMinusSeat) {
+TEST(GameConfig, SeatColourOrderFollowsChosenMinusSeat) {
   using C = MyGameColor;
   const struct {
     C chosen;
@@ -47,20 +46,20 @@ TEST(StaticStrings, SeatColourOrderFollowsChosenMinusSeat) {
       {C::Red, {C::Red, C::Green, C::Yellow, C::Blue}},
   };
   for (const auto& c : cases) {
-    const auto& order = StaticStrings::SeatColorOrder(c.chosen);
+    const auto& order = GameConfig::SeatColorOrder(c.chosen);
     for (int seat = 0; seat < 4; ++seat) {
       EXPECT_EQ(static_cast<C>(order[seat]), c.seats[seat]) << ToString(c.chosen) << seat;
-      EXPECT_EQ(StaticStrings::LayoutSeatColor(c.chosen, seat), c.seats[seat]);
+      EXPECT_EQ(GameConfig::LayoutSeatColor(c.chosen, seat), c.seats[seat]);
     }
   }
-  EXPECT_EQ(StaticStrings::LayoutSeatColor(C::Green, 5), C::Yellow);
+  EXPECT_EQ(GameConfig::LayoutSeatColor(C::Green, 5), C::Yellow);
 }
 
-TEST(StaticStrings, SettingsFeedAddressesAndShareTexts) {
+TEST(GameConfig, SettingsFeedAddressesAndShareTexts) {
   zelmora::Settings settings;
   settings.storePageUrl = "https://store.test/zelmora";
   settings.supportMail = "help@zelmora.test";
-  const StaticStrings strings(settings);
+  const GameConfig strings(settings);
   EXPECT_EQ(strings.urlRateUs(), "https://store.test/zelmora");
   EXPECT_EQ(strings.shareAppMessage(),
             "Download Zelmora from Play Store Now : https://store.test/zelmora");
@@ -73,4 +72,4 @@ TEST(StaticStrings, SettingsFeedAddressesAndShareTexts) {
 }
 
 }  // namespace
-}  // namespace Zelmora
+}  // namespace zelmora
