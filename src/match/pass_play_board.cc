@@ -12,6 +12,7 @@
 #include "engine/scene_builder.h"
 #include "match/pass_play_gui_controller.h"
 #include "match/player_avatar_controller.h"
+#include "match/seat_pieces.h"
 #include "match/update_player_timer.h"
 #include "rules/board.h"
 
@@ -24,32 +25,9 @@ using engine::Vec2;
 
 namespace {
 
-struct LayoutMetrics {
-  float squareSize;
-  float pawnSize;  // in the base, at scale 1
-};
-
-LayoutMetrics MetricsFor(BoardKind kind) {
-  return kind == BoardKind::Classic ? LayoutMetrics{46, 40} : LayoutMetrics{52, 34};
-}
-
-constexpr Vec2 kBoardCentre{0, 20};
-const Color kInk = Color::FromRgb(0x2b2b36);
-
-// The tap target of a piece: an empty child on top of the piece's pictures,
-// so a piece that may not be tapped still looks like itself.
-engine::Button& TouchTarget(SceneObject& piece) {
-  SceneObject& touch = piece.CreateChild("Touch");
-  touch.size = piece.size;
-  return touch.AddComponent<engine::Button>();
-}
-
-// Panels sit above the board for the top seats (1, 2) and below it for the
-// bottom ones (0, 3), on the side of their base.
+// Panels sit 70 beyond the board's edge.
 Vec2 PanelPosition(int layoutSeat, float boardHalf) {
-  const bool left = layoutSeat == 0 || layoutSeat == 1;
-  const bool top = layoutSeat == 1 || layoutSeat == 2;
-  return {left ? -250.f : 250.f, kBoardCentre.y + (top ? -(boardHalf + 70) : boardHalf + 70)};
+  return SeatPanelPosition(layoutSeat, boardHalf, 70);
 }
 
 SceneObject& BuildPanel(SceneObject& root, PassPlayGUIController& controller, int seat,
@@ -62,14 +40,7 @@ SceneObject& BuildPanel(SceneObject& root, PassPlayGUIController& controller, in
   auto& frame = panel.AddComponent<PlayerAvatarController>();
   frame.MainObject = &panel;
 
-  SceneObject& ring = engine::AddShape(panel, "Timer", {outward * 60, 0}, {104, 104},
-                                       Color{1, 1, 1, 1}, engine::Shape::Circle);
-  auto& ringImage = *ring.GetComponent<engine::Image>();
-  ringImage.fillMethod = engine::FillMethod::Radial360;
-  auto& clock = ring.AddComponent<UpdatePlayerTimer>();
-  clock.timer = &ringImage;
-  clock.GUIController = &root;
-  ring.SetActive(false);
+  SceneObject& ring = BuildTurnRing(panel, root, outward).sceneObject();
 
   SceneObject& avatar =
       engine::AddShape(panel, "Avatar", {outward * 60, 0}, {86, 86}, color, engine::Shape::Circle);
@@ -91,45 +62,19 @@ SceneObject& BuildPanel(SceneObject& root, PassPlayGUIController& controller, in
 
 SceneObject& BuildDie(SceneObject& root, PassPlayGUIController& controller, int seat,
                       float boardHalf, Color color) {
-  const Vec2 panel = PanelPosition(seat, boardHalf);
-  const auto& faces = DiceFacePictures(root.app());
-  SceneObject& object = root.CreateChild("Dice" + std::to_string(seat));
-  object.position = {panel.x > 0 ? 80.f : -80.f, panel.y};
-  object.size = {84, 84};
-
-  SceneObject& face = engine::AddShape(object, "Face", {}, {72, 72}, Color{1, 1, 1, 1},
-                                       engine::Shape::RoundedRectangle);
-  face.GetComponent<engine::Image>()->picture = faces[5];
-  SceneObject& anim = engine::AddShape(object, "Anim", {}, {72, 72}, Color{1, 1, 1, 1},
-                                       engine::Shape::RoundedRectangle);
-  anim.GetComponent<engine::Image>()->picture = faces[4];
-  anim.AddComponent<DiceRollAnimation>();
-  anim.AddComponent<DiceController2>().mainDice = &object;
-  anim.SetActive(false);
-  SceneObject& shadow = engine::AddShape(object, "Shadow", {}, {76, 76}, Color{0, 0, 0, 0.45f},
-                                         engine::Shape::RoundedRectangle);
-  engine::Label& arrow = engine::AddText(object, "Arrow", {0, -62}, {60, 36}, "\u25BC", 30, color);
-  arrow.bold = true;
-  auto& touch = TouchTarget(object);
-
-  auto& die = object.AddComponent<PassPlayDiceController>();
-  die.diceValueSprites = faces;
-  die.diceValueObject = &face;
-  die.diceAnim = &anim;
-  die.arrowObject = &arrow.sceneObject();
-  die.notInteractable = &shadow;
-  die.passController = &controller;
-  Ref<PassPlayDiceController> tapped(&die);
-  touch.onClick.AddListener([tapped] {
-    if (tapped) tapped->RollDice();
-  });
-  die.DisableShot();
-  controller.PlayersDices[seat] = &object;
-  return object;
+  DiceController& die =
+      BuildSeatDie(root, seat, PanelPosition(seat, boardHalf), color, DieTap::TouchOverlay,
+                   [&controller](SceneObject& object) -> DiceController& {
+                     auto& passDie = object.AddComponent<PassPlayDiceController>();
+                     passDie.passController = &controller;
+                     return passDie;
+                   });
+  controller.PlayersDices[seat] = &die.sceneObject();
+  return die.sceneObject();
 }
 
 void BuildPawns(SceneObject& pieces, PassPlayGUIController& controller, const Board& board,
-                const BoardSquares& squares, const LayoutMetrics& metrics, int seat,
+                const BoardSquares& squares, const BoardMetrics& metrics, int seat,
                 MyGameColor colorName) {
   const Color color = SeatColor(colorName);
   const Color outline{color.r * 0.55f, color.g * 0.55f, color.b * 0.55f, 1};
@@ -147,7 +92,7 @@ void BuildPawns(SceneObject& pieces, PassPlayGUIController& controller, const Bo
                      engine::Shape::Circle);
     engine::AddShape(object, "Pawn", {}, {metrics.pawnSize * 0.78f, metrics.pawnSize * 0.78f},
                      color, engine::Shape::Circle);
-    TouchTarget(object);
+    AddTouchTarget(object);
 
     auto& pawn = object.AddComponent<PassPlayPawnController>();
     pawn.path = path;
@@ -176,7 +121,7 @@ void BuildPawns(SceneObject& pieces, PassPlayGUIController& controller, const Bo
 SceneObject& BuildPassPlayBoard(SceneObject& parent, MyGameMode mode) {
   const BoardKind kind = mode == MyGameMode::Mini ? BoardKind::Mini : BoardKind::Classic;
   const Board board(kind);
-  const LayoutMetrics metrics = MetricsFor(kind);
+  const BoardMetrics metrics = BoardMetricsFor(kind);
   const float boardHalf = board.gridSize() * metrics.squareSize / 2;
   std::array<MyGameColor, Board::kSeats> colors{};
   for (int seat = 0; seat < Board::kSeats; ++seat)
@@ -189,16 +134,8 @@ SceneObject& BuildPassPlayBoard(SceneObject& parent, MyGameMode mode) {
   auto& controller = root.AddComponent<PassPlayGUIController>();
   controller.GameGui = &root;
 
-  engine::Label& title =
-      engine::AddText(root, "Title", {40, -590}, {460, 60}, "", 40, Color{1, 1, 1, 1});
-  title.bold = true;
-  controller.lblTitle = &title;
-
-  SceneObject& leave = engine::AddShape(root, "BtnLeave", {-290, -590}, {120, 58},
-                                        Color::FromRgb(0xd84b3b), engine::Shape::RoundedRectangle);
-  engine::AddText(leave, "Label", {}, {120, 58}, "Leave", 28, Color{1, 1, 1, 1}).bold = true;
   Ref<PassPlayGUIController> leaving(&controller);
-  leave.AddComponent<engine::Button>().onClick.AddListener([leaving] {
+  controller.lblTitle = &BuildTitleAndLeave(root, [leaving] {
     if (leaving) leaving->LeaveGame(false);
   });
 
@@ -222,14 +159,8 @@ SceneObject& BuildPassPlayBoard(SceneObject& parent, MyGameMode mode) {
     BuildPanel(root, controller, seat, boardHalf, color);
     BuildDie(root, controller, seat, boardHalf, color);
     const auto lockSquare = squares.byId[board.SquareAt(seat, board.firstPrivateIndex())];
-    SceneObject& lock = engine::AddShape(pieces, "HomeLock" + std::to_string(seat),
-                                         lockSquare->sceneObject().position,
-                                         {metrics.squareSize * 0.8f, metrics.squareSize * 0.8f},
-                                         kInk, engine::Shape::RoundedRectangle);
-    engine::AddText(lock, "Label", {}, lock.size, "\u2715", metrics.squareSize * 0.5f,
-                    Color{1, 1, 1, 1});
-    lock.SetActive(false);
-    controller.HomeLockObjects[seat] = &lock;
+    controller.HomeLockObjects[seat] =
+        &BuildHomeLock(pieces, seat, lockSquare->sceneObject().position, metrics.squareSize);
   }
   for (int seat = 0; seat < Board::kSeats; ++seat)
     BuildPawns(pieces, controller, board, squares, metrics, seat, colors[seat]);

@@ -17,6 +17,7 @@
 #include "match/online/game_init_script.h"
 #include "match/online/ludo_game_controller.h"
 #include "match/player_avatar_controller.h"
+#include "match/seat_pieces.h"
 #include "match/update_player_timer.h"
 #include "rules/board.h"
 
@@ -32,17 +33,7 @@ using engine::Vec2;
 
 namespace {
 
-constexpr Vec2 kBoardCentre{0, 20};
 const Color kWhite{1, 1, 1, 1};
-
-struct Metrics {
-  float squareSize;
-  float pawnSize;  // in the base, at scale 1
-};
-
-Metrics MetricsFor(BoardKind kind) {
-  return kind == BoardKind::Classic ? Metrics{46, 40} : Metrics{52, 34};
-}
 
 // A pawn picture per colour: a disc with a darker rim, made once per device.
 const std::array<engine::Picture, 4>& PawnPictures(engine::AppContext& app) {
@@ -79,9 +70,7 @@ const std::array<engine::Picture, 4>& PawnPictures(engine::AppContext& app) {
 // Bottom seats (0, 3) below the board, top seats (1, 2) above it, each on
 // the side of its base.
 Vec2 PanelPosition(int layoutSeat, float boardHalf) {
-  const bool left = layoutSeat == 0 || layoutSeat == 1;
-  const bool top = layoutSeat == 1 || layoutSeat == 2;
-  return {left ? -250.f : 250.f, kBoardCentre.y + (top ? -(boardHalf + 80) : boardHalf + 80)};
+  return SeatPanelPosition(layoutSeat, boardHalf, 80);
 }
 
 void BuildPanel(SceneObject& root, GameGUIController& game, int seat, float boardHalf) {
@@ -92,15 +81,9 @@ void BuildPanel(SceneObject& root, GameGUIController& game, int seat, float boar
   auto& frame = panel.AddComponent<PlayerAvatarController>();
   frame.MainObject = &panel;
 
-  SceneObject& ring =
-      AddShape(panel, "Timer", {outward * 60, 0}, {104, 104}, kWhite, Shape::Circle);
-  auto& ringImage = *ring.GetComponent<engine::Image>();
-  ringImage.fillMethod = engine::FillMethod::Radial360;
-  auto& clock = ring.AddComponent<UpdatePlayerTimer>();
-  clock.timer = &ringImage;
-  clock.GUIController = &root;
+  auto& clock = BuildTurnRing(panel, root, outward);
   clock.myTimer = seat == 0;
-  ring.SetActive(false);
+  SceneObject& ring = clock.sceneObject();
 
   SceneObject& avatar = AddShape(panel, "Avatar", {outward * 60, 0}, {86, 86},
                                  Color::FromRgb(0x8a94a6), Shape::Circle);
@@ -135,44 +118,23 @@ void BuildPanel(SceneObject& root, GameGUIController& game, int seat, float boar
 
 SceneObject& BuildDie(SceneObject& root, GameGUIController& game, LudoGameController& moves,
                       int seat, float boardHalf) {
-  const Vec2 panel = PanelPosition(seat, boardHalf);
-  const auto& faces = DiceFacePictures(root.app());
-  SceneObject& object = root.CreateChild("Dice" + std::to_string(seat));
-  object.position = {panel.x > 0 ? 80.f : -80.f, panel.y};
-  object.size = {84, 84};
-  object.AddComponent<engine::Button>();
-  SceneObject& face = AddShape(object, "Face", {}, {72, 72}, kWhite, Shape::RoundedRectangle);
-  face.GetComponent<engine::Image>()->picture = faces[5];
-  SceneObject& anim = AddShape(object, "Anim", {}, {72, 72}, kWhite, Shape::RoundedRectangle);
-  anim.GetComponent<engine::Image>()->picture = faces[4];
-  anim.AddComponent<DiceRollAnimation>();
-  anim.AddComponent<DiceController2>().mainDice = &object;
-  anim.SetActive(false);
-  SceneObject& shadow =
-      AddShape(object, "Shadow", {}, {76, 76}, Color{0, 0, 0, 0.45f}, Shape::RoundedRectangle);
-  engine::Label& arrow = AddText(object, "Arrow", {0, -62}, {60, 36}, "\u25BC", 30, kWhite);
-  arrow.bold = true;
-
-  auto& die = object.AddComponent<GameDiceController>();
-  die.diceValueSprites = faces;
-  die.diceValueObject = &face;
-  die.diceAnim = &anim;
-  die.arrowObject = &arrow.sceneObject();
-  die.notInteractable = &shadow;
-  die.controller = &moves;
-  die.isMyDice = seat == 0;
-  Ref<GameDiceController> tapped(&die);
-  object.GetComponent<engine::Button>()->onClick.AddListener([tapped] {
-    if (tapped) tapped->RollDice();
-  });
-  die.DisableShot();
+  DiceController& die =
+      BuildSeatDie(root, seat, PanelPosition(seat, boardHalf), kWhite, DieTap::WholeDie,
+                   [&moves, seat](SceneObject& object) -> DiceController& {
+                     auto& gameDie = object.AddComponent<GameDiceController>();
+                     gameDie.controller = &moves;
+                     gameDie.isMyDice = seat == 0;
+                     return gameDie;
+                   });
+  SceneObject& object = die.sceneObject();
   object.SetActive(false);  // the seats in use switch theirs on
   game.PlayersDices[seat] = &object;
   return object;
 }
 
 void BuildPawns(SceneObject& pieces, GameGUIController& game, LudoGameController& moves,
-                const Board& board, const BoardSquares& squares, const Metrics& metrics, int seat) {
+                const Board& board, const BoardSquares& squares, const BoardMetrics& metrics,
+                int seat) {
   const auto path = squares.PathOf(board, seat);
   const auto& pictures = PawnPictures(pieces.app());
   std::vector<Ref<PawnController>>* groups[] = {&moves.Pawns1, &moves.Pawns2, &moves.Pawns3,
@@ -245,7 +207,7 @@ SceneObject& BuildBoardPicture(SceneObject& root, GameGUIController& game, const
 SceneObject& BuildOnlineBoard(SceneObject& parent, MyGameMode mode) {
   const BoardKind kind = mode == MyGameMode::Mini ? BoardKind::Mini : BoardKind::Classic;
   const Board board(kind);
-  const Metrics metrics = MetricsFor(kind);
+  const BoardMetrics metrics = BoardMetricsFor(kind);
   const float boardHalf = static_cast<float>(board.gridSize()) * metrics.squareSize / 2;
 
   SceneObject& root = parent.CreateChild("GameGui");
@@ -259,14 +221,8 @@ SceneObject& BuildOnlineBoard(SceneObject& parent, MyGameMode mode) {
   auto& moves = specific.AddComponent<LudoGameController>();
   moves.GameGui = &root;
 
-  engine::Label& title = AddText(root, "Title", {40, -590}, {460, 60}, "", 40, kWhite);
-  title.bold = true;
-  game.lblTitle = &title;
-  SceneObject& leave = AddShape(root, "BtnLeave", {-290, -590}, {120, 58}, Color::FromRgb(0xd84b3b),
-                                Shape::RoundedRectangle);
-  AddText(leave, "Label", {}, leave.size, "Leave", 28, kWhite).bold = true;
   Ref<GameGUIController> leaving(&game);
-  leave.AddComponent<engine::Button>().onClick.AddListener([leaving] {
+  game.lblTitle = &BuildTitleAndLeave(root, [leaving] {
     if (leaving) leaving->LeaveGame(false);
   });
 
@@ -281,13 +237,8 @@ SceneObject& BuildOnlineBoard(SceneObject& parent, MyGameMode mode) {
     SceneObject& die = BuildDie(root, game, moves, seat, boardHalf);
     moves.dice.emplace_back(&die);
     const auto lockSquare = squares.byId[board.SquareAt(seat, board.firstPrivateIndex())];
-    SceneObject& lock =
-        AddShape(pieces, "HomeLock" + std::to_string(seat), lockSquare->sceneObject().position,
-                 {metrics.squareSize * 0.8f, metrics.squareSize * 0.8f}, Color::FromRgb(0x2b2b36),
-                 Shape::RoundedRectangle);
-    AddText(lock, "Label", {}, lock.size, "\u2715", metrics.squareSize * 0.5f, kWhite);
-    lock.SetActive(false);
-    game.HomeLockObjects[seat] = &lock;
+    game.HomeLockObjects[seat] =
+        &BuildHomeLock(pieces, seat, lockSquare->sceneObject().position, metrics.squareSize);
   }
   for (int seat = 0; seat < kLayoutSeats; ++seat)
     BuildPawns(pieces, game, moves, board, squares, metrics, seat);

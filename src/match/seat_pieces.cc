@@ -1,0 +1,110 @@
+#include "match/seat_pieces.h"
+
+#include <string>
+#include <utility>
+
+#include "board/board_art.h"
+#include "board/dice_controller.h"
+#include "board/dice_roll_animation.h"
+#include "engine/scene_builder.h"
+#include "match/update_player_timer.h"
+
+namespace zelmora {
+
+using engine::AddShape;
+using engine::AddText;
+using engine::Color;
+using engine::Ref;
+using engine::SceneObject;
+using engine::Shape;
+using engine::Vec2;
+
+namespace {
+
+const Color kWhite{1, 1, 1, 1};
+
+}  // namespace
+
+BoardMetrics BoardMetricsFor(BoardKind kind) {
+  return kind == BoardKind::Classic ? BoardMetrics{46, 40} : BoardMetrics{52, 34};
+}
+
+Vec2 SeatPanelPosition(int layoutSeat, float boardHalf, float gap) {
+  const bool left = layoutSeat == 0 || layoutSeat == 1;
+  const bool top = layoutSeat == 1 || layoutSeat == 2;
+  return {left ? -250.f : 250.f, kBoardCentre.y + (top ? -(boardHalf + gap) : boardHalf + gap)};
+}
+
+engine::Button& AddTouchTarget(SceneObject& piece) {
+  SceneObject& touch = piece.CreateChild("Touch");
+  touch.size = piece.size;
+  return touch.AddComponent<engine::Button>();
+}
+
+DiceController& BuildSeatDie(SceneObject& root, int seat, Vec2 panel, Color arrowColor, DieTap tap,
+                             const std::function<DiceController&(SceneObject&)>& addController) {
+  const auto& faces = DiceFacePictures(root.app());
+  SceneObject& object = root.CreateChild("Dice" + std::to_string(seat));
+  object.position = {panel.x > 0 ? 80.f : -80.f, panel.y};
+  object.size = {84, 84};
+  engine::Button* button =
+      tap == DieTap::WholeDie ? &object.AddComponent<engine::Button>() : nullptr;
+  SceneObject& face = AddShape(object, "Face", {}, {72, 72}, kWhite, Shape::RoundedRectangle);
+  face.GetComponent<engine::Image>()->picture = faces[5];
+  SceneObject& anim = AddShape(object, "Anim", {}, {72, 72}, kWhite, Shape::RoundedRectangle);
+  anim.GetComponent<engine::Image>()->picture = faces[4];
+  anim.AddComponent<DiceRollAnimation>();
+  anim.AddComponent<DiceController2>().mainDice = &object;
+  anim.SetActive(false);
+  SceneObject& shadow =
+      AddShape(object, "Shadow", {}, {76, 76}, Color{0, 0, 0, 0.45f}, Shape::RoundedRectangle);
+  engine::Label& arrow = AddText(object, "Arrow", {0, -62}, {60, 36}, "\u25BC", 30, arrowColor);
+  arrow.bold = true;
+  if (tap == DieTap::TouchOverlay) button = &AddTouchTarget(object);
+
+  DiceController& die = addController(object);
+  die.diceValueSprites = faces;
+  die.diceValueObject = &face;
+  die.diceAnim = &anim;
+  die.arrowObject = &arrow.sceneObject();
+  die.notInteractable = &shadow;
+  Ref<DiceController> tapped(&die);
+  button->onClick.AddListener([tapped] {
+    if (tapped) tapped->RollDice();
+  });
+  die.DisableShot();
+  return die;
+}
+
+UpdatePlayerTimer& BuildTurnRing(SceneObject& panel, SceneObject& root, float outward) {
+  SceneObject& ring =
+      AddShape(panel, "Timer", {outward * 60, 0}, {104, 104}, kWhite, Shape::Circle);
+  auto& ringImage = *ring.GetComponent<engine::Image>();
+  ringImage.fillMethod = engine::FillMethod::Radial360;
+  auto& clock = ring.AddComponent<UpdatePlayerTimer>();
+  clock.timer = &ringImage;
+  clock.GUIController = &root;
+  ring.SetActive(false);
+  return clock;
+}
+
+SceneObject& BuildHomeLock(SceneObject& pieces, int seat, Vec2 position, float squareSize) {
+  SceneObject& lock = AddShape(pieces, "HomeLock" + std::to_string(seat), position,
+                               {squareSize * 0.8f, squareSize * 0.8f}, Color::FromRgb(0x2b2b36),
+                               Shape::RoundedRectangle);
+  AddText(lock, "Label", {}, lock.size, "\u2715", squareSize * 0.5f, kWhite);
+  lock.SetActive(false);
+  return lock;
+}
+
+engine::Label& BuildTitleAndLeave(SceneObject& root, std::function<void()> onLeave) {
+  engine::Label& title = AddText(root, "Title", {40, -590}, {460, 60}, "", 40, kWhite);
+  title.bold = true;
+  SceneObject& leave = AddShape(root, "BtnLeave", {-290, -590}, {120, 58}, Color::FromRgb(0xd84b3b),
+                                Shape::RoundedRectangle);
+  AddText(leave, "Label", {}, leave.size, "Leave", 28, kWhite).bold = true;
+  leave.AddComponent<engine::Button>().onClick.AddListener(std::move(onLeave));
+  return title;
+}
+
+}  // namespace zelmora
