@@ -17,11 +17,6 @@ void SetShown(const engine::Ref<engine::SceneObject>& object, bool shown) {
   if (object) object->SetActive(shown);
 }
 
-bool CurrentSeatIsComputer() {
-  const auto& current = GameManager::Instance().currentPlayer;
-  return current && current->isBot;
-}
-
 }  // namespace
 
 void DiceController::Awake() {
@@ -126,7 +121,7 @@ void GameDiceController::Awake() {
 }
 
 void GameDiceController::EnableShot() {
-  if (CurrentSeatIsComputer()) {
+  if (GameManager::Instance().CurrentSeatIsComputer()) {
     if (IMiniGame* game = GameManager::Instance().miniGame)
       game->BotTurn(false);
     else

@@ -59,11 +59,6 @@ Vec3 Scaled(Vec3 scale, float factor) {
   return {scale.x * factor, scale.y * factor, scale.z};
 }
 
-bool CurrentSeatIsComputer() {
-  const auto& current = GameManager::Instance().currentPlayer;
-  return current && current->isBot;
-}
-
 }  // namespace
 
 void PawnController::OnEnable() {
@@ -156,7 +151,8 @@ bool PawnController::CheckIfCanMove(int steps) {
 }
 
 void PawnController::Highlight(bool active) {
-  if (active && variant_.noHighlightForComputerSeat && CurrentSeatIsComputer()) {
+  if (active && variant_.noHighlightForComputerSeat &&
+      GameManager::Instance().CurrentSeatIsComputer()) {
     // A computer seat's pawns are never offered to a finger.
     if (button_) button_->interactable = false;
     if (highlight) highlight->SetActive(false);

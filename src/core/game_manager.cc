@@ -8,6 +8,10 @@ GameManager& GameManager::Instance() {
   return engine::AppContext::Current().GetOrCreate<GameManager>();
 }
 
+bool GameManager::CurrentSeatIsComputer() const {
+  return currentPlayer && currentPlayer->isBot;
+}
+
 void GameManager::resetAllData() {
   gameSceneStarted = false;
   readyPlayersCount = 1;

@@ -33,6 +33,10 @@ class GameManager {
   // the rest keep their values.
   void resetAllData();
 
+  // Whether the seat whose turn it is is played by the computer (false with
+  // no match running).
+  bool CurrentSeatIsComputer() const;
+
   // Set-up of the next match.
   MyGameType type = MyGameType::OnlineRandom;
   MyGameMode mode = MyGameMode::Classic;

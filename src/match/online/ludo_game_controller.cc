@@ -66,11 +66,6 @@ void LudoGameController::OnDestroy() {
   if (manager.miniGame == this) manager.miniGame = nullptr;
 }
 
-bool LudoGameController::CurrentSeatIsComputer() const {
-  const auto& current = GameManager::Instance().currentPlayer;
-  return current && current->isBot;
-}
-
 GameDiceController* LudoGameController::DieOf(PlayerObject& seat) const {
   return seat.dice ? seat.dice->GetComponent<GameDiceController>() : nullptr;
 }
@@ -189,7 +184,7 @@ void LudoGameController::Raise(uint8_t code, const platform::EventPayload& paylo
 }
 
 void LudoGameController::RaiseDiceRoll(const std::string& text) {
-  if (CurrentSeatIsComputer()) return;
+  if (GameManager::Instance().CurrentSeatIsComputer()) return;
   const auto roll = DecodeDiceRoll(platform::EventPayload(text));
   if (!roll) {
     app().log().Error("Not sending a roll that does not encode: " + roll.error);
@@ -201,7 +196,7 @@ void LudoGameController::RaiseDiceRoll(const std::string& text) {
 void LudoGameController::RaisePawnMove(const std::string& text) {
   // The base-exit rule moves a computer seat's pawn as a local move; every
   // device plays that move itself, so it is never announced.
-  if (CurrentSeatIsComputer()) return;
+  if (GameManager::Instance().CurrentSeatIsComputer()) return;
   const auto move = DecodePawnMove(platform::EventPayload(text));
   if (!move) {
     app().log().Error("Not sending a move that does not encode: " + move.error);

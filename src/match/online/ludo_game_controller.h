@@ -85,7 +85,6 @@ class LudoGameController : public MoveController,
   void OnEvent(uint8_t code, const platform::EventPayload& payload, int sender) override;
 
  private:
-  bool CurrentSeatIsComputer() const;
   // The seat `seat` of a received `event` from actor `sender`, or null
   // (logged with the rule) when the match on the board refuses the event.
   PlayerObject* AcceptedSeat(const MatchEvent& event, int seat, int sender, const char* what) const;
