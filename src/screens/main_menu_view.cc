@@ -121,7 +121,6 @@ Controller& BuildMainMenuView(SceneObject& parent) {
   SceneObject& root = style::AddScreen(parent, "viewMainMenu");
   auto& controller = root.AddComponent<Controller>();
   SceneObject& canvas = style::AddObject(root, "MenuCanvas", {}, root.size);
-  controller.menuCanvas = &canvas;
   TopBar(canvas, controller);
   Title(canvas);
   Modes(canvas, controller);

@@ -225,26 +225,4 @@ void MainMenuViewController::OnDailyRewardClaimed() {
   screens::SetShown(dailyRewardAvailable, false);
 }
 
-void MainMenuViewController::backToMenuFromTableSelect() {
-  GameManager::Instance().offlineMode = false;
-  screens::SetShown(menuCanvas, true);
-}
-
-void MainMenuViewController::playOffline() {
-  GameManager& game = GameManager::Instance();
-  game.offlineMode = true;
-  game.roomOwner = true;
-  startQuickGame();
-}
-
-void MainMenuViewController::startQuickGame() {
-  ScreenLinks::Of(app()).StartRandomGame();
-}
-
-void MainMenuViewController::startQuickGameTableNumer(int tableNumer, int fee) {
-  GameManager::Instance().payoutCoins = fee;
-  tableNumber = tableNumer;
-  startQuickGame();
-}
-
 }  // namespace zelmora

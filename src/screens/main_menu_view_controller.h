@@ -42,9 +42,6 @@ class MainMenuViewController : public engine::Component, public platform::IViewE
   engine::Ref<engine::SceneObject> matchPlayer;
   engine::Ref<engine::SceneObject> backButtonMatchPlayers;
   engine::Ref<engine::SceneObject> MatchPlayersCanvas;
-  engine::Ref<engine::SceneObject> menuCanvas;
-  // Table of the last quick game started by table (no reader).
-  int tableNumber = 0;
 
   void Awake() override;
 
@@ -92,12 +89,6 @@ class MainMenuViewController : public engine::Component, public platform::IViewE
   void OnPlayerProfileUpdated();
   // The daily-reward service reports a claim: the badge hides.
   void OnDailyRewardClaimed();
-
-  // Scene-bindable actions without a built-in control.
-  void backToMenuFromTableSelect();
-  void playOffline();
-  void startQuickGame();
-  void startQuickGameTableNumer(int tableNumer, int fee);
 
  private:
   void SetupView();
