@@ -9,8 +9,8 @@
 #include "engine/app_context.h"
 #include "engine/views.h"
 #include "match/online/chat_window_controller.h"
-#include "match/online/game_gui_controller.h"
 #include "match/online/online_board.h"
+#include "match/online/online_turn_controller.h"
 #include "match/pass_play_board.h"
 #include "match/pass_play_view_controller.h"
 #include "online/login_view_controller.h"
@@ -65,7 +65,7 @@ void LoginView(SceneObject& views, SocialLoginManager* socialLogin) {
 SceneObject& OnlineBoardWithOverlay(SceneObject& parent, MyGameMode mode) {
   SceneObject& board = BuildOnlineBoard(parent, mode);
   SceneObject* bubble = nullptr;
-  if (auto* gui = board.GetComponent<GameGUIController>())
+  if (auto* gui = board.GetComponent<OnlineTurnController>())
     bubble = gui->PlayersChatBubblesImage[0].get();
   if (!bubble) bubble = &BuildEmojiBubble(board, "OwnEmojiBubble", {-200, 430});
   BuildChatWindow(board, {285, -470}, *bubble);

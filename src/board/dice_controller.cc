@@ -52,7 +52,7 @@ void DiceController::DisableDiceShadow() {
 
 void DiceController::BeginRoll() {
   if (MoveController* control = moveController()) {
-    control->nextShotPossible = false;
+    control->rollsAgain = false;
     control->PauseTimers();
   }
   if (button) button->interactable = false;
@@ -69,9 +69,19 @@ void DiceController::RollDiceStart(int value) {
     return;
   }
   diceAnim->SetActive(true);
-  if (!diceAnim->GetComponent<DiceController2>())
-    diceAnim->AddComponent<DiceController2>().mainDice = &sceneObject();
-  diceAnim->GetComponent<DiceRollAnimation>()->Play(DiceRollAnimation::kClipName);
+  auto* animation = diceAnim->GetComponent<DiceRollAnimation>();
+  if (!animation) animation = &diceAnim->AddComponent<DiceRollAnimation>();
+  ListenTo(*animation);
+  animation->Play(DiceRollAnimation::kClipName);
+}
+
+void DiceController::ListenTo(DiceRollAnimation& animation) {
+  if (listenedAnimation_.get() == &animation) return;
+  listenedAnimation_ = &animation;
+  engine::Ref<DiceController> self(this);
+  animation.onFinished.AddListener([self] {
+    if (self) self->SetDiceValue();
+  });
 }
 
 void DiceController::SetDiceValue() {
@@ -120,16 +130,6 @@ void GameDiceController::Awake() {
   die_ = OnlineDie::Create(app().random());
 }
 
-void GameDiceController::EnableShot() {
-  if (GameManager::Instance().CurrentSeatIsComputer()) {
-    if (IMiniGame* game = GameManager::Instance().miniGame)
-      game->BotTurn(false);
-    else
-      app().log().Error("Computer seat's turn without a move controller");
-  }
-  DiceController::EnableShot();
-}
-
 void GameDiceController::RollDice() {
   if (!isMyDice) return;
   MoveController* control = moveController();
@@ -140,13 +140,13 @@ void GameDiceController::RollDice() {
   const int seat = control ? control->CurrentSeatIndex() : -1;
   if (auto* observer = CurrentMatchObserver()) observer->OnRoll(seat, value);
   RollDiceStart(value);
-  if (control) control->RaiseDiceRoll(std::to_string(value) + ";" + std::to_string(seat));
+  if (control) control->RaiseDiceRoll({value, seat});
   app().log().Info("Value: " + std::to_string(value));
 }
 
 void GameDiceController::RollDiceBot(int value) {
   if (MoveController* control = moveController()) {
-    control->nextShotPossible = false;
+    control->rollsAgain = false;
     control->PauseTimers();
   }
   SetShown(arrowObject, false);

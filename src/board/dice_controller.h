@@ -16,6 +16,7 @@
 
 namespace zelmora {
 
+class DiceRollAnimation;
 class MoveController;
 
 class DiceController : public engine::Component {
@@ -35,7 +36,7 @@ class DiceController : public engine::Component {
   void Awake() override;
 
   // Rollable look: shadow hidden, button tappable, arrow and face shown.
-  virtual void EnableShot();
+  void EnableShot();
   // Idle look: shadow shown, button not tappable, arrow and face hidden.
   void DisableShot();
   // Shadow shown, arrow and face hidden; the button keeps its state.
@@ -61,6 +62,12 @@ class DiceController : public engine::Component {
   // Roll start common to both dice: clears the roll-again flag, pauses the
   // clock, makes the button not tappable and hides the arrow.
   void BeginRoll();
+
+ private:
+  // The roll ends (SetDiceValue) when `animation` finishes playing.
+  void ListenTo(DiceRollAnimation& animation);
+
+  engine::Ref<DiceRollAnimation> listenedAnimation_;
 };
 
 class PassPlayDiceController : public DiceController {
@@ -93,8 +100,6 @@ class GameDiceController : public DiceController {
 
   // Also finds the move controller and draws forceSixRollStep in [2, 7).
   void Awake() override;
-  // A computer seat's turn starts first (GameManager.miniGame.BotTurn).
-  void EnableShot() override;
   // Only the local player's die reacts; the value goes to the other devices.
   void RollDice() override;
   // A computer seat's roll with a prepared value.

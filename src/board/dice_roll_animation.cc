@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "board/dice_controller.h"
-#include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "engine/tweens.h"
 
@@ -36,31 +34,6 @@ void DiceRollAnimation::Play(std::string_view clip) {
         self_ref->sceneObject().rotation = 0;
         self_ref->onFinished.Invoke();
       });
-}
-
-void DiceController2::Awake() {
-  auto* animation = sceneObject().GetComponent<DiceRollAnimation>();
-  if (!animation) animation = &sceneObject().AddComponent<DiceRollAnimation>();
-  engine::Ref<DiceController2> hook(this);
-  animation->onFinished.AddListener([hook] {
-    if (hook) hook->FinishAnim();
-  });
-}
-
-void DiceController2::FinishAnim() {
-  if (!mainDice) {
-    app().log().Error("Dice animation without its die");
-    return;
-  }
-  DiceController* die = nullptr;
-  if (GameManager::Instance().type == MyGameType::PassNPlay)
-    die = mainDice->GetComponent<PassPlayDiceController>();
-  else
-    die = mainDice->GetComponent<GameDiceController>();
-  if (die)
-    die->SetDiceValue();
-  else
-    app().log().Error("Dice animation's die has no controller for this match type");
 }
 
 }  // namespace zelmora

@@ -1,8 +1,7 @@
 #pragma once
-// The die's roll animation and its end-of-animation hook. The animation
-// object of a die carries both: DiceRollAnimation plays the clip
-// "RollDiceAnimation" (a spin with a bounce, 0.6 s), and when it ends the
-// hook DiceController2 hands over to the die (SetDiceValue).
+// The die's roll animation: the clip "RollDiceAnimation" (a spin with a
+// bounce, 0.6 s) on the die's animation object. The die listens to its end
+// to show the value.
 
 #include <string_view>
 
@@ -29,18 +28,6 @@ class DiceRollAnimation : public engine::Component {
  private:
   bool playing_ = false;
   int generation_ = 0;
-};
-
-class DiceController2 : public engine::Component {
- public:
-  // The die whose roll this animation shows. Board data.
-  engine::Ref<engine::SceneObject> mainDice;
-
-  // Listens to the animation on its own object (adding one when missing).
-  void Awake() override;
-  // Shows the rolled value: SetDiceValue on the pass-and-play die when the
-  // match is PassNPlay, on the online die otherwise.
-  void FinishAnim();
 };
 
 }  // namespace zelmora

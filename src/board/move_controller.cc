@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "board/dice_controller.h"
 #include "board/pawn_controller.h"
 #include "core/game_manager.h"
 #include "engine/app_context.h"
@@ -15,14 +16,18 @@ namespace {
 constexpr double kTurnPassDelay = 1.0;
 }  // namespace
 
+void MoveController::RollAgain(DiceController& die) {
+  die.EnableShot();
+}
+
 void MoveController::HighlightPawnsToMove(int value) {
-  botPawns.clear();
+  movablePawns.clear();
   restartTimer();
   steps = value;
 
-  const SixesCount sixes = CountSixes(value, SixStepsCount);
-  nextShotPossible = sixes.rollAgain;
-  SixStepsCount = sixes.sixesInRow;
+  const SixesCount sixes = CountSixes(value, sixesInRow);
+  rollsAgain = sixes.rollAgain;
+  sixesInRow = sixes.sixesInRow;
   if (sixes.forfeitsTurn) {
     PassTurnInOneSecond(PassReason::ThirdSix);
     return;
@@ -39,15 +44,15 @@ void MoveController::HighlightPawnsToMove(int value) {
   for (size_t i = 0; i < current->pawns.size(); ++i) {
     auto* pawn = current->pawns[i] ? current->pawns[i]->GetComponent<PawnController>() : nullptr;
     if (!pawn || !pawn->CheckIfCanMove(value)) continue;
-    botPawns.emplace_back(pawn);
+    movablePawns.emplace_back(pawn);
     if (logsPossiblePawns)
-      app().log().Info("Possible Pawns available " + std::to_string(botPawns.size()));
-    movable.push_back({static_cast<int>(botPawns.size() - 1), pawn->isOnBoard,
+      app().log().Info("Possible Pawns available " + std::to_string(movablePawns.size()));
+    movable.push_back({static_cast<int>(movablePawns.size() - 1), pawn->isOnBoard,
                        computer ? pawn->GetMoveScore(value) : 0});
   }
 
   const OfferDecision decision = DecideMoveOffer(movable, computer);
-  PawnController* chosen = decision.pawn >= 0 ? botPawns[decision.pawn].get() : nullptr;
+  PawnController* chosen = decision.pawn >= 0 ? movablePawns[decision.pawn].get() : nullptr;
   switch (decision.action) {
     case OfferAction::NoMovablePawn:
       app().log().Info("game controller call finish turn");
@@ -56,13 +61,13 @@ void MoveController::HighlightPawnsToMove(int value) {
       break;
     case OfferAction::AllInBaseLeaves:
       app().log().Info("All Pawns At Home");
-      chosen->MakeMove();
+      chosen->PlayLocalMove();
       break;
     case OfferAction::OnlyPawnMoves:
       if (computer)
         StartRoutine(movePawn(Ref<PawnController>(chosen), false));
       else
-        chosen->MakeMove();
+        chosen->PlayLocalMove();
       break;
     case OfferAction::ComputerChooses:
       StartRoutine(movePawn(Ref<PawnController>(chosen), true));
@@ -74,11 +79,10 @@ void MoveController::HighlightPawnsToMove(int value) {
 
 void MoveController::PassTurnInOneSecond(PassReason reason) {
   if (!GameGui) return;
-  Invoke("sendFinishTurnWithDelay", kTurnPassDelay,
-         [this, reason] { sendFinishTurnWithDelay(reason); });
+  Invoke("PassTurn", kTurnPassDelay, [this, reason] { PassTurn(reason); });
 }
 
-void MoveController::sendFinishTurnWithDelay(PassReason reason) {
+void MoveController::PassTurn(PassReason reason) {
   SendFinishTurn(reason);
 }
 
@@ -95,7 +99,7 @@ engine::Routine MoveController::movePawn(Ref<PawnController> pawn, bool delay) {
     }
     ++botCounter;
   }
-  if (pawn) pawn->MakeMovePC();
+  if (pawn) pawn->PlayOtherMove();
 }
 
 }  // namespace zelmora

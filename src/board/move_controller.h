@@ -13,9 +13,11 @@
 #include "engine/ref.h"
 #include "engine/routine.h"
 #include "engine/scene_object.h"
+#include "rules/match_events.h"
 
 namespace zelmora {
 
+class DiceController;
 class PawnController;
 
 class MoveController : public engine::Component {
@@ -23,12 +25,12 @@ class MoveController : public engine::Component {
   // The value being played.
   int steps = 0;
   // The seat rolls again after this move.
-  bool nextShotPossible = false;
+  bool rollsAgain = false;
   // Sixes rolled in a row by the current seat; the match controller resets it
   // when a turn starts.
-  int SixStepsCount = 0;
+  int sixesInRow = 0;
   // The movable pawns of the current roll, in the seat's pawn order.
-  std::vector<engine::Ref<PawnController>> botPawns;
+  std::vector<engine::Ref<PawnController>> movablePawns;
   // Position in the ring of computer think times (GameManager.botDelays).
   int botCounter = 0;
   // The match view; delayed turn passes are only scheduled while it is set.
@@ -45,9 +47,9 @@ class MoveController : public engine::Component {
   void HighlightPawnsToMove(int steps);
 
   // Passes the turn now (SendFinishTurn).
-  void sendFinishTurnWithDelay(PassReason reason);
+  void PassTurn(PassReason reason);
 
-  // Plays `pawn`'s move with MakeMovePC; with `delay`, first waits the next
+  // Plays `pawn`'s move with PlayOtherMove; with `delay`, first waits the next
   // computer think time of the ring and advances it.
   engine::Routine movePawn(engine::Ref<PawnController> pawn, bool delay);
 
@@ -65,15 +67,16 @@ class MoveController : public engine::Component {
   virtual void OnSeatFinished(int seat) = 0;
   // The seat whose turn it is (the number sent with rolls and moves).
   virtual int CurrentSeatIndex() const = 0;
+  // The current seat rolls again with `die`: it becomes rollable.
+  virtual void RollAgain(DiceController& die);
 
-  // Online seams: the texts of a local roll ("value;seat") and a local pawn
-  // move ("pawn;seat;steps") for the other devices of the room. Pass-and-play
-  // sends nothing.
-  virtual void RaiseDiceRoll(const std::string& /*text*/) {}
-  virtual void RaisePawnMove(const std::string& /*text*/) {}
+  // Online seams: a local roll and a local pawn move, for the other devices
+  // of the room. Pass-and-play sends nothing.
+  virtual void RaiseDiceRoll(const DiceRollEvent& /*roll*/) {}
+  virtual void RaisePawnMove(const PawnMoveEvent& /*move*/) {}
 
  protected:
-  // Schedules sendFinishTurnWithDelay one second ahead while GameGui is set.
+  // Schedules PassTurn one second ahead while GameGui is set.
   void PassTurnInOneSecond(PassReason reason);
 };
 

@@ -72,7 +72,7 @@ void PawnController::OnEnable() {
       button_bound_ = true;
       Ref<PawnController> pawn(this);
       button->onClick.AddListener([pawn] {
-        if (pawn) pawn->MakeMove();
+        if (pawn) pawn->PlayLocalMove();
       });
     }
   }
@@ -168,14 +168,12 @@ void PawnController::Highlight(bool active) {
     sceneObject().scale = inBoardScale;
 }
 
-void PawnController::MakeMove() {
+void PawnController::PlayLocalMove() {
   MoveController* control = Controller();
   if (!control) return;
   app().log().Info("Make move button");
   if (variant_.raisesMoveEvent)
-    control->RaisePawnMove(std::to_string(index) + ";" +
-                           std::to_string(control->CurrentSeatIndex()) + ";" +
-                           std::to_string(control->steps));
+    control->RaisePawnMove({index, control->CurrentSeatIndex(), control->steps});
   GameManager::Instance().diceShot = true;
   myTurn = true;
   control->PauseTimers();
@@ -183,7 +181,7 @@ void PawnController::MakeMove() {
   PlayMove(true);
 }
 
-void PawnController::MakeMovePC() {
+void PawnController::PlayOtherMove() {
   MoveController* control = Controller();
   if (!control) return;
   myTurn = false;
@@ -328,7 +326,7 @@ void PawnController::MoveFinished() {
     if (!outcome.captured(occupant)) continue;
     PawnController* captured = occupants[occupant];
     // The roll-again flag is the turn holder's; a late landing leaves it be.
-    if (holdsTurn) control->nextShotPossible = true;
+    if (holdsTurn) control->rollsAgain = true;
     if (playerIndex >= 0 && playerIndex < static_cast<int>(manager.playerObjects.size())) {
       auto& seat = *manager.playerObjects[playerIndex];
       seat.canEnterHome = true;
@@ -351,7 +349,7 @@ void PawnController::MoveFinished() {
       if (variant_.winSoundOnSeatFinish) audio.PlaySFX(audio.clipWinFinal, 1);
       return;
     }
-    if (holdsTurn) control->nextShotPossible = true;
+    if (holdsTurn) control->rollsAgain = true;
   }
 
   // The turn moved on during the walk: its new holder's turn and clock are
@@ -362,9 +360,9 @@ void PawnController::MoveFinished() {
     control->restartTimer();
     return;
   }
-  if (control->nextShotPossible) {
+  if (control->rollsAgain) {
     if (mover->dice)
-      if (auto* die = mover->dice->GetComponent<DiceController>()) die->EnableShot();
+      if (auto* die = mover->dice->GetComponent<DiceController>()) control->RollAgain(*die);
     control->restartTimer();
   } else {
     app().log().Info("move finished call finish turn");

@@ -31,9 +31,9 @@ struct PawnVariant {
   // Name of the object carrying the move controller, searched when the pawn
   // is enabled; null when the layout gives the controller.
   const char* controllerObjectName;
-  // The pawn registers MakeMove on its own button (else the layout binds it).
+  // The pawn registers PlayLocalMove on its own button (else the layout binds it).
   bool bindsOwnButton;
-  // MakeMove first tells the other devices ("pawn;seat;steps").
+  // PlayLocalMove first tells the other devices ("pawn;seat;steps").
   bool raisesMoveEvent;
   // Highlight(true) on a computer seat's turn hides the ring instead.
   bool noHighlightForComputerSeat;
@@ -93,9 +93,9 @@ class PawnController : public engine::Component {
   // Makes the pawn tappable with its ring shown, or the reverse.
   void Highlight(bool active);
   // The local move: a tap, or the move offer's own choice.
-  void MakeMove();
+  void PlayLocalMove();
   // The same move replayed (another device) or played by a computer seat.
-  void MakeMovePC();
+  void PlayOtherMove();
 
   // Walks `steps` squares: 0.3 s a step, all steps scheduled at once.
   void MoveBySteps(int steps);

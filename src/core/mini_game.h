@@ -7,10 +7,10 @@ namespace zelmora {
 class IMiniGame {
  public:
   virtual ~IMiniGame() = default;
-  virtual void setMyTurn() = 0;
-  virtual void setOpponentTurn() = 0;
+  virtual void EnableLocalRoll() = 0;
+  virtual void DisableLocalRoll() = 0;
   virtual void CheckShot() = 0;
-  virtual void BotTurn(bool first) = 0;
+  virtual void ScheduleComputerRoll(bool newTurn) = 0;
 };
 
 }  // namespace zelmora

@@ -175,7 +175,7 @@ void PassPlayGUIController::SetTurn() {
       die->DisableShot();
     }
   }
-  SixStepsCount = 0;
+  sixesInRow = 0;
   manager.diceShot = false;
   if (playerObjects.empty()) return;
   manager.currentPlayer = playerObjects[currentPlayerIndex];

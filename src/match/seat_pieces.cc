@@ -54,7 +54,6 @@ DiceController& BuildSeatDie(SceneObject& root, int seat, Vec2 panel, Color arro
   SceneObject& anim = AddShape(object, "Anim", {}, {72, 72}, kWhite, Shape::RoundedRectangle);
   anim.GetComponent<engine::Image>()->picture = faces[4];
   anim.AddComponent<DiceRollAnimation>();
-  anim.AddComponent<DiceController2>().mainDice = &object;
   anim.SetActive(false);
   SceneObject& shadow =
       AddShape(object, "Shadow", {}, {76, 76}, Color{0, 0, 0, 0.45f}, Shape::RoundedRectangle);

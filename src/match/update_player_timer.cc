@@ -104,7 +104,7 @@ void UpdatePlayerTimer::Expire() {
     host->SendFinishTurn(PassReason::Timeout);
     audio.PlaySFX(audio.clipTimeOver, 1);
   } else if (host->IsMasterClient()) {
-    host->SendFinishTurnByMasterClent();
+    host->PassExpiredTurnAsMaster();
     audio.PlaySFX(audio.clipTimeOver, 1);
   }
 }

@@ -20,7 +20,7 @@ class ITurnClockHost {
   // Passes the turn of the seat to move.
   virtual void SendFinishTurn(PassReason reason) = 0;
   // Online: the room's master passes another device's expired turn.
-  virtual void SendFinishTurnByMasterClent() {}
+  virtual void PassExpiredTurnAsMaster() {}
   // Online: this device is the room's master.
   virtual bool IsMasterClient() const { return false; }
 };

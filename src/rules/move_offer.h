@@ -31,9 +31,10 @@ struct MoveCandidate {
 
 enum class OfferAction {
   NoMovablePawn,    // pause the clock, pass the turn in 1 s
-  AllInBaseLeaves,  // "All Pawns At Home": MakeMove on `pawn` at once, even for a computer seat
-  OnlyPawnMoves,    // a human: MakeMove on `pawn`; a computer: MakeMovePC on it at once
-  ComputerChooses,  // the computer's pick is `pawn`: MakeMovePC after its think time
+  AllInBaseLeaves,  // "All Pawns At Home": PlayLocalMove on `pawn` at once, even for a computer
+                    // seat
+  OnlyPawnMoves,    // a human: PlayLocalMove on `pawn`; a computer: PlayOtherMove on it at once
+  ComputerChooses,  // the computer's pick is `pawn`: PlayOtherMove after its think time
   WaitForTap,       // a human chooses among the highlighted pawns
 };
 

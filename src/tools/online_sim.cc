@@ -26,7 +26,7 @@
 #include "engine/scene_object.h"
 #include "engine/ui.h"
 #include "engine/views.h"
-#include "match/online/game_gui_controller.h"
+#include "match/online/online_turn_controller.h"
 #include "online/login_view_controller.h"
 #include "online/online_manager.h"
 #include "online/player_search_view.h"
@@ -339,7 +339,9 @@ class SimDevice {
     return GameManager::Instance();
   }
   platform::RoomService& rooms() { return *app().Get<platform::RoomService>(); }
-  GameGUIController* match() { return app().scene().GetComponentInChildren<GameGUIController>(); }
+  OnlineTurnController* match() {
+    return app().scene().GetComponentInChildren<OnlineTurnController>();
+  }
   bool InMenu() {
     engine::AppContext::Scope scope(app());
     const auto& menu = UIManager::Instance().viewMainMenu;
@@ -420,7 +422,7 @@ class SimDevice {
 
 // The local seat's place among the finished seats, counting from 1; a seat
 // left unranked when the match stopped comes after every ranked one.
-int PlaceOf(const GameGUIController& game) {
+int PlaceOf(const OnlineTurnController& game) {
   const auto& order = game.playersFinished;
   for (size_t i = 0; i < order.size(); ++i)
     if (order[i]->id == game.myId) return static_cast<int>(i) + 1;
@@ -464,7 +466,7 @@ class SimRun {
       const double deviceStart = device_.virtualNow();
       PlayMatch(result);
       result.deviceSeconds = device_.virtualNow() - deviceStart;
-      if (GameGUIController* game = device_.match()) Describe(*game, result);
+      if (OnlineTurnController* game = device_.match()) Describe(*game, result);
       result.endMs = WallMs();
       result.turns = device_.gaps().turns;
       result.longestGap = device_.gaps().longest;
@@ -623,7 +625,7 @@ class SimRun {
     Clock::time_point outSince{};
     bool out = false;
     for (;;) {
-      GameGUIController* game = device_.match();
+      OnlineTurnController* game = device_.match();
       if (!game) {
         result.why = "closed by the game";
         return;
@@ -660,7 +662,7 @@ class SimRun {
   }
 
   // The seats and the local place as the match shows them now.
-  static void Describe(const GameGUIController& game, OnlineGameResult& result) {
+  static void Describe(const OnlineTurnController& game, OnlineGameResult& result) {
     if (result.seatIds.empty() && !game.playerObjects.empty()) {
       result.seats = static_cast<int>(game.playerObjects.size());
       for (const auto& seat : game.playerObjects) result.seatIds.push_back(seat->id);
@@ -674,7 +676,7 @@ class SimRun {
   bool LeaveMatch(bool finished) {
     if (finished) {
       if (!device_.headless().Tap("BtnHome")) return false;
-    } else if (GameGUIController* game = device_.match()) {
+    } else if (OnlineTurnController* game = device_.match()) {
       engine::AppContext::Scope scope(device_.app());
       game->LeaveGame(true);
     }

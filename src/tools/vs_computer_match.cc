@@ -6,7 +6,7 @@
 #include "board/match_observer.h"
 #include "core/config/game_config.h"
 #include "core/game_manager.h"
-#include "match/online/game_gui_controller.h"
+#include "match/online/online_turn_controller.h"
 #include "online/bot_script.h"
 #include "progress/avatar_db.h"
 #include "tools/match_trace.h"

@@ -73,8 +73,12 @@ class RecordingController : public MoveController {
   }
   void OnSeatFinished(int) override { journal_.Add("seat finished"); }
   int CurrentSeatIndex() const override { return seat; }
-  void RaiseDiceRoll(const std::string& text) override { journal_.Add("event 50 " + text); }
-  void RaisePawnMove(const std::string& text) override { journal_.Add("event 51 " + text); }
+  void RaiseDiceRoll(const DiceRollEvent& roll) override {
+    journal_.Add("event 50 " + EncodeDiceRoll(roll).AsText());
+  }
+  void RaisePawnMove(const PawnMoveEvent& move) override {
+    journal_.Add("event 51 " + EncodePawnMove(move).AsText());
+  }
 
  private:
   Journal& journal_;
@@ -110,8 +114,8 @@ struct BoardSceneTest : ::testing::Test {
     pawns.clear();
     journal->lines.clear();
     controller->passTimes.clear();
-    controller->SixStepsCount = 0;
-    controller->nextShotPossible = false;
+    controller->sixesInRow = 0;
+    controller->rollsAgain = false;
     GameManager::Instance().playerObjects.clear();
     GameManager::Instance().currentPlayer = nullptr;
     pieces = &device.app().scene().CreateChild("Pieces");
@@ -183,7 +187,6 @@ struct BoardSceneTest : ::testing::Test {
     });
     die.diceValueObject = &face;
     die.diceAnim = &anim;
-    anim.AddComponent<DiceController2>().mainDice = &object;
     return object;
   }
 

@@ -56,7 +56,7 @@ TEST_F(MoveOfferTest, HumanSeat) {
     MakeSeats<PassPlayPawnController>(2);
     for (int p = 0; p < 4; ++p)
       if (c.onBoard[p] >= 0) Place(*pawns[0][p], c.onBoard[p]);
-    controller->SixStepsCount = c.sixesBefore;
+    controller->sixesInRow = c.sixesBefore;
     const int pauses = controller->pauses;
     controller->HighlightPawnsToMove(c.roll);
     EXPECT_EQ(Moves(), c.atOnce);
@@ -68,7 +68,7 @@ TEST_F(MoveOfferTest, HumanSeat) {
     EXPECT_EQ(Moves(), c.atOnce);
     Advance(0.1);
     EXPECT_EQ(Moves(), c.afterSecond);
-    EXPECT_EQ(controller->nextShotPossible, c.roll == 6 && c.sixesBefore < 2);
+    EXPECT_EQ(controller->rollsAgain, c.roll == 6 && c.sixesBefore < 2);
   }
 }
 

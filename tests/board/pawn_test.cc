@@ -79,7 +79,7 @@ TEST_F(PawnTest, AWalkOfFiveStepsLandsAfterOneAndAHalfSecondsLeavingFootprints) 
     return make(parent);
   };
   controller->steps = 5;
-  pawn.MakeMove();
+  pawn.PlayLocalMove();
   EXPECT_EQ(pawn.currentPosition, 15);  // the destination at once, the picture follows
   EXPECT_EQ(journal->lines, (std::vector<std::string>{"unhighlight", "move 0.1 10>15"}));
   // Each step starts on the frame it is due; the last ends within a frame of 1.5 s.
@@ -103,8 +103,8 @@ TEST_F(PawnTest, LeavingTheBaseTakesHalfASecondAndResolvesOnSquareZero) {
   MakeSeats<PassPlayPawnController>(2);
   PawnController& pawn = *pawns[0][3];
   controller->steps = 6;
-  controller->nextShotPossible = true;  // the six earns another roll
-  pawn.MakeMove();
+  controller->rollsAgain = true;  // the six earns another roll
+  pawn.PlayLocalMove();
   EXPECT_TRUE(pawn.isOnBoard);
   Advance(0.45);
   EXPECT_FALSE(pawn.path[0]->Contains(&pawn));
@@ -125,10 +125,10 @@ TEST_F(PawnTest, LandingOnALoneOpponentSendsItHomeAndTheMoverRollsAgain) {
   Place(victim, IndexOn(board, 2, board.SquareAt(0, 12)));
   auto& seat0 = *GameManager::Instance().playerObjects[0];
   controller->steps = 3;
-  mover.MakeMove();
+  mover.PlayLocalMove();
   Advance(1.5);  // the walk, then the victim's return
   EXPECT_TRUE(journal->Has("capture 2.0 by 0"));
-  EXPECT_TRUE(controller->nextShotPossible);
+  EXPECT_TRUE(controller->rollsAgain);
   EXPECT_TRUE(seat0.canEnterHome);
   EXPECT_FALSE(seat0.homeLockObjects->activeSelf());
   EXPECT_EQ(victim.currentPosition, -1);
@@ -139,7 +139,7 @@ TEST_F(PawnTest, LandingOnALoneOpponentSendsItHomeAndTheMoverRollsAgain) {
 
   // Back on the board, the captured pawn has the board's size again.
   controller->steps = 6;
-  victim.MakeMovePC();
+  victim.PlayOtherMove();
   Advance(0.6);
   EXPECT_NEAR(victim.sceneObject().scale.x, 0.75f, 1e-5);
 }
@@ -153,7 +153,7 @@ TEST_F(PawnTest, APairIsNotCapturedButALoneSeatBesideItIs) {
   Place(*pawns[2][1], IndexOn(board, 2, target));
   Place(mover, 28);
   controller->steps = 2;
-  mover.MakeMove();
+  mover.PlayLocalMove();
   Advance(0.7);
   EXPECT_TRUE(journal->Has("capture 1.0 by 0"));
   EXPECT_FALSE(journal->Has("capture 2.0 by 0"));
@@ -172,7 +172,7 @@ TEST_F(PawnTest, APairIsNotCapturedButALoneSeatBesideItIs) {
 struct FinishCase {
   const char* name;
   int finishedBefore;
-  bool local;  // MakeMove (this device) or MakeMovePC (replayed)
+  bool local;  // PlayLocalMove (this device) or PlayOtherMove (replayed)
   int finishedAfter;
   bool seatFinished;
   bool rollsAgain;
@@ -192,16 +192,16 @@ TEST_F(PawnTest, ReachingTheFinalSquare) {
     journal->lines.clear();
     auto& seat = *GameManager::Instance().playerObjects[0];
     seat.finishedPawns = c.finishedBefore;
-    controller->nextShotPossible = false;
+    controller->rollsAgain = false;
     GameManager::Instance().diceShot = false;
     PawnController& pawn = *pawns[0][pawn_number++];
     Place(pawn, last - 2);
     controller->steps = 2;
-    c.local ? pawn.MakeMove() : pawn.MakeMovePC();
+    c.local ? pawn.PlayLocalMove() : pawn.PlayOtherMove();
     Advance(2.0);
     EXPECT_EQ(seat.finishedPawns, c.finishedAfter);
     EXPECT_EQ(journal->Has("seat finished"), c.seatFinished);
-    EXPECT_EQ(controller->nextShotPossible, c.rollsAgain);
+    EXPECT_EQ(controller->rollsAgain, c.rollsAgain);
     const bool passed = !journal->lines.empty() && journal->lines.back().starts_with("pass");
     EXPECT_EQ(passed, false);  // nobody passes a turn after reaching home here
     EXPECT_EQ(pawn.IsFinished(), true);

@@ -26,7 +26,7 @@ class FakeHost : public engine::Component, public ITurnClockHost {
     calls.push_back(std::string("finish ") + ToString(reason));
     if (clock) clock->SetActive(false);
   }
-  void SendFinishTurnByMasterClent() override {
+  void PassExpiredTurnAsMaster() override {
     calls.push_back("finish by master");
     if (clock) clock->SetActive(false);
   }

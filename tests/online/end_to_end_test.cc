@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "match/online/game_gui_controller.h"
+#include "match/online/online_turn_controller.h"
 #include "online_world.h"
 #include "tools/online/online_match_harness.h"
 #include "tools/online/online_seat_driver.h"
@@ -41,8 +41,8 @@ TEST(EndToEnd, FromEmptyDevicesThroughAFinishedMatchBackToTheMenu) {
 
   ASSERT_TRUE(world.RunUntil(
       [&] { return Match(a)->FinishWindowActive && Match(b)->FinishWindowActive; }, 3 * 3600));
-  const GameGUIController& gameA = *Match(a);
-  const GameGUIController& gameB = *Match(b);
+  const OnlineTurnController& gameA = *Match(a);
+  const OnlineTurnController& gameB = *Match(b);
   ASSERT_EQ(gameA.playerObjects.size(), 4u);
   // Both devices sat the same seats.
   std::vector<std::string> seatsA, seatsB;

@@ -11,7 +11,7 @@
 #include "engine/scene_object.h"
 #include "engine/ui.h"
 #include "engine/views.h"
-#include "match/online/game_gui_controller.h"
+#include "match/online/online_turn_controller.h"
 #include "online/login_view_controller.h"
 #include "online/player_search_view.h"
 #include "progress/avatar_db.h"
@@ -234,11 +234,11 @@ bool AskForRandomMiniMatch(OnlineWorld& world, const std::vector<OnlineDevice*>&
   return true;
 }
 
-GameGUIController* Match(OnlineDevice& device) {
-  return device.app().scene().GetComponentInChildren<GameGUIController>();
+OnlineTurnController* Match(OnlineDevice& device) {
+  return device.app().scene().GetComponentInChildren<OnlineTurnController>();
 }
 
-int CoinsAfterMatch(const GameGUIController& game, int start, int stake) {
+int CoinsAfterMatch(const OnlineTurnController& game, int start, int stake) {
   const auto& order = game.playersFinished;
   const std::string& me = game.playerObjects[game.myIndex]->id;
   const auto place =

@@ -21,7 +21,7 @@
 #include "services/inproc/service_host.h"
 
 namespace zelmora {
-class GameGUIController;
+class OnlineTurnController;
 }
 
 namespace zelmora::testing {
@@ -128,9 +128,9 @@ SceneBuilder AppWithMatch(uint64_t driverSeed);
 // gets into a room; false when one does not within 3 s.
 bool AskForRandomMiniMatch(OnlineWorld& world, const std::vector<OnlineDevice*>& devices);
 // The device's match controller while a match view is up.
-GameGUIController* Match(OnlineDevice& device);
+OnlineTurnController* Match(OnlineDevice& device);
 // The local player's coins after the finished `game` that he started with
 // `start` coins: the stake gone and his place's prize paid once.
-int CoinsAfterMatch(const GameGUIController& game, int start, int stake);
+int CoinsAfterMatch(const OnlineTurnController& game, int start, int stake);
 
 }  // namespace zelmora::testing

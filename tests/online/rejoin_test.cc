@@ -12,7 +12,7 @@
 
 #include "../online_match/online_match_fixture.h"
 #include "board/match_observer.h"
-#include "match/online/game_gui_controller.h"
+#include "match/online/online_turn_controller.h"
 #include "match/player_avatar_controller.h"
 #include "online_world.h"
 #include "rules/match_events.h"
@@ -26,7 +26,7 @@ class TurnBoards : public MatchObserver {
  public:
   explicit TurnBoards(OnlineDevice& device) : device_(device) {}
   void OnTurn(int) override {
-    if (GameGUIController* game = Match(device_)) boards.push_back(ReadBoard(*game));
+    if (OnlineTurnController* game = Match(device_)) boards.push_back(ReadBoard(*game));
   }
   std::vector<BoardState> boards;
 
@@ -99,7 +99,7 @@ void ExpectSameTurnsFrom(Players& p, size_t from) {
   }
 }
 
-std::vector<std::string> Order(const GameGUIController& game) {
+std::vector<std::string> Order(const OnlineTurnController& game) {
   std::vector<std::string> ids;
   for (const auto& seat : game.playersFinished) ids.push_back(seat->id);
   return ids;
@@ -127,7 +127,7 @@ TEST_P(RejoinAfter, ADropOfAFewSecondsRejoinsRebuildsTheBoardAndPlaysOnPaidOnce)
   // A move of his that the room never heard of.
   {
     engine::AppContext::Scope scope(p.b.app());
-    GameGUIController& game = *Match(p.b);
+    OnlineTurnController& game = *Match(p.b);
     auto* pawn = game.playerObjects[game.myIndex]->pawns[0]->GetComponent<PawnController>();
     pawn->PlaceAt(pawn->isOnBoard ? -1 : 7);
   }
@@ -147,8 +147,8 @@ TEST_P(RejoinAfter, ADropOfAFewSecondsRejoinsRebuildsTheBoardAndPlaysOnPaidOnce)
   // The master role changed hands during the match: no computer player came.
   EXPECT_EQ(p.eventsA.Count(Code(EnumRoomEvent::AddBotWithData)), 0);
   EXPECT_EQ(p.eventsB.Count(Code(EnumRoomEvent::AddBotWithData)), 0);
-  const GameGUIController& gameA = *Match(p.a);
-  const GameGUIController& gameB = *Match(p.b);
+  const OnlineTurnController& gameA = *Match(p.a);
+  const OnlineTurnController& gameB = *Match(p.b);
   EXPECT_EQ(Order(gameA), Order(gameB));
   const int coinsA = CoinsAfterMatch(gameA, p.startA, 500);
   const int coinsB = CoinsAfterMatch(gameB, p.startB, 500);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "match/online/game_gui_controller.h"
+#include "match/online/online_turn_controller.h"
 #include "online_world.h"
 
 namespace zelmora::testing {

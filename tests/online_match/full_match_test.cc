@@ -84,7 +84,7 @@ TEST_P(FullMatchTest, BoardsAgreeAndEveryoneIsPaid) {
   const std::vector<std::string> ids = SeatIds(world, match);
   for (int d = 0; d < param.devices; ++d) {
     auto& device = world.device(d);
-    GameGUIController& game = *device.game();
+    OnlineTurnController& game = *device.game();
     const int mine = game.myIndex;
     const auto& order = recorders[d].turns->end;
     const int place =

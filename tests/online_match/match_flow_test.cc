@@ -50,7 +50,7 @@ struct MatchFlowTest : ::testing::Test {
         },
         5));
   }
-  GameGUIController& Game(int d) { return *world.device(d).game(); }
+  OnlineTurnController& Game(int d) { return *world.device(d).game(); }
   void Inject(int from, uint8_t code, const EventPayload& payload) {
     world.device(from).rooms->RaiseEvent(code, payload, {});
   }
@@ -269,7 +269,7 @@ TEST_F(MatchFlowTest, ThousandsOfRandomEventsNeverCrashTheReceivers) {
       Inject(1, code, payload);
     }
     world.Advance(0.2);
-    const GameGUIController& game = Game(0);
+    const OnlineTurnController& game = Game(0);
     ASSERT_GE(game.ActivePlayersInRoom, 0);
     ASSERT_LE(game.ActivePlayersInRoom, 3);
     ASSERT_LE(game.playersFinished.size(), 3u);
@@ -300,7 +300,7 @@ TEST_F(MatchFlowTest, WhenOnlyTheLocalPlayerRemainsHeWins) {
   world.device(1).rooms->LeaveRoom();
   world.device(1).frozen = true;
   world.Advance(0.5);
-  GameGUIController& game = Game(0);
+  OnlineTurnController& game = Game(0);
   EXPECT_TRUE(game.FinishWindowActive);
   ASSERT_EQ(game.playersFinished.size(), 1u);
   EXPECT_EQ(game.playersFinished[0]->id, world.device(0).playerId());
@@ -336,7 +336,7 @@ TEST_P(LocalFinishTest, TheLocalPlayerFinishingFirstIsPaidAtOnce) {
   match.first = Seat(0);
   world.Drive(0, 3);
   Open();
-  GameGUIController& game = Game(0);
+  OnlineTurnController& game = Game(0);
   ASSERT_TRUE(world.RunUntil([&] { return game.iFinished; }, 3600));
   const int seats = 1 + param.bots;
   const Prizes prizes = PrizesFor(seats, 500);
@@ -414,7 +414,7 @@ TEST_F(MatchFlowTest, ASeatThatFinishesHoldingTheTurnPassesItOnTheOtherDevices) 
   Inject(1, Code(EnumRoomEvent::FinishedGame), EventPayload(idB));
   Inject(1, Code(EnumRoomEvent::NextPlayerTurn), int32_t{Seat(1)});
   world.Advance(0.3);
-  GameGUIController& game = Game(0);
+  OnlineTurnController& game = Game(0);
   ASSERT_EQ(game.playersFinished.size(), 1u);
   EXPECT_EQ(game.playersFinished[0]->id, idB);
   EXPECT_EQ(game.currentPlayerIndex, (Seat(1) + 1) % 3);
@@ -531,7 +531,7 @@ TEST_F(MatchFlowTest, APrivateMatchStartedShortWaitsOnlyForItsSeats) {
 TEST_F(MatchFlowTest, WithNoSeatLeftToPlayTheTurnStaysWhereItIs) {
   Make(1, 1);
   Open();
-  GameGUIController& game = Game(0);
+  OnlineTurnController& game = Game(0);
   const int current = game.currentPlayerIndex;
   const int looked = Said(0, "setCurrentPlayerIndex ");
   for (int seat = 0; seat < 2; ++seat) game.PanelOf(seat)->Active = false;
@@ -544,7 +544,7 @@ TEST_F(MatchFlowTest, GreenTurnsTheBoardAndColoursTheSeatsInSeatOrder) {
   Make(1, 3);
   match.colors = {MyGameColor::Green};
   Open();
-  GameGUIController& game = Game(0);
+  OnlineTurnController& game = Game(0);
   EXPECT_FLOAT_EQ(game.ludoBoard->rotation, 180);  // −180 counter-clockwise
   const char* colours[] = {"PawnGreen", "PawnYellow", "PawnBlue", "PawnRed"};
   for (int k = 0; k < 4; ++k) {
@@ -561,7 +561,7 @@ TEST_F(MatchFlowTest, GreenTurnsTheBoardAndColoursTheSeatsInSeatOrder) {
 TEST_F(MatchFlowTest, TwoSeatsSitDiagonally) {
   Make(1, 1);
   Open();
-  GameGUIController& game = Game(0);
+  OnlineTurnController& game = Game(0);
   const auto& other = game.playerObjects[1 - game.myIndex];
   EXPECT_EQ(other->AvatarObject, game.Players[2]);
   EXPECT_EQ(other->dice, game.PlayersDices[2]);

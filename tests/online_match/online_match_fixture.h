@@ -13,8 +13,8 @@
 #include "board/match_observer.h"
 #include "board/pawn_controller.h"
 #include "core/game_manager.h"
-#include "match/online/game_gui_controller.h"
-#include "match/online/ludo_game_controller.h"
+#include "match/online/online_move_controller.h"
+#include "match/online/online_turn_controller.h"
 #include "match/player_avatar_controller.h"
 #include "platform/room_service.h"
 #include "progress/emoji_db.h"
@@ -31,7 +31,7 @@ struct BoardState {
   bool operator==(const BoardState&) const = default;
 };
 
-inline BoardState ReadBoard(const GameGUIController& game) {
+inline BoardState ReadBoard(const OnlineTurnController& game) {
   BoardState state;
   for (const auto& seat : game.playerObjects) {
     auto& pawns = state.pawns.emplace_back();
@@ -60,7 +60,7 @@ class TurnLog : public MatchObserver {
  public:
   explicit TurnLog(OnlineMatchHarness::Device& device) : device_(device) {}
   void OnTurn(int) override {
-    if (GameGUIController* game = device_.game()) turns.push_back(ReadBoard(*game));
+    if (OnlineTurnController* game = device_.game()) turns.push_back(ReadBoard(*game));
   }
   void OnRoll(int seat, int value) override { rolls.push_back({seat, value}); }
   void OnMove(int seat, int pawn, int from, int to) override {

@@ -13,9 +13,9 @@
 #include "engine/app_context.h"
 #include "engine/scene_builder.h"
 #include "match/online/emoji_animator.h"
-#include "match/online/game_gui_controller.h"
 #include "match/online/game_init_script.h"
-#include "match/online/ludo_game_controller.h"
+#include "match/online/online_move_controller.h"
+#include "match/online/online_turn_controller.h"
 #include "match/player_avatar_controller.h"
 #include "match/seat_pieces.h"
 #include "match/update_player_timer.h"
@@ -73,7 +73,7 @@ Vec2 PanelPosition(int layoutSeat, float boardHalf) {
   return SeatPanelPosition(layoutSeat, boardHalf, 80);
 }
 
-void BuildPanel(SceneObject& root, GameGUIController& game, int seat, float boardHalf) {
+void BuildPanel(SceneObject& root, OnlineTurnController& game, int seat, float boardHalf) {
   const float outward = seat == 0 || seat == 1 ? -1.f : 1.f;
   SceneObject& panel = root.CreateChild("Player" + std::to_string(seat));
   panel.position = PanelPosition(seat, boardHalf);
@@ -116,7 +116,7 @@ void BuildPanel(SceneObject& root, GameGUIController& game, int seat, float boar
   game.PlayersChatBubblesImage[seat] = &bubble;
 }
 
-SceneObject& BuildDie(SceneObject& root, GameGUIController& game, LudoGameController& moves,
+SceneObject& BuildDie(SceneObject& root, OnlineTurnController& game, OnlineMoveController& moves,
                       int seat, float boardHalf) {
   DiceController& die =
       BuildSeatDie(root, seat, PanelPosition(seat, boardHalf), kWhite, DieTap::WholeDie,
@@ -132,7 +132,7 @@ SceneObject& BuildDie(SceneObject& root, GameGUIController& game, LudoGameContro
   return object;
 }
 
-void BuildPawns(SceneObject& pieces, GameGUIController& game, LudoGameController& moves,
+void BuildPawns(SceneObject& pieces, OnlineTurnController& game, OnlineMoveController& moves,
                 const Board& board, const BoardSquares& squares, const BoardMetrics& metrics,
                 int seat) {
   const auto path = squares.PathOf(board, seat);
@@ -171,7 +171,7 @@ void BuildPawns(SceneObject& pieces, GameGUIController& game, LudoGameController
     };
     Ref<LudoPawnController> tapped(&pawn);
     object.GetComponent<engine::Button>()->onClick.AddListener([tapped] {
-      if (tapped) tapped->MakeMove();
+      if (tapped) tapped->PlayLocalMove();
     });
     game.PlayersPawns[seat].objectsArray.emplace_back(&object);
     groups[seat]->emplace_back(&pawn);
@@ -180,7 +180,7 @@ void BuildPawns(SceneObject& pieces, GameGUIController& game, LudoGameController
 
 // The board picture in the colours a Blue player sees, with a home
 // background behind each base: a white frame that pulses on its seat's turn.
-SceneObject& BuildBoardPicture(SceneObject& root, GameGUIController& game, const Board& board,
+SceneObject& BuildBoardPicture(SceneObject& root, OnlineTurnController& game, const Board& board,
                                float squareSize) {
   std::array<MyGameColor, Board::kSeats> colors{};
   for (int seat = 0; seat < Board::kSeats; ++seat)
@@ -214,14 +214,14 @@ SceneObject& BuildOnlineBoard(SceneObject& parent, MyGameMode mode) {
   root.size = {720, 1280};
   root.color = Color::FromRgb(0x1f3a5a);
   root.AddComponent<engine::Image>();
-  auto& game = root.AddComponent<GameGUIController>();
+  auto& game = root.AddComponent<OnlineTurnController>();
   root.AddComponent<GameInitScript>();
   SceneObject& specific = root.CreateChild("GameSpecific");
   specific.size = {0, 0};
-  auto& moves = specific.AddComponent<LudoGameController>();
+  auto& moves = specific.AddComponent<OnlineMoveController>();
   moves.GameGui = &root;
 
-  Ref<GameGUIController> leaving(&game);
+  Ref<OnlineTurnController> leaving(&game);
   game.lblTitle = &BuildTitleAndLeave(root, [leaving] {
     if (leaving) leaving->LeaveGame(false);
   });

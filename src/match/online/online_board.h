@@ -1,8 +1,8 @@
 #pragma once
 // The two board layouts of online and computer matches (Classic and Mini) as
-// scene builders. The root, named "GameGui", carries GameGUIController (and
+// scene builders. The root, named "GameGui", carries OnlineTurnController (and
 // the room marker GameInitScript); its child "GameSpecific" carries
-// LudoGameController. Per layout seat (0 bottom-left, the local player's;
+// OnlineMoveController. Per layout seat (0 bottom-left, the local player's;
 // then 1 top-left, 2 top-right, 3 bottom-right) there are an avatar panel
 // with name, coins, turn clock and left-the-room marker, a die, an emoji
 // bubble, a home lock and four pawns in their base. Layout seat k plays

@@ -8,9 +8,9 @@
 #include "core/my_player_data.h"
 #include "engine/ui.h"
 #include "engine/views.h"
-#include "match/online/game_gui_controller.h"
-#include "match/online/ludo_game_controller.h"
 #include "match/online/online_board.h"
+#include "match/online/online_move_controller.h"
+#include "match/online/online_turn_controller.h"
 #include "rules/match_events.h"
 #include "screens/game_finish_window_controller.h"
 #include "screens/game_ui_view_controller.h"
@@ -66,12 +66,12 @@ void BotScriptFor(uint64_t seed, float delay, std::vector<int>& values, std::vec
   for (int i = 0; i < length; ++i) values.push_back(random.Range(1, 7));
 }
 
-GameGUIController* OnlineMatchHarness::Device::game() {
-  return Cached<GameGUIController>(app());
+OnlineTurnController* OnlineMatchHarness::Device::game() {
+  return Cached<OnlineTurnController>(app());
 }
 
-LudoGameController* OnlineMatchHarness::Device::moves() {
-  return Cached<LudoGameController>(app());
+OnlineMoveController* OnlineMatchHarness::Device::moves() {
+  return Cached<OnlineMoveController>(app());
 }
 
 OnlineMatchHarness::OnlineMatchHarness(double frameSeconds, uint64_t seed)
@@ -262,7 +262,7 @@ bool OnlineMatchHarness::AllFinished() {
   bool any = false;
   for (auto& device : devices_) {
     if (device->frozen) continue;
-    GameGUIController* game = device->game();
+    OnlineTurnController* game = device->game();
     if (!game) continue;
     any = true;
     if (!game->FinishWindowActive) return false;

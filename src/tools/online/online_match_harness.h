@@ -31,8 +31,8 @@
 
 namespace zelmora {
 
-class GameGUIController;
-class LudoGameController;
+class OnlineTurnController;
+class OnlineMoveController;
 
 // The device's app as the services see it: the harness's clock, and tasks
 // posted to the app's next frame (dropped once the app is gone).
@@ -89,8 +89,8 @@ class OnlineMatchHarness {
     engine::AppContext& app() { return headless->app(); }
     const std::string& playerId() const { return backend->PlayerId(); }
     // The match controllers of the open board, or null.
-    GameGUIController* game();
-    LudoGameController* moves();
+    OnlineTurnController* game();
+    OnlineMoveController* moves();
   };
 
   // `seed` seeds the services (new player ids, link jitter).

@@ -7,7 +7,7 @@
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "engine/scene_object.h"
-#include "match/online/game_gui_controller.h"
+#include "match/online/online_turn_controller.h"
 
 namespace zelmora {
 
@@ -25,12 +25,12 @@ void OnlineSeatDriver::Start() {
 }
 
 engine::Routine OnlineSeatDriver::Play() {
-  engine::Ref<GameGUIController> game;
+  engine::Ref<OnlineTurnController> game;
   for (;;) {
     // Looking changes nothing; what it looks for changes only with the
     // device's change count.
     co_await engine::PollNextFrame{};
-    if (!game) game = app().scene().GetComponentInChildren<GameGUIController>();
+    if (!game) game = app().scene().GetComponentInChildren<OnlineTurnController>();
     if (!game || game->FinishWindowActive || !game->AllPlayersReady) continue;
     engine::Ref<engine::Button> button(NextTap(*game));
     if (!button) continue;
@@ -40,7 +40,7 @@ engine::Routine OnlineSeatDriver::Play() {
   }
 }
 
-engine::Button* OnlineSeatDriver::NextTap(GameGUIController& game) {
+engine::Button* OnlineSeatDriver::NextTap(OnlineTurnController& game) {
   if (engine::Button* die = Tappable(game.PlayersDices[0])) return die;
   std::vector<PawnController*> highlighted;
   for (const auto& object : game.PlayersPawns[0].objectsArray)

@@ -14,7 +14,7 @@
 
 namespace zelmora {
 
-class GameGUIController;
+class OnlineTurnController;
 
 enum class SeatPolicy {
   First,   // the first highlighted pawn in seat order
@@ -36,7 +36,7 @@ class OnlineSeatDriver : public engine::Component {
  private:
   engine::Routine Play();
   // The button to tap next: the local die, or a highlighted pawn.
-  engine::Button* NextTap(GameGUIController& game);
+  engine::Button* NextTap(OnlineTurnController& game);
 
   SeatPolicy policy_;
   engine::Random random_;

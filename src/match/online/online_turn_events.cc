@@ -1,4 +1,4 @@
-// GameGUIController: leaving the match, the review prompt, and the room
+// OnlineTurnController: leaving the match, the review prompt, and the room
 // events the turn side receives (turn ends, finishes, chat and emojis).
 
 #include <memory>
@@ -10,7 +10,7 @@
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "match/online/emoji_animator.h"
-#include "match/online/game_gui_controller.h"
+#include "match/online/online_turn_controller.h"
 #include "platform/review_prompt.h"
 #include "progress/emoji_db.h"
 #include "rules/match_events.h"
@@ -23,7 +23,7 @@ using engine::SceneObject;
 
 // --- Leaving ------------------------------------------------------------------------
 
-void GameGUIController::LeaveGame(bool finishWindow) {
+void OnlineTurnController::LeaveGame(bool finishWindow) {
   if (iFinished && !finishWindow) {
     ShowGameFinishWindow();
     return;
@@ -51,11 +51,11 @@ void GameGUIController::LeaveGame(bool finishWindow) {
   }
 }
 
-void GameGUIController::ShowAppReviewDialog() {
+void OnlineTurnController::ShowAppReviewDialog() {
   StartRoutine(ReviewFlow());
 }
 
-engine::Routine GameGUIController::ReviewFlow() {
+engine::Routine OnlineTurnController::ReviewFlow() {
   auto* prompt = app().Get<platform::IReviewPrompt>();
   if (!prompt) {
     app().log().Warning("No review prompt on this device");
@@ -82,7 +82,8 @@ engine::Routine GameGUIController::ReviewFlow() {
 
 // --- Events -----------------------------------------------------------------------
 
-void GameGUIController::OnEvent(uint8_t code, const platform::EventPayload& payload, int sender) {
+void OnlineTurnController::OnEvent(uint8_t code, const platform::EventPayload& payload,
+                                   int sender) {
   app().log().Info("received event: " + std::to_string(code));
   if (rebuilding_) {
     if (code == Code(EnumGame::DiceRoll) || code == Code(EnumGame::PawnMove) ||
@@ -108,7 +109,8 @@ void GameGUIController::OnEvent(uint8_t code, const platform::EventPayload& payl
   }
 }
 
-void GameGUIController::ReceiveNextPlayerTurn(const platform::EventPayload& payload, int sender) {
+void OnlineTurnController::ReceiveNextPlayerTurn(const platform::EventPayload& payload,
+                                                 int sender) {
   const auto seat = DecodeNextPlayerTurn(payload);
   if (!seat) {
     app().log().Error("Ignoring NextPlayerTurn: " + seat.error);
@@ -137,10 +139,10 @@ void GameGUIController::ReceiveNextPlayerTurn(const platform::EventPayload& payl
   SetTurn();
   // The master passed the local player's expired turn: his die goes idle.
   if (s == myIndex)
-    if (IMiniGame* game = GameManager::Instance().miniGame) game->setOpponentTurn();
+    if (IMiniGame* game = GameManager::Instance().miniGame) game->DisableLocalRoll();
 }
 
-void GameGUIController::ReceiveFinishedGame(const platform::EventPayload& payload, int sender) {
+void OnlineTurnController::ReceiveFinishedGame(const platform::EventPayload& payload, int sender) {
   const auto id = DecodeFinishedGame(payload);
   if (!id) {
     app().log().Error("Ignoring FinishedGame: " + id.error);
@@ -172,7 +174,7 @@ void GameGUIController::ReceiveFinishedGame(const platform::EventPayload& payloa
   SetFinishGame(*id, false);
 }
 
-void GameGUIController::ReleaseHeldFinishes() {
+void OnlineTurnController::ReleaseHeldFinishes() {
   if (heldFinishes_.empty()) return;
   if (!FinishWindowActive && currentPlayerIndex == heldBehindSeat_ && IsSeatActive(heldBehindSeat_))
     return;
@@ -185,7 +187,8 @@ void GameGUIController::ReleaseHeldFinishes() {
   }
 }
 
-void GameGUIController::ReceiveChat(const platform::EventPayload& payload, int sender, bool emoji) {
+void OnlineTurnController::ReceiveChat(const platform::EventPayload& payload, int sender,
+                                       bool emoji) {
   std::string from;
   int index = -1;
   if (emoji) {

@@ -1,11 +1,11 @@
-#include "match/online/ludo_game_controller.h"
+#include "match/online/online_move_controller.h"
 
 #include <string>
 
 #include "board/dice_controller.h"
 #include "core/game_manager.h"
 #include "engine/app_context.h"
-#include "match/online/game_gui_controller.h"
+#include "match/online/online_turn_controller.h"
 #include "rules/match_events.h"
 
 namespace zelmora {
@@ -37,23 +37,23 @@ T NextEntry(const std::vector<T>& ring, int counter) {
 
 }  // namespace
 
-void LudoGameController::Awake() {
+void OnlineMoveController::Awake() {
   GameManager::Instance().miniGame = this;
 }
 
-void LudoGameController::Start() {
-  if (GameGui) gUIController = GameGui->GetComponent<GameGUIController>();
-  if (!gUIController) app().log().Error("LudoGameController found no GameGUIController");
+void OnlineMoveController::Start() {
+  if (GameGui) turnController = GameGui->GetComponent<OnlineTurnController>();
+  if (!turnController) app().log().Error("OnlineMoveController found no OnlineTurnController");
 }
 
-void LudoGameController::OnEnable() {
+void OnlineMoveController::OnEnable() {
   if (auto* rooms = app().Get<platform::RoomService>()) {
     rooms->AddListener(this);
     listeningTo_ = rooms;
   }
 }
 
-void LudoGameController::OnDisable() {
+void OnlineMoveController::OnDisable() {
   // The room client may have been replaced meanwhile; only the one listened
   // to is told.
   if (listeningTo_ && listeningTo_ == app().Get<platform::RoomService>())
@@ -61,36 +61,36 @@ void LudoGameController::OnDisable() {
   listeningTo_ = nullptr;
 }
 
-void LudoGameController::OnDestroy() {
+void OnlineMoveController::OnDestroy() {
   auto& manager = GameManager::Instance();
   if (manager.miniGame == this) manager.miniGame = nullptr;
 }
 
-GameDiceController* LudoGameController::DieOf(PlayerObject& seat) const {
+GameDiceController* OnlineMoveController::DieOf(PlayerObject& seat) const {
   return seat.dice ? seat.dice->GetComponent<GameDiceController>() : nullptr;
 }
 
-void LudoGameController::setMyTurn() {
-  SixStepsCount = 0;
+void OnlineMoveController::EnableLocalRoll() {
+  sixesInRow = 0;
   GameManager::Instance().diceShot = false;
   auto* die = dice.empty() || !dice[0] ? nullptr : dice[0]->GetComponent<DiceController>();
   if (die) die->EnableShot();
 }
 
-void LudoGameController::setOpponentTurn() {
-  SixStepsCount = 0;
+void OnlineMoveController::DisableLocalRoll() {
+  sixesInRow = 0;
   GameManager::Instance().diceShot = false;
   auto* die = dice.empty() || !dice[0] ? nullptr : dice[0]->GetComponent<DiceController>();
   if (die) die->DisableShot();
   Unhighlight();
 }
 
-void LudoGameController::CheckShot() {
+void OnlineMoveController::CheckShot() {
   app().log().Warning("CheckShot is not supported in online matches");
 }
 
-void LudoGameController::BotTurn(bool first) {
-  if (first) SixStepsCount = 0;
+void OnlineMoveController::ScheduleComputerRoll(bool newTurn) {
+  if (newTurn) sixesInRow = 0;
   const auto& delays = GameManager::Instance().botDelays;
   if (delays.empty()) {
     // Every device has the same (empty) script, so every device passes the
@@ -104,9 +104,9 @@ void LudoGameController::BotTurn(bool first) {
   ++botCounter;
 }
 
-void LudoGameController::RollDiceWithDelay() {
+void OnlineMoveController::RollDiceWithDelay() {
   auto& manager = GameManager::Instance();
-  if (gUIController && gUIController->FinishWindowActive) return;
+  if (turnController && turnController->FinishWindowActive) return;
   PlayerObject* seat = manager.currentPlayer.get();
   if (!seat || !seat->isBot) {
     app().log().Error("Computer roll without a computer seat to move");
@@ -129,89 +129,98 @@ void LudoGameController::RollDiceWithDelay() {
   die->RollDiceBot(value);
 }
 
-void LudoGameController::StopForRebuild(int counter) {
+void OnlineMoveController::StopForRebuild(int counter) {
   CancelInvoke("RollDiceWithDelay");
-  CancelInvoke("sendFinishTurnWithDelay");
+  CancelInvoke("PassTurn");
   StopAllRoutines();
   Unhighlight();
-  botPawns.clear();
-  nextShotPossible = false;
-  SixStepsCount = 0;
+  movablePawns.clear();
+  rollsAgain = false;
+  sixesInRow = 0;
   botCounter = counter;
 }
 
-void LudoGameController::OfferRollAgain(int value, int sixesBefore) {
+void OnlineMoveController::OfferRollAgain(int value, int sixesBefore) {
   auto* die = dice.empty() || !dice[0] ? nullptr : dice[0]->GetComponent<DiceController>();
   if (!die) return;
   die->DisableShot();
-  SixStepsCount = sixesBefore;
+  sixesInRow = sixesBefore;
   die->steps = value;
   // Shows the face, restarts the clock and runs the move offer.
   die->SetDiceValue();
 }
 
-void LudoGameController::SendFinishTurn(PassReason reason) {
-  if (gUIController) gUIController->SendFinishTurn(reason);
+void OnlineMoveController::SendFinishTurn(PassReason reason) {
+  if (turnController) turnController->SendFinishTurn(reason);
 }
 
-void LudoGameController::PauseTimers() {
-  if (gUIController) gUIController->PauseTimers();
+void OnlineMoveController::PauseTimers() {
+  if (turnController) turnController->PauseTimers();
 }
 
-void LudoGameController::restartTimer() {
-  if (gUIController) gUIController->restartTimer();
+void OnlineMoveController::restartTimer() {
+  if (turnController) turnController->restartTimer();
 }
 
-void LudoGameController::Unhighlight() {
+void OnlineMoveController::Unhighlight() {
   for (const auto* group : {&Pawns1, &Pawns2, &Pawns3, &Pawns4})
     for (const auto& pawn : *group)
       if (pawn) pawn->Highlight(false);
 }
 
-void LudoGameController::OnSeatFinished(int seat) {
-  if (gUIController) gUIController->FinishedGame(seat);
+void OnlineMoveController::OnSeatFinished(int seat) {
+  if (turnController) turnController->FinishedGame(seat);
 }
 
-int LudoGameController::CurrentSeatIndex() const {
-  return gUIController ? gUIController->currentPlayerIndex : 0;
+void OnlineMoveController::RollAgain(DiceController& die) {
+  if (turnController)
+    turnController->RollAgain(die);
+  else
+    die.EnableShot();
 }
 
-void LudoGameController::Raise(uint8_t code, const platform::EventPayload& payload) {
+int OnlineMoveController::CurrentSeatIndex() const {
+  return turnController ? turnController->currentPlayerIndex : 0;
+}
+
+void OnlineMoveController::Raise(uint8_t code, const platform::EventPayload& payload) {
   auto* rooms = app().Get<platform::RoomService>();
   if (!rooms || !rooms->InRoom()) return;
   if (!rooms->RaiseEvent(code, payload, OptionsFor(code)))
     app().log().Error("Could not send event " + std::to_string(code));
 }
 
-void LudoGameController::RaiseDiceRoll(const std::string& text) {
+void OnlineMoveController::RaiseDiceRoll(const DiceRollEvent& roll) {
   if (GameManager::Instance().CurrentSeatIsComputer()) return;
-  const auto roll = DecodeDiceRoll(platform::EventPayload(text));
-  if (!roll) {
-    app().log().Error("Not sending a roll that does not encode: " + roll.error);
-    return;
-  }
-  Raise(Code(EnumGame::DiceRoll), EncodeDiceRoll(*roll));
+  if (!IsSendable(RollEvent{roll.seat, roll.value}, "roll")) return;
+  Raise(Code(EnumGame::DiceRoll), EncodeDiceRoll(roll));
 }
 
-void LudoGameController::RaisePawnMove(const std::string& text) {
+void OnlineMoveController::RaisePawnMove(const PawnMoveEvent& move) {
   // The base-exit rule moves a computer seat's pawn as a local move; every
   // device plays that move itself, so it is never announced.
   if (GameManager::Instance().CurrentSeatIsComputer()) return;
-  const auto move = DecodePawnMove(platform::EventPayload(text));
-  if (!move) {
-    app().log().Error("Not sending a move that does not encode: " + move.error);
-    return;
-  }
-  Raise(Code(EnumGame::PawnMove), EncodePawnMove(*move));
+  if (!IsSendable(MoveEvent{move.seat, move.pawn, move.value}, "move")) return;
+  Raise(Code(EnumGame::PawnMove), EncodePawnMove(move));
 }
 
-void LudoGameController::OnEvent(uint8_t code, const platform::EventPayload& payload, int sender) {
+bool OnlineMoveController::IsSendable(const MatchEvent& event, const char* what) const {
+  if (!turnController) return true;
+  const Refusal refusal = turnController->MatchOnBoard().CheckSender(event, EventSender::Local());
+  if (refusal == Refusal::None) return true;
+  app().log().Error(std::string("Not sending a ") + what + ": " +
+                    std::string(RefusalName(refusal)));
+  return false;
+}
+
+void OnlineMoveController::OnEvent(uint8_t code, const platform::EventPayload& payload,
+                                   int sender) {
   const char* name = GameEventName(code);
   app().log().Info(std::string("Received event Ludo: ") + (name ? name : std::to_string(code)));
   if (!name) return;
   // The room's history after a rejoin: the turn side rebuilds the board.
-  if (gUIController && gUIController->Rebuilding()) return;
-  if (!gUIController || gUIController->playerObjects.empty()) {
+  if (turnController && turnController->Rebuilding()) return;
+  if (!turnController || turnController->playerObjects.empty()) {
     app().log().Error(std::string("Ignoring ") + name + ": the match is not set up");
     return;
   }
@@ -228,10 +237,10 @@ void LudoGameController::OnEvent(uint8_t code, const platform::EventPayload& pay
   }
 }
 
-PlayerObject* LudoGameController::AcceptedSeat(const MatchEvent& event, int seat, int sender,
-                                               const char* what) const {
+PlayerObject* OnlineMoveController::AcceptedSeat(const MatchEvent& event, int seat, int sender,
+                                                 const char* what) const {
   const ApplyResult result =
-      gUIController->MatchOnBoard().Apply(event, gUIController->SenderOf(sender));
+      turnController->MatchOnBoard().Apply(event, turnController->SenderOf(sender));
   if (!result.accepted()) {
     const std::string line = std::string("Ignoring ") + what + " for seat " + std::to_string(seat) +
                              ": " + std::string(RefusalName(result.refusal));
@@ -243,15 +252,15 @@ PlayerObject* LudoGameController::AcceptedSeat(const MatchEvent& event, int seat
       app().log().Error(line);
     return nullptr;
   }
-  return gUIController->playerObjects[seat].get();
+  return turnController->playerObjects[seat].get();
 }
 
-PawnController* LudoGameController::PawnOf(PlayerObject& seat, int pawn) const {
+PawnController* OnlineMoveController::PawnOf(PlayerObject& seat, int pawn) const {
   if (pawn < 0 || pawn >= static_cast<int>(seat.pawns.size()) || !seat.pawns[pawn]) return nullptr;
   return seat.pawns[pawn]->GetComponent<PawnController>();
 }
 
-void LudoGameController::ReceiveDiceRoll(const platform::EventPayload& payload, int sender) {
+void OnlineMoveController::ReceiveDiceRoll(const platform::EventPayload& payload, int sender) {
   const auto roll = DecodeDiceRoll(payload);
   if (!roll) {
     app().log().Error("Ignoring DiceRoll: " + roll.error);
@@ -273,7 +282,7 @@ void LudoGameController::ReceiveDiceRoll(const platform::EventPayload& payload, 
   die->RollDiceStart(roll->value);
 }
 
-void LudoGameController::ReceivePawnMove(const platform::EventPayload& payload, int sender) {
+void OnlineMoveController::ReceivePawnMove(const platform::EventPayload& payload, int sender) {
   const auto move = DecodePawnMove(payload);
   if (!move) {
     app().log().Error("Ignoring PawnMove: " + move.error);
@@ -289,10 +298,10 @@ void LudoGameController::ReceivePawnMove(const platform::EventPayload& payload, 
     return;
   }
   steps = move->value;
-  pawn->MakeMovePC();
+  pawn->PlayOtherMove();
 }
 
-void LudoGameController::ReceivePawnRemove(const platform::EventPayload& payload, int sender) {
+void OnlineMoveController::ReceivePawnRemove(const platform::EventPayload& payload, int sender) {
   const auto remove = DecodePawnRemove(payload);
   if (!remove) {
     app().log().Error("Ignoring PawnRemove: " + remove.error);

@@ -1,4 +1,4 @@
-// GameGUIController: finishing and payment, the end of the match, and the
+// OnlineTurnController: finishing and payment, the end of the match, and the
 // players who leave the room.
 
 #include <algorithm>
@@ -12,7 +12,7 @@
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "engine/tweens.h"
-#include "match/online/game_gui_controller.h"
+#include "match/online/online_turn_controller.h"
 #include "match/player_avatar_controller.h"
 #include "online/online_manager.h"
 #include "rules/match_events.h"
@@ -24,7 +24,7 @@ namespace zelmora {
 using engine::Ref;
 using engine::SceneObject;
 
-int GameGUIController::GetPlayerPosition(const std::string& id) const {
+int OnlineTurnController::GetPlayerPosition(const std::string& id) const {
   for (size_t seat = 0; seat < playerObjects.size(); ++seat)
     if (playerObjects[seat]->id == id) return static_cast<int>(seat);
   return -1;
@@ -32,13 +32,13 @@ int GameGUIController::GetPlayerPosition(const std::string& id) const {
 
 // --- Finishing -------------------------------------------------------------------
 
-void GameGUIController::FinishedGame(int seat) {
+void OnlineTurnController::FinishedGame(int seat) {
   if (seat < 0 || seat >= static_cast<int>(playerObjects.size())) return;
   const std::string& id = playerObjects[seat]->id;
   SetFinishGame(id, id == myId);
 }
 
-void GameGUIController::SetFinishGame(const std::string& id, bool me) {
+void OnlineTurnController::SetFinishGame(const std::string& id, bool me) {
   if (me && iFinished) return;
   if (FinishWindowActive) return;
   const int seat = GetPlayerPosition(id);
@@ -73,7 +73,7 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
   ReleaseHeldFinishes();
 }
 
-void GameGUIController::MarkSeatFinished(int seat) {
+void OnlineTurnController::MarkSeatFinished(int seat) {
   const auto& player = playerObjects[seat];
   if (PlayerAvatarController* panel = PanelOf(seat)) {
     if (panel->Name) panel->Name->text.clear();
@@ -84,7 +84,7 @@ void GameGUIController::MarkSeatFinished(int seat) {
   if (player->dice) player->dice->SetActive(false);
 }
 
-void GameGUIController::PassFinishedSeat(int seat) {
+void OnlineTurnController::PassFinishedSeat(int seat) {
   if (playerObjects[seat]->isBot) {
     SendFinishTurn(PassReason::Landed);
     return;
@@ -119,7 +119,7 @@ void PayPlace(int place, Prizes prizes, int seatsAtStart) {
 
 }  // namespace
 
-void GameGUIController::PayLocalPlayer(int place) {
+void OnlineTurnController::PayLocalPlayer(int place) {
   // A finish replayed after a rejoin, or made again after a move lost in a
   // dropped connection, was settled the first time.
   if (paid_) {
@@ -140,7 +140,7 @@ void GameGUIController::PayLocalPlayer(int place) {
     pay(place);
 }
 
-void GameGUIController::CheckPlayersIfShouldFinishGame() {
+void OnlineTurnController::CheckPlayersIfShouldFinishGame() {
   if (FinishWindowActive) return;
   if (iFinished && GameManager::Instance().type == MyGameType::Private) {
     StopAndFinishGame();
@@ -159,7 +159,7 @@ void GameGUIController::CheckPlayersIfShouldFinishGame() {
   }
 }
 
-bool GameGUIController::CheckIfOtherPlayerIsBot() {
+bool OnlineTurnController::CheckIfOtherPlayerIsBot() {
   for (int seat = 0; seat < static_cast<int>(playerObjects.size()); ++seat) {
     PlayerAvatarController* panel = PanelOf(seat);
     if (playerObjects[seat]->isBot && panel && panel->Active) {
@@ -170,7 +170,7 @@ bool GameGUIController::CheckIfOtherPlayerIsBot() {
   return false;
 }
 
-void GameGUIController::AddBotToListOfWinners() {
+void OnlineTurnController::AddBotToListOfWinners() {
   for (int seat = 0; seat < static_cast<int>(playerObjects.size()); ++seat)
     if (playerObjects[seat]->isBot && IsSeatActive(seat)) {
       playersFinished.push_back(playerObjects[seat]);
@@ -179,7 +179,7 @@ void GameGUIController::AddBotToListOfWinners() {
     }
 }
 
-void GameGUIController::StopAndFinishGame() {
+void OnlineTurnController::StopAndFinishGame() {
   StopTimers();
   // The local player takes his place before leaving, so that the others
   // hear of it and rank him alike.
@@ -188,7 +188,7 @@ void GameGUIController::StopAndFinishGame() {
   ShowGameFinishWindow();
 }
 
-void GameGUIController::ShowGameFinishWindow() {
+void OnlineTurnController::ShowGameFinishWindow() {
   if (FinishWindowActive) return;
   FinishWindowActive = true;
   std::vector<std::shared_ptr<PlayerObject>> others;
@@ -215,7 +215,7 @@ void GameGUIController::ShowGameFinishWindow() {
 
 // --- Leavers ----------------------------------------------------------------------
 
-void GameGUIController::OnPlayerLeftRoom(const platform::RoomPlayer& player) {
+void OnlineTurnController::OnPlayerLeftRoom(const platform::RoomPlayer& player) {
   const int seat = GetPlayerPosition(player.nickname);
   if (player.is_inactive && player.connection_lost) {
     // He may come back within the room's time to live; meanwhile the master
@@ -233,13 +233,13 @@ void GameGUIController::OnPlayerLeftRoom(const platform::RoomPlayer& player) {
   CheckPlayersIfShouldFinishGame();
 }
 
-void GameGUIController::setPlayerDisconnected(int i) {
+void OnlineTurnController::setPlayerDisconnected(int i) {
   if (i < 0 || i >= static_cast<int>(playerObjects.size())) return;
   --requiredToStart;
   TakeOut(i);
 }
 
-void GameGUIController::TakeOut(int i) {
+void OnlineTurnController::TakeOut(int i) {
   if (FinishWindowActive) return;
   PlayerAvatarController* panel = PanelOf(i);
   // A seat that finished or is already out (an inactive leave followed by
@@ -264,7 +264,7 @@ void GameGUIController::TakeOut(int i) {
   }
 }
 
-void GameGUIController::OnMasterClientSwitched(const platform::RoomPlayer& newMaster) {
+void OnlineTurnController::OnMasterClientSwitched(const platform::RoomPlayer& newMaster) {
   auto* rooms = Rooms();
   if (rooms && newMaster.actor_number == rooms->LocalActorNumber())
     app().log().Info("Im new master client");

@@ -1,7 +1,7 @@
-// GameGUIController: its seats and the room, and the turns: starting them,
+// OnlineTurnController: its seats and the room, and the turns: starting them,
 // passing them, the turn clocks and the local coin label.
 
-#include "match/online/game_gui_controller.h"
+#include "match/online/online_turn_controller.h"
 
 #include <string>
 
@@ -33,45 +33,45 @@ DiceController* DieOf(const PlayerObject& seat) {
 
 }  // namespace
 
-platform::RoomService* GameGUIController::Rooms() const {
+platform::RoomService* OnlineTurnController::Rooms() const {
   return app().Get<platform::RoomService>();
 }
 
-void GameGUIController::OnEnable() {
+void OnlineTurnController::OnEnable() {
   if (auto* rooms = Rooms()) {
     rooms->AddListener(this);
     listeningTo_ = rooms;
   }
 }
 
-void GameGUIController::OnDisable() {
+void OnlineTurnController::OnDisable() {
   if (listeningTo_ && listeningTo_ == Rooms()) listeningTo_->RemoveListener(this);
   listeningTo_ = nullptr;
 }
 
-void GameGUIController::OnDestroy() {
+void OnlineTurnController::OnDestroy() {
   if (coinListener_) app().bus().RemoveListener("OnCoinValueChanged", coinListener_);
   coinListener_ = 0;
 }
 
-PlayerObject* GameGUIController::CurrentSeat() const {
+PlayerObject* OnlineTurnController::CurrentSeat() const {
   if (currentPlayerIndex < 0 || currentPlayerIndex >= static_cast<int>(playerObjects.size()))
     return nullptr;
   return playerObjects[currentPlayerIndex].get();
 }
 
-PlayerAvatarController* GameGUIController::PanelOf(int seat) const {
+PlayerAvatarController* OnlineTurnController::PanelOf(int seat) const {
   if (seat < 0 || seat >= static_cast<int>(playerObjects.size())) return nullptr;
   const auto& panel = playerObjects[seat]->AvatarObject;
   return panel ? panel->GetComponent<PlayerAvatarController>() : nullptr;
 }
 
-bool GameGUIController::IsSeatActive(int seat) const {
+bool OnlineTurnController::IsSeatActive(int seat) const {
   const PlayerAvatarController* panel = PanelOf(seat);
   return panel && panel->Active;
 }
 
-MatchState GameGUIController::MatchOnBoard() const {
+MatchState OnlineTurnController::MatchOnBoard() const {
   const auto& manager = GameManager::Instance();
   const int seats = static_cast<int>(playerObjects.size());
   MatchSetup setup;
@@ -97,7 +97,7 @@ MatchState GameGUIController::MatchOnBoard() const {
   return MatchState(setup, pawns);
 }
 
-EventSender GameGUIController::SenderOf(int actor) const {
+EventSender OnlineTurnController::SenderOf(int actor) const {
   const platform::RoomService* rooms = Rooms();
   const platform::RoomSnapshot* room = rooms ? rooms->CurrentRoom() : nullptr;
   std::string id = NicknameOf(actor);
@@ -106,7 +106,7 @@ EventSender GameGUIController::SenderOf(int actor) const {
   return EventSender::Remote(std::move(id), room && room->master_actor == actor);
 }
 
-std::string GameGUIController::NicknameOf(int actor) const {
+std::string OnlineTurnController::NicknameOf(int actor) const {
   const platform::RoomService* rooms = Rooms();
   const platform::RoomSnapshot* room = rooms ? rooms->CurrentRoom() : nullptr;
   if (const platform::RoomPlayer* player = room ? room->FindPlayer(actor) : nullptr)
@@ -115,14 +115,14 @@ std::string GameGUIController::NicknameOf(int actor) const {
   return known != actors_.end() ? known->second : std::string();
 }
 
-bool GameGUIController::IsMasterClient() const {
+bool OnlineTurnController::IsMasterClient() const {
   const platform::RoomService* rooms = Rooms();
   return rooms && rooms->InRoom() && rooms->IsMasterClient();
 }
 
 // --- Turns ---------------------------------------------------------------------
 
-void GameGUIController::setCurrentPlayerIndex(int current) {
+void OnlineTurnController::setCurrentPlayerIndex(int current) {
   const int seats = static_cast<int>(playerObjects.size());
   auto& manager = GameManager::Instance();
   // One round at most: with no seat left to play the turn stays where it is.
@@ -137,7 +137,7 @@ void GameGUIController::setCurrentPlayerIndex(int current) {
   }
 }
 
-void GameGUIController::SetTurn() {
+void OnlineTurnController::SetTurn() {
   app().log().Info("SET TURN CALLED");
   PlayerObject* current = CurrentSeat();
   if (!current) return;
@@ -157,36 +157,47 @@ void GameGUIController::SetTurn() {
         .SetLoops(-1, engine::LoopType::Yoyo);
   if (auto* observer = CurrentMatchObserver()) observer->OnTurn(currentPlayerIndex);
   if (current->id == myId)
-    SetMyTurn();
+    StartLocalPlayerTurn();
   else if (current->isBot)
-    BotTurn();
+    StartComputerTurn();
   else
-    SetOpponentTurn();
+    StartRemotePlayerTurn();
 }
 
-void GameGUIController::SetMyTurn() {
-  if (IMiniGame* game = GameManager::Instance().miniGame) game->setMyTurn();
+void OnlineTurnController::StartLocalPlayerTurn() {
+  if (IMiniGame* game = GameManager::Instance().miniGame) game->EnableLocalRoll();
   StartTimer();
 }
 
-void GameGUIController::BotTurn() {
+void OnlineTurnController::StartComputerTurn() {
   app().log().Info("Bot Turn");
   StartTimer();
-  if (IMiniGame* game = GameManager::Instance().miniGame) game->BotTurn(true);
+  if (IMiniGame* game = GameManager::Instance().miniGame) game->ScheduleComputerRoll(true);
 }
 
-void GameGUIController::SetOpponentTurn() {
+void OnlineTurnController::RollAgain(DiceController& die) {
+  const PlayerObject* current = CurrentSeat();
+  if (current && current->isBot) {
+    if (IMiniGame* game = GameManager::Instance().miniGame)
+      game->ScheduleComputerRoll(false);
+    else
+      app().log().Error("Computer seat's turn without a move controller");
+  }
+  die.EnableShot();
+}
+
+void OnlineTurnController::StartRemotePlayerTurn() {
   app().log().Info("Opponent turn");
   StartTimer();
 }
 
-void GameGUIController::BotDelay() {
+void OnlineTurnController::BotDelay() {
   setCurrentPlayerIndex(currentPlayerIndex);
   SetTurn();
   ReleaseHeldFinishes();
 }
 
-void GameGUIController::SendFinishTurn(PassReason reason) {
+void OnlineTurnController::SendFinishTurn(PassReason reason) {
   if (FinishWindowActive || ActivePlayersInRoom < 2) return;
   PlayerObject* current = CurrentSeat();
   if (!current) return;
@@ -208,10 +219,10 @@ void GameGUIController::SendFinishTurn(PassReason reason) {
   }
   setCurrentPlayerIndex(myIndex);
   SetTurn();
-  if (IMiniGame* game = GameManager::Instance().miniGame) game->setOpponentTurn();
+  if (IMiniGame* game = GameManager::Instance().miniGame) game->DisableLocalRoll();
 }
 
-void GameGUIController::SendFinishTurnByMasterClent() {
+void OnlineTurnController::PassExpiredTurnAsMaster() {
   if (FinishWindowActive || ActivePlayersInRoom < 2) return;
   PlayerObject* current = CurrentSeat();
   if (!current) return;
@@ -229,28 +240,28 @@ void GameGUIController::SendFinishTurnByMasterClent() {
   SetTurn();
 }
 
-void GameGUIController::StartTimer() {
+void OnlineTurnController::StartTimer() {
   for (auto& timer : PlayersTimers) SetShown(timer, false);
   if (PlayerObject* current = CurrentSeat()) SetShown(current->timer, true);
 }
 
-void GameGUIController::StopTimers() {
+void OnlineTurnController::StopTimers() {
   for (auto& timer : PlayersTimers) SetShown(timer, false);
 }
 
-void GameGUIController::PauseTimers() {
+void OnlineTurnController::PauseTimers() {
   PlayerObject* current = CurrentSeat();
   if (!current || !current->timer) return;
   if (auto* clock = current->timer->GetComponent<UpdatePlayerTimer>()) clock->Pause();
 }
 
-void GameGUIController::restartTimer() {
+void OnlineTurnController::restartTimer() {
   PlayerObject* current = CurrentSeat();
   if (!current || !current->timer) return;
   if (auto* clock = current->timer->GetComponent<UpdatePlayerTimer>()) clock->restartTimer();
 }
 
-void GameGUIController::OnCoinValueChanged() {
+void OnlineTurnController::OnCoinValueChanged() {
   app().log().Info("MainMenu OnCoinValueChanges");
   const int balance = GameManager::Instance().myPlayerData->GetCoins();
   if (myIndex >= 0 && myIndex < static_cast<int>(playerObjects.size()))

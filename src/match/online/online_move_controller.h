@@ -26,21 +26,21 @@
 
 namespace zelmora {
 
-class GameGUIController;
+class OnlineTurnController;
 class GameDiceController;
 
-class LudoGameController : public MoveController,
-                           public IMiniGame,
-                           public platform::RoomServiceListener {
+class OnlineMoveController : public MoveController,
+                             public IMiniGame,
+                             public platform::RoomServiceListener {
  public:
   // Board data: the dice (entry 0 is the local player's) and every pawn of
   // the board in four groups.
   std::vector<engine::Ref<engine::SceneObject>> dice;
   std::vector<engine::Ref<PawnController>> Pawns1, Pawns2, Pawns3, Pawns4;
   // Found on GameGui when the component starts.
-  engine::Ref<GameGUIController> gUIController;
+  engine::Ref<OnlineTurnController> turnController;
 
-  LudoGameController() {
+  OnlineMoveController() {
     steps = 5;
     logsPossiblePawns = true;
   }
@@ -53,12 +53,12 @@ class LudoGameController : public MoveController,
   void OnDestroy() override;
 
   // IMiniGame.
-  void setMyTurn() override;
-  void setOpponentTurn() override;
+  void EnableLocalRoll() override;
+  void DisableLocalRoll() override;
   // Not supported here; logged.
   void CheckShot() override;
   // A computer seat's roll after the script's next think time.
-  void BotTurn(bool first) override;
+  void ScheduleComputerRoll(bool newTurn) override;
   // The computer seat's roll with the script's next value.
   void RollDiceWithDelay();
 
@@ -69,9 +69,11 @@ class LudoGameController : public MoveController,
   void Unhighlight() override;
   void OnSeatFinished(int seat) override;
   int CurrentSeatIndex() const override;
+  // The turn side starts a computer seat's next roll.
+  void RollAgain(DiceController& die) override;
   // Announces the local player's roll and move (cached) to the others.
-  void RaiseDiceRoll(const std::string& text) override;
-  void RaisePawnMove(const std::string& text) override;
+  void RaiseDiceRoll(const DiceRollEvent& roll) override;
+  void RaisePawnMove(const PawnMoveEvent& move) override;
 
   // Before a rebuild of the board: nothing under way goes on (a computer
   // roll or think time, a pass in one second, the highlight); the computer
@@ -94,6 +96,9 @@ class LudoGameController : public MoveController,
   void ReceivePawnMove(const platform::EventPayload& payload, int sender);
   void ReceivePawnRemove(const platform::EventPayload& payload, int sender);
   void Raise(uint8_t code, const platform::EventPayload& payload);
+  // Whether a local roll or move names a seat, pawn and value that exist
+  // (logged when not).
+  bool IsSendable(const MatchEvent& event, const char* what) const;
 
   platform::RoomService* listeningTo_ = nullptr;
 };

@@ -7,7 +7,7 @@
 // computer seat's, an expired one as master client, or on NextPlayerTurn),
 // keeps the finishing order, pays the local player, handles leavers and
 // opens the finish window. Move selection and the roll and move events are
-// LudoGameController's, reached through GameManager.miniGame.
+// OnlineMoveController's, reached through GameManager.miniGame.
 //
 // From the moment the finish window opens nothing changes any more: turns,
 // events, disconnects and payments are ignored.
@@ -36,6 +36,7 @@
 
 namespace zelmora {
 
+class DiceController;
 class PlayerAvatarController;
 
 // One layout seat's pawn objects (a list the board layout can fill per seat).
@@ -43,10 +44,10 @@ struct SceneObjectList {
   std::vector<engine::Ref<engine::SceneObject>> objectsArray;
 };
 
-class GameGUIController : public engine::Component,
-                          public ITurnClockHost,
-                          public IMatchLeave,
-                          public platform::RoomServiceListener {
+class OnlineTurnController : public engine::Component,
+                             public ITurnClockHost,
+                             public IMatchLeave,
+                             public platform::RoomServiceListener {
  public:
   // Board data, indexed by layout seat (0 is the bottom corner, the local
   // player's).
@@ -101,9 +102,12 @@ class GameGUIController : public engine::Component,
   void setCurrentPlayerIndex(int current);
   // Shows and starts the turn of currentPlayerIndex.
   void SetTurn();
-  void SetMyTurn();
-  void SetOpponentTurn();
-  void BotTurn();
+  void StartLocalPlayerTurn();
+  void StartRemotePlayerTurn();
+  void StartComputerTurn();
+  // The current seat rolls again with `die`; a computer seat's roll starts
+  // from the bot script.
+  void RollAgain(DiceController& die);
   // A computer seat's turn passes on this device only.
   void BotDelay();
 
@@ -112,7 +116,7 @@ class GameGUIController : public engine::Component,
   // open or fewer than two seats play.
   void SendFinishTurn(PassReason reason = PassReason::Landed) override;
   // The master client passes another seat's expired turn.
-  void SendFinishTurnByMasterClent() override;
+  void PassExpiredTurnAsMaster() override;
   bool IsMasterClient() const override;
 
   // Turn clocks: only the current seat's shows.

@@ -1,4 +1,4 @@
-// GameGUIController: the match set-up when the board starts, and the
+// OnlineTurnController: the match set-up when the board starts, and the
 // readiness wait before the first turn.
 
 #include <algorithm>
@@ -7,8 +7,8 @@
 #include "board/pawn_controller.h"
 #include "core/game_manager.h"
 #include "engine/app_context.h"
-#include "match/online/game_gui_controller.h"
 #include "match/online/match_report.h"
+#include "match/online/online_turn_controller.h"
 #include "match/player_avatar_controller.h"
 #include "platform/backend.h"
 #include "progress/experience_award.h"
@@ -41,9 +41,9 @@ const char* TitleOf(MyGameType type) {
 
 }  // namespace
 
-void GameGUIController::Start() {
+void OnlineTurnController::Start() {
   auto& manager = GameManager::Instance();
-  Ref<GameGUIController> self(this);
+  Ref<OnlineTurnController> self(this);
   coinListener_ = app().bus().AddListener("OnCoinValueChanged", [self](const std::any&) {
     if (self) self->OnCoinValueChanged();
   });
@@ -85,7 +85,7 @@ void GameGUIController::Start() {
   StartRoutine(WaitForPlayers());
 }
 
-void GameGUIController::SetUpColours() {
+void OnlineTurnController::SetUpColours() {
   const ColorLayout layout = ColorLayoutFor(GameManager::Instance().gameColor);
   for (int k = 0; k < kLayoutSeats; ++k)
     for (auto& object : PlayersPawns[k].objectsArray)
@@ -98,7 +98,7 @@ void GameGUIController::SetUpColours() {
   if (ludoBoard) ludoBoard->rotation = -layout.rotation;
 }
 
-void GameGUIController::TakeStake() {
+void OnlineTurnController::TakeStake() {
   auto& manager = GameManager::Instance();
   const MyPlayerData& record = *manager.myPlayerData;
   manager.myPlayerData->UpdateUserData(
@@ -108,7 +108,7 @@ void GameGUIController::TakeStake() {
   if (auto* award = app().Get<IExperienceAward>()) award->AddOnGamePlayed();
 }
 
-void GameGUIController::BuildSeats() {
+void OnlineTurnController::BuildSeats() {
   auto& manager = GameManager::Instance();
   currentPlayerIndex = 0;
   if (auto* backend = app().Get<platform::Backend>()) myId = backend->PlayerId();
@@ -153,7 +153,7 @@ void GameGUIController::BuildSeats() {
   manager.myPlayerIndex = myIndex;
 }
 
-void GameGUIController::PlaceSeats() {
+void OnlineTurnController::PlaceSeats() {
   const int seats = static_cast<int>(playerObjects.size());
   std::array<bool, kLayoutSeats> used{};
   ActivePlayers.clear();
@@ -187,7 +187,7 @@ void GameGUIController::PlaceSeats() {
   }
 }
 
-void GameGUIController::CountReadySeats() {
+void OnlineTurnController::CountReadySeats() {
   auto& manager = GameManager::Instance();
   std::vector<std::string> present;
   if (auto* rooms = Rooms(); rooms && rooms->CurrentRoom())
@@ -211,7 +211,7 @@ void GameGUIController::CountReadySeats() {
   }
 }
 
-engine::Routine GameGUIController::WaitForPlayers() {
+engine::Routine OnlineTurnController::WaitForPlayers() {
   const auto& manager = GameManager::Instance();
   do {
     app().log().Info("Waiting for players " + std::to_string(manager.readyPlayersCount) + " - " +
@@ -222,7 +222,7 @@ engine::Routine GameGUIController::WaitForPlayers() {
   if (!FinishWindowActive) SetTurn();
 }
 
-void GameGUIController::ReportMatchStart() {
+void OnlineTurnController::ReportMatchStart() {
   MatchObserver* observer = CurrentMatchObserver();
   if (!observer) return;
   const auto& manager = GameManager::Instance();

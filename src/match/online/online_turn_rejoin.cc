@@ -1,4 +1,4 @@
-// GameGUIController: players who lose their connection and come back, and
+// OnlineTurnController: players who lose their connection and come back, and
 // this device joining its room again: the board rebuilt from the room's
 // history.
 
@@ -10,22 +10,22 @@
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "engine/tweens.h"
-#include "match/online/game_gui_controller.h"
-#include "match/online/ludo_game_controller.h"
+#include "match/online/online_move_controller.h"
+#include "match/online/online_turn_controller.h"
 #include "match/player_avatar_controller.h"
 #include "rules/match_events.h"
 #include "screens/coin_label.h"
 
 namespace zelmora {
 
-void GameGUIController::RememberPlayers() {
+void OnlineTurnController::RememberPlayers() {
   const platform::RoomService* rooms = Rooms();
   if (const platform::RoomSnapshot* room = rooms ? rooms->CurrentRoom() : nullptr)
     for (const platform::RoomPlayer& player : room->players)
       actors_[player.actor_number] = player.nickname;
 }
 
-bool GameGUIController::PresentInRoom(const std::string& id) const {
+bool OnlineTurnController::PresentInRoom(const std::string& id) const {
   const platform::RoomService* rooms = Rooms();
   const platform::RoomSnapshot* room = rooms ? rooms->CurrentRoom() : nullptr;
   if (!room) return false;
@@ -34,7 +34,7 @@ bool GameGUIController::PresentInRoom(const std::string& id) const {
   });
 }
 
-void GameGUIController::OnPlayerEnteredRoom(const platform::RoomPlayer& player) {
+void OnlineTurnController::OnPlayerEnteredRoom(const platform::RoomPlayer& player) {
   actors_[player.actor_number] = player.nickname;
   const int seat = GetPlayerPosition(player.nickname);
   if (PlayerAvatarController* panel = PanelOf(seat); panel && panel->away()) {
@@ -43,7 +43,7 @@ void GameGUIController::OnPlayerEnteredRoom(const platform::RoomPlayer& player) 
   }
 }
 
-void GameGUIController::OnJoinedRoom() {
+void OnlineTurnController::OnJoinedRoom() {
   // The match exists only once its room was joined: this is a rejoin.
   if (playerObjects.empty()) return;
   if (GameManager::Instance().type == MyGameType::VsComputer) {
@@ -57,7 +57,7 @@ void GameGUIController::OnJoinedRoom() {
   history_.clear();
 }
 
-void GameGUIController::OnCacheReplayed() {
+void OnlineTurnController::OnCacheReplayed() {
   if (!rebuilding_) return;
   rebuilding_ = false;
   const std::vector<HistoryEvent> events = std::move(history_);
@@ -65,7 +65,7 @@ void GameGUIController::OnCacheReplayed() {
   RebuildFromHistory(events);
 }
 
-void GameGUIController::RestoreSeat(int seat) {
+void OnlineTurnController::RestoreSeat(int seat) {
   PlayerObject& player = *playerObjects[seat];
   PlayerAvatarController* panel = PanelOf(seat);
   if (!panel) return;
@@ -78,7 +78,7 @@ void GameGUIController::RestoreSeat(int seat) {
   if (player.dice) player.dice->SetActive(true);
 }
 
-void GameGUIController::RebuildFromHistory(const std::vector<HistoryEvent>& events) {
+void OnlineTurnController::RebuildFromHistory(const std::vector<HistoryEvent>& events) {
   if (FinishWindowActive || playerObjects.empty()) return;
   auto& manager = GameManager::Instance();
   const int seats = static_cast<int>(playerObjects.size());
@@ -103,7 +103,7 @@ void GameGUIController::RebuildFromHistory(const std::vector<HistoryEvent>& even
   auto isOut = [&](int seat) { return match.seat(seat).status == SeatStatus::Out; };
 
   // Nothing this device had under way goes on: the history decides.
-  auto* game = dynamic_cast<LudoGameController*>(manager.miniGame);
+  auto* game = dynamic_cast<OnlineMoveController*>(manager.miniGame);
   if (game) game->StopForRebuild(history.botCounter);
   StopTimers();
   for (auto& seat : playerObjects) {
