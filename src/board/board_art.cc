@@ -121,6 +121,12 @@ const std::array<engine::Picture, 6>& DiceFacePictures(engine::AppContext& app) 
       {{0, 0}, {2, 0}, {0, 1}, {2, 1}, {0, 2}, {2, 2}},
   };
   auto faces = std::make_shared<Faces>();
+  if (app.unseen()) {
+    for (int face = 0; face < 6; ++face)
+      faces->pictures[face] = engine::MakePicture("DiceFace" + std::to_string(face + 1), 0, 0);
+    app.Set<Faces>(faces);
+    return faces->pictures;
+  }
   for (int face = 0; face < 6; ++face) {
     std::vector<uint8_t> rgba(kSize * kSize * 4, 255);
     for (int pip = 0; pip <= face; ++pip) {

@@ -268,7 +268,8 @@ Routine PawnController::MoveDelayed(Vec2 from, Vec2 to, int step, float seconds,
       if (pawn) pawn->MoveFinished();
     });
   }
-  if (prfFootStep && self.parent()) {
+  // Footprints are only ever seen.
+  if (prfFootStep && self.parent() && !app().unseen()) {
     engine::SceneObject& print = prfFootStep(*self.parent());
     print.position = from;
     print.SetAsFirstSibling();

@@ -116,6 +116,12 @@ class AppContext {
   void SendFocus(bool has_focus);
   void SendPause(bool paused);
 
+  // Nobody ever looks at this device (a simulator's): pictures it makes are
+  // named placeholders without pixels, and effects that are only seen (a
+  // pawn's footprints) are left out.
+  bool unseen() const { return unseen_; }
+  void SetUnseen(bool unseen) { unseen_ = unseen; }
+
   // Platform facilities; null means none (headless defaults are installed by
   // the headless device).
   platform::IAudioOutput* audioOutput() const { return audio_output_; }
@@ -198,6 +204,7 @@ class AppContext {
   uint64_t changes_ = 0;
   // Frames were left out since the tweens last applied their values.
   bool skipped_ = false;
+  bool unseen_ = false;
   // A device holds a handful of slots and reads some every frame: a short
   // list compared by type beats hashing the type's name.
   struct Slot {

@@ -32,13 +32,22 @@ void MatchLevelToSinks(spdlog::logger& logger) {
 }  // namespace
 
 void LogCapture::Add(LogLevel level, std::string_view text) {
+  const size_t limit = limit_.load(std::memory_order_relaxed);
+  if (limit == 0) return;
   std::lock_guard lock(mutex_);
+  if (lines_.size() >= limit) lines_.pop_front();
   lines_.push_back({level, std::string(text)});
+}
+
+void LogCapture::SetLimit(size_t limit) {
+  std::lock_guard lock(mutex_);
+  limit_.store(limit, std::memory_order_relaxed);
+  while (lines_.size() > limit) lines_.pop_front();
 }
 
 std::vector<LogLine> LogCapture::Lines() const {
   std::lock_guard lock(mutex_);
-  return lines_;
+  return {lines_.begin(), lines_.end()};
 }
 
 bool LogCapture::Contains(std::string_view fragment) const {

@@ -2,6 +2,8 @@
 // Per-device log with the three levels the game uses. Every device owns one
 // Logger; the capture keeps lines in memory so tests can assert what was said.
 
+#include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,9 +24,13 @@ struct LogLine {
 };
 
 // Lines kept in memory; thread-safe because network threads may log too.
+// It keeps the newest `limit` lines (kDefaultLimit unless told).
 class LogCapture {
  public:
+  static constexpr size_t kDefaultLimit = 20000;
   void Add(LogLevel level, std::string_view text);
+  // 0 keeps nothing (nobody reads the capture, as in a simulator).
+  void SetLimit(size_t limit);
   std::vector<LogLine> Lines() const;
   // True when some captured line contains `fragment`.
   bool Contains(std::string_view fragment) const;
@@ -34,7 +40,8 @@ class LogCapture {
 
  private:
   mutable std::mutex mutex_;
-  std::vector<LogLine> lines_;
+  std::deque<LogLine> lines_;
+  std::atomic<size_t> limit_{kDefaultLimit};
 };
 
 class Logger {

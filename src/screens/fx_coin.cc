@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/app_context.h"
 #include "engine/ui.h"
 
 namespace zelmora {
@@ -28,6 +29,8 @@ engine::SceneObject& FXCoinTemplate::Instantiate(engine::SceneObject& parent) co
 }
 
 engine::Picture DrawCoinPicture(int pixels) {
+  if (const auto* app = engine::AppContext::CurrentOrNull(); app && app->unseen())
+    return engine::MakePicture("FXCoin", 0, 0);
   pixels = std::max(pixels, 8);
   const Rgb rim{0.72f, 0.45f, 0.05f}, face{1.0f, 0.79f, 0.22f}, light{1.0f, 0.95f, 0.65f},
       ring{0.86f, 0.58f, 0.10f};

@@ -52,7 +52,9 @@ MatchResult PlayMatch(const SimOptions& options, int game) {
   auto& app = device.app();
   engine::AppContext::Scope scope(app);
   app.log().SetStderrLevel(engine::LogLevel::Error);
-  // Nobody listens to a simulated match.
+  // Nobody reads its log but on stderr, looks at it or listens to it.
+  app.log().capture().SetLimit(0);
+  app.SetUnseen(true);
   app.prefs().SetInt(std::string(GameConfig::MusicKey), 0);
   app.prefs().SetInt(std::string(GameConfig::SoundsKey), 0);
   auto trace = std::make_shared<MatchTrace>(app.clock(), result.seed,

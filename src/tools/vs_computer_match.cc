@@ -40,10 +40,14 @@ MatchResult PlayVsComputerMatch(const SimOptions& options, int game) {
   result.game = game;
   result.seed = options.seed + static_cast<uint64_t>(game);
   OnlineMatchHarness world(options.frameSeconds, result.seed);
+  // Nothing a frame left out could end a step of the match early.
+  world.SetTimeJumps(true);
   auto& device = world.AddDevice("sim" + std::to_string(game), result.seed);
   auto& app = device.app();
   app.log().SetStderrLevel(engine::LogLevel::Error);
-  // Nobody listens to a simulated match.
+  // Nobody reads its log but on stderr, looks at it or listens to it.
+  app.log().capture().SetLimit(0);
+  app.SetUnseen(true);
   app.prefs().SetInt(std::string(GameConfig::MusicKey), 0);
   app.prefs().SetInt(std::string(GameConfig::SoundsKey), 0);
   auto trace = std::make_shared<MatchTrace>(app.clock(), result.seed,

@@ -15,6 +15,9 @@ class DeviceLink {
   // Runs `task` on the device's main thread during its next frame, after the
   // tasks posted before it. Never runs it inside this call.
   virtual void Post(std::function<void()> task) = 0;
+  // Like Post, for a task that only keeps the connection's books (a
+  // keep-alive's answer) and never touches the scene.
+  virtual void PostQuiet(std::function<void()> task) { Post(std::move(task)); }
 };
 
 }  // namespace zelmora::services

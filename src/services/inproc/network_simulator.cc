@@ -1,6 +1,9 @@
 #include "services/inproc/network_simulator.h"
 
 #include <algorithm>
+#include <limits>
+
+#include <algorithm>
 
 namespace zelmora::services {
 
@@ -45,6 +48,14 @@ void NetworkSimulator::RunUntil(int64_t now_ms) {
     message.deliver(message.arrival_ms);
   }
   clock_ms_ = std::max(clock_ms_, now_ms);
+}
+
+int64_t NetworkSimulator::NextArrivalMs() const {
+  int64_t next = std::numeric_limits<int64_t>::max();
+  // First in, first out on every link: its front arrives first.
+  for (const Link& l : links_)
+    if (!l.queue.empty()) next = std::min(next, l.queue.front().arrival_ms);
+  return next;
 }
 
 size_t NetworkSimulator::Pending() const {

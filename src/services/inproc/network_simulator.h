@@ -33,6 +33,8 @@ class NetworkSimulator {
   // Arrival time of the message being delivered, else the last RunUntil time.
   int64_t clock_ms() const { return clock_ms_; }
   size_t Pending() const;
+  // Arrival time of the next message under way; none: the largest int64_t.
+  int64_t NextArrivalMs() const;
 
  private:
   struct Message {

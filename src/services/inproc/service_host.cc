@@ -96,6 +96,16 @@ void ServiceHost::Tick(int64_t now_ms) {
   network_.RunUntil(now_ms);
 }
 
+int64_t ServiceHost::NextDueMs() const {
+  int64_t due = std::min(network_.NextArrivalMs(), rooms_.NextTickDueMs());
+  for (const Device& d : devices_) {
+    if (d.connection == 0 || d.paused || !rooms_.IsOpen(d.connection)) continue;
+    due = std::min(due, d.last_keep_alive_ms + config_.keep_alive_interval_ms);
+  }
+  for (const FailingConnect& f : failing_connects_) due = std::min(due, f.at_ms);
+  return due;
+}
+
 void ServiceHost::FailConnects(int64_t now_ms) {
   std::vector<FailingConnect> due;
   std::erase_if(failing_connects_, [&](const FailingConnect& f) {
@@ -139,10 +149,16 @@ void ServiceHost::SendUp(DeviceId device, Channel channel, std::function<void(in
   network_.Send(devices_[device].up[Index(channel)], DeviceNowMs(device), std::move(work));
 }
 
-void ServiceHost::SendDown(DeviceId device, Channel channel, std::function<void()> task) {
+void ServiceHost::SendDown(DeviceId device, Channel channel, std::function<void()> task,
+                           bool quiet) {
   DeviceLink* link = devices_[device].link;
   network_.Send(devices_[device].down[Index(channel)], now_ms(),
-                [link, task = std::move(task)](int64_t) { link->Post(task); });
+                [link, quiet, task = std::move(task)](int64_t) {
+                  if (quiet)
+                    link->PostQuiet(task);
+                  else
+                    link->Post(task);
+                });
 }
 
 void ServiceHost::PostLocal(DeviceId device, std::function<void()> task) {
@@ -159,10 +175,14 @@ void ServiceHost::Deliver(ConnectionId connection, RoomNotice notice) {
   const DeviceId device = owner->second;
   // A notice for a connection the device has since replaced is lost with it.
   if (devices_[device].connection != connection) return;
-  SendDown(device, Channel::Rooms,
-           [receiver = devices_[device].receiver, connection, notice = std::move(notice)] {
-             if (auto r = receiver.lock()) r->Receive(connection, notice);
-           });
+  // A keep-alive's answer only sets the round trip.
+  const bool quiet = std::holds_alternative<room_notice::Pong>(notice);
+  SendDown(
+      device, Channel::Rooms,
+      [receiver = devices_[device].receiver, connection, notice = std::move(notice)] {
+        if (auto r = receiver.lock()) r->Receive(connection, notice);
+      },
+      quiet);
 }
 
 }  // namespace zelmora::services

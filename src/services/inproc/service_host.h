@@ -97,6 +97,9 @@ class ServiceHost : private RoomNoticeSink {
   // and keep-alive expiry. Results reach a device on its next frame.
   void Tick(int64_t now_ms);
   int64_t now_ms() const { return network_.clock_ms(); }
+  // The first time at which Tick would do anything: a keep-alive, a
+  // delivery, a failing connection, the room service's own tick.
+  int64_t NextDueMs() const;
 
   RoomServiceLogic& rooms() { return rooms_; }
   BackendLogic& backend() { return backend_; }
@@ -113,7 +116,8 @@ class ServiceHost : private RoomNoticeSink {
   // Runs `work` at the services after the device's uplink delay.
   void SendUp(DeviceId device, Channel channel, std::function<void(int64_t now_ms)> work);
   // Posts `task` to the device after the downlink delay.
-  void SendDown(DeviceId device, Channel channel, std::function<void()> task);
+  // `quiet`: the task only keeps the connection's books (DeviceLink::PostQuiet).
+  void SendDown(DeviceId device, Channel channel, std::function<void()> task, bool quiet = false);
   // Posts `task` to the device at once (local events such as a lost link).
   void PostLocal(DeviceId device, std::function<void()> task);
   // True, once per armed failure, when the call must fail.

@@ -180,6 +180,15 @@ void RoomServiceLogic::ReclaimIfIdle(Room& room, int64_t now_ms) {
   lobby_dirty_ = true;
 }
 
+int64_t RoomServiceLogic::NextTickDueMs() const {
+  if (lobby_dirty_) return std::numeric_limits<int64_t>::min();
+  // Tick walks the connections once past quiet_due_ms_, the rooms from
+  // expiry_due_ms_ on.
+  const int64_t quiet =
+      quiet_due_ms_ == std::numeric_limits<int64_t>::max() ? quiet_due_ms_ : quiet_due_ms_ + 1;
+  return std::min(quiet, expiry_due_ms_);
+}
+
 const Room* RoomServiceLogic::FindRoom(std::string_view name) const {
   return std::as_const(*directory_).Find(name);
 }

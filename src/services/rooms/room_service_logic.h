@@ -60,6 +60,9 @@ class RoomServiceLogic {
   // Ends silent connections and removes inactive players whose time to live
   // has run out.
   void Tick(int64_t now_ms);
+  // The first time at which Tick would do anything (a silence, a kept place
+  // running out, a lobby list to send); the largest int64_t when none.
+  int64_t NextTickDueMs() const;
 
   // Read-only views, for tools and tests.
   const Room* FindRoom(std::string_view name) const;

@@ -1,5 +1,6 @@
 #include "tools/online/online_match_harness.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/audio_manager.h"
@@ -244,6 +245,29 @@ void OnlineMatchHarness::Step() {
   }
 }
 
+void OnlineMatchHarness::StepToNextEvent(double until) {
+  const double room = (until - now_) / frame_ - 1;
+  long limit = room > 0 ? static_cast<long>(std::min(room, 1e9)) : 0;
+  // The host ticks at the frame's whole milliseconds, as Step does.
+  const int64_t due = host_->NextDueMs();
+  double at = now_;
+  for (long frame = 0; frame < limit; ++frame) {
+    at += frame_;
+    if (std::llround(at * 1000) >= due) {
+      limit = frame;
+      break;
+    }
+  }
+  for (auto& device : devices_)
+    if (!device->frozen && limit > 0) limit = device->app().QuietFrames(frame_, limit);
+  for (long frame = 0; frame < limit; ++frame) now_ += frame_;
+  for (auto& device : devices_) {
+    device->link->now = now_;
+    if (!device->frozen) device->app().SkipFrames(frame_, limit);
+  }
+  Step();
+}
+
 void OnlineMatchHarness::Advance(double seconds) {
   const double end = now_ + seconds - 1e-9;
   while (now_ < end) Step();
@@ -253,7 +277,10 @@ bool OnlineMatchHarness::RunUntil(const std::function<bool()>& done, double limi
   const double end = now_ + limit;
   while (!done()) {
     if (now_ >= end) return false;
-    Step();
+    if (jumps_)
+      StepToNextEvent(end);
+    else
+      Step();
   }
   return true;
 }

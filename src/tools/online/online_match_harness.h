@@ -42,6 +42,9 @@ class AppLink : public services::DeviceLink {
   void Post(std::function<void()> task) override {
     if (app) app->Post(std::move(task));
   }
+  void PostQuiet(std::function<void()> task) override {
+    if (app) app->PostQuiet(std::move(task));
+  }
   engine::AppContext* app = nullptr;
   double now = 0;
 };
@@ -118,6 +121,13 @@ class OnlineMatchHarness {
   void OpenMatch(size_t device);
 
   void Step();
+  // Time that jumps for every device and the services together: leaves out
+  // the coming frames in which no device would do anything and the services
+  // have nothing due (see AppContext::QuietFrames), short of `until`
+  // seconds, then steps one frame.
+  void StepToNextEvent(double until);
+  // RunUntil steps with StepToNextEvent.
+  void SetTimeJumps(bool jumps) { jumps_ = jumps; }
   void Advance(double seconds);
   bool RunUntil(const std::function<bool()>& done, double limit);
   double now() const { return now_; }
@@ -131,6 +141,7 @@ class OnlineMatchHarness {
  private:
   double frame_;
   double now_ = 0;
+  bool jumps_ = false;
   // Links first, then the host, then the devices: destroyed in reverse.
   std::vector<std::unique_ptr<AppLink>> links_;
   std::unique_ptr<services::ServiceHost> host_;
