@@ -26,29 +26,36 @@ extern "C" void RequestStop(int) {
   stopRequested.store(true);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  using zelmora::PlayPolicy;
-  zelmora::SimOptions options;
+// What the command line asks for: the options of the simulations and the
+// texts and switches they are derived from.
+struct CommandLine {
+  zelmora::SimOptions sim;
+  zelmora::OnlineSimOptions net;
   std::string mode = "classic", policy = "smart", type = "pass-play", tracePath;
-  CLI::App cli{"Plays pass-and-play or computer matches of Zelmora headless and summarises them."};
-  cli.add_option("--type", type, "pass-play, or vs-computer: one seat against computer players")
+  std::string kind = "random", privateRole = "host";
+  bool online = false;
+  bool benchSignature = false;
+};
+
+// Registers every option of zelmora-sim on `cli`, writing into `line`.
+void AddOptions(CLI::App& cli, CommandLine& line) {
+  zelmora::SimOptions& options = line.sim;
+  zelmora::OnlineSimOptions& net = line.net;
+  cli.add_option("--type", line.type,
+                 "pass-play, or vs-computer: one seat against computer players")
       ->check(CLI::IsMember({"pass-play", "vs-computer"}));
   cli.add_option("--games", options.games, "Matches to play (with --online, 0: no limit)")
       ->check(CLI::Range(0, 100000000));
   cli.add_option("--players", options.players, "Players per match")->check(CLI::Range(2, 4));
-  cli.add_option("--mode", mode, "Board")->check(CLI::IsMember({"classic", "mini"}));
+  cli.add_option("--mode", line.mode, "Board")->check(CLI::IsMember({"classic", "mini"}));
   cli.add_option("--seed", options.seed, "Seed of the first match; match i uses seed + i");
-  cli.add_option("--trace", tracePath, "Write every match's trace as JSON Lines to this file");
+  cli.add_option("--trace", line.tracePath, "Write every match's trace as JSON Lines to this file");
   cli.add_option("--jobs", options.jobs, "Threads playing matches")->check(CLI::Range(1, 256));
-  cli.add_option("--policy", policy, "How the players choose a pawn")
+  cli.add_option("--policy", line.policy, "How the players choose a pawn")
       ->check(CLI::IsMember({"first", "random", "smart"}));
   cli.add_option("--frame", options.frameSeconds, "Seconds of a frame")
       ->check(CLI::Range(0.001, 1.0));
-  bool online = false;
-  zelmora::OnlineSimOptions net;
-  cli.add_flag("--online", online,
+  cli.add_flag("--online", line.online,
                "Random online matches on a game server, in real time (one device)");
   cli.add_option("--server", net.server,
                  "With --online: the game server, ws://HOST:PORT; none starts one in the process");
@@ -65,10 +72,10 @@ int main(int argc, char** argv) {
   cli.add_option("--start-at", net.startAtMs,
                  "With --online: wall clock (ms since the epoch) to wait for, once logged in, "
                  "before the first search");
-  std::string kind = "random", privateRole = "host";
-  cli.add_option("--kind", kind, "With --online: random, private (two devices by code) or computer")
+  cli.add_option("--kind", line.kind,
+                 "With --online: random, private (two devices by code) or computer")
       ->check(CLI::IsMember({"random", "private", "computer"}));
-  cli.add_option("--private-role", privateRole,
+  cli.add_option("--private-role", line.privateRole,
                  "With --kind private: host (creates the rooms) or guest (joins them)")
       ->check(CLI::IsMember({"host", "guest"}));
   cli.add_option("--code-file", net.codeFile,
@@ -78,55 +85,59 @@ int main(int argc, char** argv) {
   cli.add_flag("--keep-going", net.keepGoing,
                "With --online: a match or search that fails is reported and the next one starts");
   cli.add_option("--log", net.logFile, "With --online: also write the device's log to this file");
-  bool benchSignature = false;
-  cli.add_flag("--bench-signature", benchSignature,
+  cli.add_flag("--bench-signature", line.benchSignature,
                "Play the fixed bench set and print its signature (a digest of the traces)");
-  CLI11_PARSE(cli, argc, argv);
-  if (benchSignature) {
-    const zelmora::BenchSignature signature = zelmora::ComputeBenchSignature(options.jobs);
-    std::fputs(
-        fmt::format("bench signature: {} ({} matches, {} rolls)\n",
-                    zelmora::FormatDigest(signature.digest), signature.matches, signature.rolls)
-            .c_str(),
-        stdout);
-    return signature.unfinished > 0 ? 2 : 0;
-  }
-  if (options.games == 0 && !online) {
-    std::fputs("zelmora-sim: --games 0 needs --online\n", stderr);
+}
+
+// Plays the fixed bench set and prints its signature; 2 when a match of it
+// did not finish.
+int RunBenchSignature(const CommandLine& line) {
+  const zelmora::BenchSignature signature = zelmora::ComputeBenchSignature(line.sim.jobs);
+  std::fputs(
+      fmt::format("bench signature: {} ({} matches, {} rolls)\n",
+                  zelmora::FormatDigest(signature.digest), signature.matches, signature.rolls)
+          .c_str(),
+      stdout);
+  return signature.unfinished > 0 ? 2 : 0;
+}
+
+// The online run: one device's matches against a game server, stopped by
+// SIGTERM or SIGINT; 1 for options that do not fit, 2 when the run failed.
+int RunOnline(const CLI::App& cli, CommandLine& line) {
+  const zelmora::SimOptions& options = line.sim;
+  zelmora::OnlineSimOptions& net = line.net;
+  net.games = options.games;
+  net.seed = options.seed;
+  net.kind = line.kind == "private"    ? zelmora::OnlineSimKind::Private
+             : line.kind == "computer" ? zelmora::OnlineSimKind::Computer
+                                       : zelmora::OnlineSimKind::Random;
+  net.privateHost = line.privateRole == "host";
+  if (net.kind == zelmora::OnlineSimKind::Private && net.codeFile.empty()) {
+    std::fputs("zelmora-sim: --kind private needs --code-file\n", stderr);
     return 1;
   }
+  if (cli.count("--players")) net.players = options.players;
+  // SIGTERM or SIGINT ends the run: the running match is given up and the
+  // report still follows.
+  net.stop = &stopRequested;
+  std::signal(SIGTERM, RequestStop);
+  std::signal(SIGINT, RequestStop);
+  // Online defaults: the small board and 30 frames a second.
+  if (cli.count("--mode")) net.mode = options.mode;
+  if (cli.count("--frame")) net.frameSeconds = options.frameSeconds;
+  const zelmora::OnlineSimReport report = zelmora::RunOnlineSimulation(net);
+  std::fputs(report.Format().c_str(), stdout);
+  std::fputs(report.FormatJson().c_str(), stdout);
+  std::fflush(stdout);
+  return report.error.empty() ? 0 : 2;
+}
 
-  options.type =
-      type == "vs-computer" ? zelmora::MyGameType::VsComputer : zelmora::MyGameType::PassNPlay;
-  options.mode = mode == "mini" ? zelmora::MyGameMode::Mini : zelmora::MyGameMode::Classic;
-  options.policy = *zelmora::ParsePlayPolicy(policy);
-  options.trace = !tracePath.empty();
-  if (online) {
-    net.games = options.games;
-    net.seed = options.seed;
-    net.kind = kind == "private"    ? zelmora::OnlineSimKind::Private
-               : kind == "computer" ? zelmora::OnlineSimKind::Computer
-                                    : zelmora::OnlineSimKind::Random;
-    net.privateHost = privateRole == "host";
-    if (net.kind == zelmora::OnlineSimKind::Private && net.codeFile.empty()) {
-      std::fputs("zelmora-sim: --kind private needs --code-file\n", stderr);
-      return 1;
-    }
-    if (cli.count("--players")) net.players = options.players;
-    // SIGTERM or SIGINT ends the run: the running match is given up and the
-    // report still follows.
-    net.stop = &stopRequested;
-    std::signal(SIGTERM, RequestStop);
-    std::signal(SIGINT, RequestStop);
-    // Online defaults: the small board and 30 frames a second.
-    if (cli.count("--mode")) net.mode = options.mode;
-    if (cli.count("--frame")) net.frameSeconds = options.frameSeconds;
-    const zelmora::OnlineSimReport report = zelmora::RunOnlineSimulation(net);
-    std::fputs(report.Format().c_str(), stdout);
-    std::fputs(report.FormatJson().c_str(), stdout);
-    std::fflush(stdout);
-    return report.error.empty() ? 0 : 2;
-  }
+// The headless run: pass-and-play or computer matches, the summary on
+// stdout, the rate on stderr and the trace in its file; 1 when the trace
+// cannot be written, 2 when a match did not finish.
+int RunMatches(const CommandLine& line) {
+  const zelmora::SimOptions& options = line.sim;
+  const std::string& tracePath = line.tracePath;
   std::ofstream trace;
   if (options.trace) {
     trace.open(tracePath, std::ios::binary | std::ios::trunc);
@@ -159,4 +170,25 @@ int main(int argc, char** argv) {
                  .c_str(),
              stderr);
   return summary.unfinished > 0 ? 2 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Plays pass-and-play or computer matches of Zelmora headless and summarises them."};
+  CommandLine line;
+  AddOptions(cli, line);
+  CLI11_PARSE(cli, argc, argv);
+  if (line.benchSignature) return RunBenchSignature(line);
+  zelmora::SimOptions& options = line.sim;
+  if (options.games == 0 && !line.online) {
+    std::fputs("zelmora-sim: --games 0 needs --online\n", stderr);
+    return 1;
+  }
+  options.type =
+      line.type == "vs-computer" ? zelmora::MyGameType::VsComputer : zelmora::MyGameType::PassNPlay;
+  options.mode = line.mode == "mini" ? zelmora::MyGameMode::Mini : zelmora::MyGameMode::Classic;
+  options.policy = *zelmora::ParsePlayPolicy(line.policy);
+  options.trace = !line.tracePath.empty();
+  return line.online ? RunOnline(cli, line) : RunMatches(line);
 }
