@@ -555,9 +555,8 @@ void RaiseFileLimit() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  Options o;
-  CLI::App app{"zelmora-load: WebSocket load against zelmora-server on loopback"};
+// Registers every option of zelmora-load on `app`, writing into `o`.
+void AddOptions(CLI::App& app, Options& o) {
   app.add_option("--server", o.server, "ws://HOST:PORT (loopback only)");
   app.add_option("--clients", o.clients, "clients to open");
   app.add_option("--room-size", o.room_size, "players per room")->check(CLI::Range(2, 16));
@@ -577,6 +576,65 @@ int main(int argc, char** argv) {
                  "loopback source addresses 127.0.0.1..N to spread the clients over");
   app.add_option("--offset", o.offset, "first user and room number (for several load processes)");
   app.add_option("--server-pid", o.server_pid, "server process to sample for CPU and RSS");
+}
+
+// The figures of the measured seconds.
+struct Measurement {
+  double seconds = 0;  // wall seconds measured
+  ProcessSample before, after;
+  long peak_rss = 0;  // the server's, KiB
+};
+
+// Counts from zero for `o.duration_s` seconds, sampling the server
+// process each second, then tells the players to stop.
+Measurement Measure(const Options& o, Totals& totals) {
+  Measurement m;
+  totals.latency.Reset();
+  totals.delivered.store(0);
+  totals.sent.store(0);
+  m.before = SampleProcess(o.server_pid);
+  const auto measure_start = Clock::now();
+  totals.measuring.store(true);
+  m.peak_rss = m.before.rss_kib;
+  for (int s = 0; s < o.duration_s; ++s) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    m.peak_rss = std::max(m.peak_rss, SampleProcess(o.server_pid).rss_kib);
+  }
+  totals.measuring.store(false);
+  m.seconds = std::chrono::duration<double>(Clock::now() - measure_start).count();
+  m.after = SampleProcess(o.server_pid);
+  totals.stop.store(true);
+  return m;
+}
+
+// Prints the load's figures: clients, rooms, event rates, delivery
+// latency and, with a server process, its CPU and memory.
+void PrintReport(const Options& o, const Totals& totals, const Measurement& m, double ramp_s) {
+  const double seconds = m.seconds;
+  const double delivered_per_s = totals.delivered.load() / seconds;
+  std::printf("clients           %d requested, %d connected, %d seated, %d failed (ramp %.1f s)\n",
+              o.clients, totals.connected.load(), totals.seated.load(), totals.failed.load(),
+              ramp_s);
+  std::printf("rooms             %d of %d, a turn every %d ms each%s\n", Rooms(o), o.room_size,
+              o.turn_interval_ms, o.cached ? " (cached events)" : "");
+  std::printf("events            %.0f sent/s, %.0f delivered/s over %.1f s, %llu refused\n",
+              totals.sent.load() / seconds, delivered_per_s, seconds,
+              static_cast<unsigned long long>(totals.refused.load()));
+  std::printf("delivery latency  p50 %.3f ms, p99 %.3f ms, p99.9 %.3f ms (%llu samples)\n",
+              totals.latency.QuantileMs(0.5), totals.latency.QuantileMs(0.99),
+              totals.latency.QuantileMs(0.999),
+              static_cast<unsigned long long>(totals.latency.count()));
+  if (o.server_pid > 0)
+    std::printf("server            %.0f%% CPU (of one core), RSS %.1f MiB (peak %.1f MiB)\n",
+                100.0 * (m.after.cpu_seconds - m.before.cpu_seconds) / seconds,
+                m.after.rss_kib / 1024.0, m.peak_rss / 1024.0);
+  std::fflush(stdout);
+}
+
+int main(int argc, char** argv) {
+  Options o;
+  CLI::App app{"zelmora-load: WebSocket load against zelmora-server on loopback"};
+  AddOptions(app, o);
   CLI11_PARSE(app, argc, argv);
 
   const auto address = zelmora::services::net::ParseServerAddress(o.server);
@@ -641,40 +699,8 @@ int main(int argc, char** argv) {
   const double ramp_s = std::chrono::duration<double>(Clock::now() - started).count();
   std::this_thread::sleep_for(std::chrono::seconds(o.warmup_s));
 
-  totals.latency.Reset();
-  totals.delivered.store(0);
-  totals.sent.store(0);
-  const ProcessSample before = SampleProcess(o.server_pid);
-  const auto measure_start = Clock::now();
-  totals.measuring.store(true);
-  long peak_rss = before.rss_kib;
-  for (int s = 0; s < o.duration_s; ++s) {
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    peak_rss = std::max(peak_rss, SampleProcess(o.server_pid).rss_kib);
-  }
-  totals.measuring.store(false);
-  const double seconds = std::chrono::duration<double>(Clock::now() - measure_start).count();
-  const ProcessSample after = SampleProcess(o.server_pid);
-  totals.stop.store(true);
-
-  const double delivered_per_s = totals.delivered.load() / seconds;
-  std::printf("clients           %d requested, %d connected, %d seated, %d failed (ramp %.1f s)\n",
-              o.clients, totals.connected.load(), totals.seated.load(), totals.failed.load(),
-              ramp_s);
-  std::printf("rooms             %d of %d, a turn every %d ms each%s\n", Rooms(o), o.room_size,
-              o.turn_interval_ms, o.cached ? " (cached events)" : "");
-  std::printf("events            %.0f sent/s, %.0f delivered/s over %.1f s, %llu refused\n",
-              totals.sent.load() / seconds, delivered_per_s, seconds,
-              static_cast<unsigned long long>(totals.refused.load()));
-  std::printf("delivery latency  p50 %.3f ms, p99 %.3f ms, p99.9 %.3f ms (%llu samples)\n",
-              totals.latency.QuantileMs(0.5), totals.latency.QuantileMs(0.99),
-              totals.latency.QuantileMs(0.999),
-              static_cast<unsigned long long>(totals.latency.count()));
-  if (o.server_pid > 0)
-    std::printf("server            %.0f%% CPU (of one core), RSS %.1f MiB (peak %.1f MiB)\n",
-                100.0 * (after.cpu_seconds - before.cpu_seconds) / seconds, after.rss_kib / 1024.0,
-                peak_rss / 1024.0);
-  std::fflush(stdout);
+  const Measurement measured = Measure(o, totals);
+  PrintReport(o, totals, measured, ramp_s);
   for (auto& io : ios) io->stop();
   for (auto& t : threads) t.join();
   return totals.failed.load() > 0 ? 2 : 0;
