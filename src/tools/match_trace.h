@@ -2,7 +2,10 @@
 // The match trace: one JSON object per line for each thing the match
 // controller, the dice and the pawns report (a match observer), each line
 // stamped with the device's simulated time "t" in seconds. Also counts what
-// the simulator summarises, whether or not lines are written.
+// the simulator summarises, whether or not lines are written, and applies
+// every reported roll, move, finish and pass to a MatchState under strict
+// turn order: whatever the board did that the rules refuse, or reported
+// otherwise than the match state has it, is listed as a disagreement.
 //
 //   {"ev":"match","type":"PassNPlay","mode":"Classic","seed":1,"seats":[…],
 //    "first":0,"paths":[[…],…],"safe":[…],"t":0.033}
@@ -14,11 +17,13 @@
 //   {"ev":"end","order":[0,2,1,3],"t":…}
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "board/match_observer.h"
 #include "engine/clock.h"
+#include "rules/match_state.h"
 
 namespace zelmora {
 
@@ -41,9 +46,15 @@ class MatchTrace : public MatchObserver {
   bool ended() const { return ended_; }
   // Seats in finishing order, as the end reported them.
   const std::vector<int>& order() const { return order_; }
+  // What the board reported and the match state did not accept or has
+  // otherwise, in the order it happened.
+  const std::vector<std::string>& disagreements() const { return disagreements_; }
 
  private:
   void Line(const std::string& body);
+  // Applies a reported event to the match state; a refusal is a disagreement.
+  ApplyResult Check(const MatchEvent& event, const char* what);
+  void Disagree(std::string what);
 
   const engine::Clock& clock_;
   uint64_t seed_;
@@ -51,6 +62,9 @@ class MatchTrace : public MatchObserver {
   int rolls_ = 0;
   bool ended_ = false;
   std::vector<int> order_;
+  std::optional<MatchState> match_;
+  MatchEffects lastMove_;
+  std::vector<std::string> disagreements_;
 };
 
 }  // namespace zelmora

@@ -83,6 +83,7 @@ MatchResult PlayMatch(const SimOptions& options, int game) {
 
   result.finished = trace->ended();
   result.rolls = trace->rolls();
+  result.disagreements = trace->disagreements();
   result.seconds = app.clock().time() - start;
   result.order = trace->order();
   return result;

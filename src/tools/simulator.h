@@ -52,6 +52,8 @@ struct MatchResult {
   double seconds = 0;      // simulated, from the start tap to the finish window
   std::vector<int> order;  // seats in finishing order
   std::string trace;       // JSON Lines, when asked for
+  // What the board did that the match state refused or has otherwise.
+  std::vector<std::string> disagreements;
 };
 
 // Plays match `game` of a run from the main menu to the finish window.

@@ -90,6 +90,7 @@ MatchResult PlayVsComputerMatch(const SimOptions& options, int game) {
 
   result.finished = trace->ended();
   result.rolls = trace->rolls();
+  result.disagreements = trace->disagreements();
   result.seconds = world.now() - start;
   result.order = trace->order();
   return result;

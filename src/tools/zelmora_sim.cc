@@ -152,6 +152,8 @@ int RunMatches(const CommandLine& line) {
   zelmora::RunSimulation(options, [&](zelmora::MatchResult& result) {
     summary.Add(result, options.players);
     if (options.trace) trace << result.trace;
+    for (const std::string& what : result.disagreements)
+      std::fprintf(stderr, "zelmora-sim: match %d: %s\n", result.game, what.c_str());
   });
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -31,6 +31,7 @@ TEST(VsComputerSimulation, MatchesEndAndReplayWhateverTheThreads) {
     EXPECT_EQ(one[i].order.size(), 4u) << i;
     EXPECT_GT(one[i].rolls, 50) << i;
     EXPECT_EQ(one[i].trace, three[i].trace) << i;
+    EXPECT_TRUE(one[i].disagreements.empty()) << one[i].disagreements.front();
     EXPECT_NE(one[i].trace.find("\"type\":\"VsComputer\""), std::string::npos);
   }
   EXPECT_NE(one[0].trace, one[1].trace);

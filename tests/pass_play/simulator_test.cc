@@ -10,6 +10,7 @@
 
 #include "rules/board.h"
 #include "rules/board_position.h"
+#include "tools/match_trace.h"
 #include "tools/simulator.h"
 
 namespace zelmora::testing {
@@ -169,7 +170,30 @@ TEST(SimulatorTest, TracesAgreeWithTheRules) {
     SCOPED_TRACE(std::to_string(c.players) + " players, " + std::string(ToString(c.mode)));
     ASSERT_TRUE(result.finished);
     CheckTraceAgainstRules(result.trace);
+    EXPECT_TRUE(result.disagreements.empty()) << result.disagreements.front();
   }
+}
+
+TEST(SimulatorTest, TheTraceListsWhatTheMatchStateRefuses) {
+  const engine::Clock clock;
+  MatchTrace trace(clock, 1, nullptr);
+  const Board board(BoardKind::Classic);
+  MatchStartInfo start{"PassNPlay", "Classic", {{"a", "A"}, {"b", "B"}}, 0, {}, {}};
+  for (int seat : {0, 2}) {
+    const auto path = board.path(seat);
+    start.paths.emplace_back(path.begin(), path.end());
+  }
+  trace.OnMatchStart(start);
+  trace.OnTurn(0);
+  trace.OnRoll(0, 6);
+  trace.OnMove(0, 1, -1, 0);
+  EXPECT_TRUE(trace.disagreements().empty());
+  trace.OnRoll(1, 3);        // not seat 1's turn
+  trace.OnMove(0, 2, 0, 4);  // no roll to play, and pawn 2 is in its base
+  trace.OnCapture(1, 0, 0);  // nothing was captured
+  ASSERT_EQ(trace.disagreements().size(), 4u);
+  EXPECT_NE(trace.disagreements()[0].find("roll by a seat not holding the turn"),
+            std::string::npos);
 }
 
 }  // namespace
