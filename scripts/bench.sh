@@ -8,6 +8,8 @@ sim="$build/src/tools/zelmora-sim"
 if [ -x "$sim" ]; then
   echo "== bench signature (pinned: $(grep -v '^#' bench/bench_signature.txt | head -n 1))"
   "$sim" --bench-signature
+  echo "== zelmora-sim"
+  bash "$(dirname "$0")/sim_bench.sh" "$sim" "" 1 200
 fi
 found=0
 while IFS= read -r exe; do

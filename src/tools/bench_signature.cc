@@ -19,15 +19,19 @@ struct Run {
   MyGameMode mode;
   int players;
   PlayPolicy policy;
+  double frameSeconds = 0.1;
 };
 
 // Ten matches of each, seeds 1 to 10: every kind of match the simulator
-// plays, small enough for a test under the sanitizers.
+// plays, at the default frame and at 1/30 s (where time jumps over the most
+// frames), small enough for a test under the sanitizers.
 constexpr std::array kRuns = {
     Run{MyGameType::PassNPlay, MyGameMode::Classic, 4, PlayPolicy::Smart},
     Run{MyGameType::PassNPlay, MyGameMode::Mini, 2, PlayPolicy::Random},
     Run{MyGameType::VsComputer, MyGameMode::Classic, 4, PlayPolicy::Smart},
     Run{MyGameType::VsComputer, MyGameMode::Mini, 3, PlayPolicy::First},
+    Run{MyGameType::PassNPlay, MyGameMode::Classic, 4, PlayPolicy::Smart, 1.0 / 30},
+    Run{MyGameType::VsComputer, MyGameMode::Classic, 4, PlayPolicy::Smart, 1.0 / 30},
 };
 constexpr int kGamesPerRun = 10;
 constexpr uint64_t kFirstSeed = 1;
@@ -45,6 +49,7 @@ BenchSignature ComputeBenchSignature(int jobs) {
     options.mode = run.mode;
     options.players = run.players;
     options.policy = run.policy;
+    options.frameSeconds = run.frameSeconds;
     options.games = kGamesPerRun;
     options.seed = kFirstSeed;
     options.trace = true;
