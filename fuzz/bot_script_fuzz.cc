@@ -10,8 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/random.h"
 #include "fuzz_check.h"
-#include "online/bot_script.h"
+#include "rules/bot_script.h"
 
 using namespace zelmora;
 

@@ -26,7 +26,7 @@
 #include "engine/ref.h"
 #include "engine/routine.h"
 #include "engine/views.h"
-#include "online/bot_script.h"
+#include "rules/bot_script.h"
 #include "platform/backend.h"
 #include "platform/room_service.h"
 

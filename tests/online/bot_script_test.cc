@@ -9,7 +9,7 @@
 #include "core/config/settings.h"
 #include "core/game_manager.h"
 #include "engine/headless/headless_device.h"
-#include "online/bot_script.h"
+#include "rules/bot_script.h"
 #include "online/online_manager.h"
 #include "online/online_texts.h"
 

@@ -1,4 +1,4 @@
-#include "online/bot_script.h"
+#include "rules/bot_script.h"
 
 #include <fmt/format.h>
 
@@ -56,35 +56,16 @@ ParsedBotScript Refuse(std::string reason) {
 
 }  // namespace
 
-std::string BotScriptGenerator::Generate(bool addDelay, float playerTime, engine::Random& random) {
-  previousStep1 = previousStep2 = forceSixCount = 0;
-  forceSixRollStep = random.Range(2, 7);
-  std::vector<std::string> values;
-  for (int i = 0; i < kBotScriptLength; ++i)
-    values.push_back(std::to_string(NextRandomStep(random)));
+std::string FormatBotScript(const std::vector<int>& values, bool addDelay, float playerTime,
+                            const std::function<float(float, float)>& drawDelay) {
+  std::vector<std::string> texts;
+  for (int value : values) texts.push_back(std::to_string(value));
   const float low = std::max(playerTime / 10, 1.5f);
   const float high = playerTime * 0.125f;
   std::vector<std::string> delays;
-  for (int i = 0; i < kBotScriptLength; ++i)
-    delays.push_back(addDelay ? fmt::format("{:.3f}", random.RangeFloat(low, high)) : kFixedDelay);
-  return Join(values) + ";" + Join(delays);
-}
-
-int BotScriptGenerator::NextRandomStep(engine::Random& random) {
-  const int value = random.Range(1, 7);
-  if (value != 6 && forceSixCount < forceSixRollStep) {
-    ++forceSixCount;
-    previousStep2 = previousStep1;
-    previousStep1 = value;
-    return value;
-  }
-  forceSixCount = 0;
-  forceSixRollStep = random.Range(2, 6);
-  previousStep2 = previousStep1;
-  previousStep1 = 6;
-  if (previousStep2 != 6) return 6;
-  previousStep1 = random.Range(2, 6);
-  return previousStep1;
+  for (size_t i = 0; i < values.size(); ++i)
+    delays.push_back(addDelay ? fmt::format("{:.3f}", drawDelay(low, high)) : kFixedDelay);
+  return Join(texts) + ";" + Join(delays);
 }
 
 ParsedBotScript ParseBotScript(std::string_view text) {
