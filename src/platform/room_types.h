@@ -135,6 +135,8 @@ enum class RoomErrorCode {
   ServiceFull,
   // The request is well formed, but the room does not let this player do it.
   NotPermitted,
+  // The server's referee refused a match event: the game's rules do not allow it.
+  RuleRefused,
 };
 
 struct RoomError {
@@ -153,8 +155,8 @@ inline const char* ToString(RoomErrorCode code) {
                                        "NotMasterClient", "InvalidTarget",
                                        "PayloadTooLarge", "EventCacheFull",
                                        "TooManyRooms",    "ServiceFull",
-                                       "NotPermitted"};
-  static_assert(std::size(kNames) == static_cast<size_t>(RoomErrorCode::NotPermitted) + 1);
+                                       "NotPermitted",    "RuleRefused"};
+  static_assert(std::size(kNames) == static_cast<size_t>(RoomErrorCode::RuleRefused) + 1);
   return kNames[static_cast<int>(code)];
 }
 

@@ -35,6 +35,9 @@ struct RoomLimits {
   // the last one went, whatever its players' time to live.
   int64_t idle_room_ttl_ms = 30 * 1000;
   int64_t max_keep_alive_ms = 60 * 60 * 1000;
+  // Match events the referee refuses from one connection in one room before
+  // it is taken out of the room as one that left.
+  int max_refused_events = 20;
 };
 
 }  // namespace zelmora::services

@@ -61,6 +61,8 @@ void RoomServiceLogic::On(Connection& c, const room_request::Create& r, int64_t)
   const std::string name = r.name.empty() ? ChooseRoomName() : r.name;
   RoomOptions options = r.options;
   options.player_ttl_ms = std::min(options.player_ttl_ms, config_.limits.max_player_ttl_ms);
+  if (referee_)
+    referee_->OnCreate(name, ClassifyRoom(options.custom_properties), options.custom_properties);
   Room& room = directory_->Add(name, options);
   EnterRoom(c, room, r.nickname, nullptr, true);
 }
@@ -135,6 +137,7 @@ void RoomServiceLogic::EnterRoom(Connection& c, Room& room, std::string nickname
     directory_->HoldPlace(c.user_id);
   }
   c.room = room.name();
+  c.refused_events = 0;
   Send(c.id, room_notice::Joined{room.Snapshot(), actor, static_cast<int>(room.cache().size())});
   for (const CachedEvent& e : room.cache())
     Send(c.id, room_notice::Event{e.code, e.payload, e.sender_actor});
@@ -216,7 +219,7 @@ void RoomServiceLogic::On(Connection& c, const room_request::SetMaster& r, int64
   SendAll(room->ActiveConnections(), room_notice::MasterSwitched{r.actor_number});
 }
 
-void RoomServiceLogic::On(Connection& c, const room_request::RaiseEvent& r, int64_t) {
+void RoomServiceLogic::On(Connection& c, const room_request::RaiseEvent& r, int64_t now) {
   Room* room = CurrentRoom(c);
   if (!room) return Refuse(c, Kind::RaiseEvent, RoomErrorCode::NotInRoom, "not in a room");
   if (auto error = CheckPayload(r.payload, config_.limits))
@@ -226,12 +229,26 @@ void RoomServiceLogic::On(Connection& c, const room_request::RaiseEvent& r, int6
                   fmt::format("the room's event cache holds its maximum of {} events",
                               config_.limits.max_cached_events_per_room));
   const int sender = room->FindByConnection(c.id)->player.actor_number;
-  CachedEvent cached{r.code, r.payload, sender};
-  if (r.add_to_cache && room->cache_bytes() + Room::CachedBytes(cached) >
-                            config_.limits.max_cached_event_bytes_per_room)
+  const RefereeVerdict verdict =
+      referee_ ? referee_->OnEvent(*room, sender, r.code, r.payload, now) : RefereeVerdict{};
+  if (verdict.action == RefereeVerdict::Action::Refuse)
+    return RefuseMatchEvent(c, verdict.error, now);
+  // What the room hears: the event as it came, or the referee's in its place
+  // (to the sender too).
+  const bool replaced = verdict.action == RefereeVerdict::Action::Replace;
+  const bool cache = replaced ? verdict.cache : r.add_to_cache;
+  CachedEvent cached = replaced ? CachedEvent{verdict.code, verdict.payload, sender}
+                                : CachedEvent{r.code, r.payload, sender};
+  if (cache && replaced && room->cache().size() >= config_.limits.max_cached_events_per_room)
+    return Refuse(c, Kind::RaiseEvent, RoomErrorCode::EventCacheFull,
+                  fmt::format("the room's event cache holds its maximum of {} events",
+                              config_.limits.max_cached_events_per_room));
+  if (cache && room->cache_bytes() + Room::CachedBytes(cached) >
+                   config_.limits.max_cached_event_bytes_per_room)
     return EndMatchOnFullCache(c, *room);
-  SendAll(room->ActiveConnections(c.id), room_notice::Event{r.code, r.payload, sender});
-  if (r.add_to_cache) room->AddToCache(std::move(cached));
+  SendAll(room->ActiveConnections(replaced ? 0 : c.id),
+          room_notice::Event{cached.code, cached.payload, sender});
+  if (cache) room->AddToCache(std::move(cached));
 }
 
 void RoomServiceLogic::EndMatchOnFullCache(const Connection& c, Room& room) {
@@ -250,6 +267,26 @@ void RoomServiceLogic::EndMatchOnFullCache(const Connection& c, Room& room) {
   room.SetVisible(false);
   SendAll(room.ActiveConnections(), room_notice::FlagsChanged{false, false});
   lobby_dirty_ = true;
+}
+
+void RoomServiceLogic::RefuseMatchEvent(Connection& c, const RoomError& error, int64_t now) {
+  // Each reason once; a stranger's stream of new reasons stops being logged.
+  constexpr size_t kMostReasonsLogged = 32;
+  if (c.refusals_logged.size() < kMostReasonsLogged &&
+      c.refusals_logged.insert(error.message).second)
+    Log(log_, LogSeverity::Warning,
+        fmt::format("room service: referee refused an event from \"{}\" (connection {}) in "
+                    "room \"{}\": {}",
+                    c.user_id, c.id, c.room, error.message));
+  Send(c.id, room_notice::RequestFailed{Kind::RaiseEvent, error});
+  if (++c.refused_events < config_.limits.max_refused_events) return;
+  Log(log_, LogSeverity::Warning,
+      fmt::format("room service: \"{}\" (connection {}) sent {} refused events; taken out of "
+                  "room \"{}\" as one that left",
+                  c.user_id, c.id, c.refused_events, c.room));
+  ExitRoom(c, false, now);
+  Send(c.id, room_notice::LeftRoom{});
+  Send(c.id, room_notice::Connected{});
 }
 
 }  // namespace zelmora::services

@@ -310,6 +310,7 @@ void RoomServiceLogic::RemoveRoomIfEmpty(const std::string& name) {
   Room* room = directory_->Find(name);
   if (!room || !room->IsEmpty()) return;
   directory_->Remove(name);
+  if (referee_) referee_->OnRemoved(name);
   lobby_dirty_ = true;
 }
 

@@ -24,6 +24,7 @@
 #include "services/rooms/room_directory.h"
 #include "services/rooms/room_limits.h"
 #include "services/rooms/room_messages.h"
+#include "services/rooms/room_referee.h"
 #include "services/service_log.h"
 
 namespace zelmora::services {
@@ -64,6 +65,10 @@ class RoomServiceLogic {
   // running out, a lobby list to send); the largest int64_t when none.
   int64_t NextTickDueMs() const;
 
+  // Lets `referee` (null: none) watch room creations and every custom event
+  // from now on; it must outlive the logic or be unset first.
+  void SetReferee(RoomReferee* referee) { referee_ = referee; }
+
   // Read-only views, for tools and tests.
   const Room* FindRoom(std::string_view name) const;
   std::vector<RoomInfo> LobbyList() const;
@@ -82,6 +87,10 @@ class RoomServiceLogic {
     std::string room;  // empty outside a room
     int64_t last_heard_ms = 0;
     int64_t keep_alive_ms = 0;
+    // Events the referee refused in the current room, and the reasons
+    // already logged for this connection.
+    int refused_events = 0;
+    std::set<std::string> refusals_logged;
   };
 
   void On(Connection& c, const room_request::Authenticate& r, int64_t now);
@@ -105,6 +114,9 @@ class RoomServiceLogic {
   void SendAll(const std::vector<ConnectionId>& connections, RoomNotice notice);
   // Logs the refusal and answers it.
   void Refuse(const Connection& c, RoomRequestKind kind, RoomErrorCode code, std::string message);
+  // Answers an event the referee refused, logging each reason once per
+  // connection; a connection that keeps sending them leaves the room.
+  void RefuseMatchEvent(Connection& c, const RoomError& error, int64_t now);
   // The common checks before a join or creation; false when refused.
   bool MayEnterRoom(const Connection& c, RoomRequestKind kind, std::string_view nickname,
                     bool new_place);
@@ -148,6 +160,7 @@ class RoomServiceLogic {
   int64_t quiet_due_ms_ = std::numeric_limits<int64_t>::min();
   int64_t expiry_due_ms_ = std::numeric_limits<int64_t>::min();
   ConnectionId next_connection_ = 1;
+  RoomReferee* referee_ = nullptr;
   bool lobby_dirty_ = false;
   uint64_t idle_rooms_reclaimed_ = 0;
   std::mt19937_64 names_;
