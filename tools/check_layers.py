@@ -19,8 +19,9 @@ import sys
 LAYERS = [
     ("platform interfaces", ["platform"]),
     ("engine, rules and services", ["engine", "rules", "services"]),
-    ("backends, configuration, catalogue tables and wire protocols",
-     ["engine/headless", "engine/sdl", "core/config", "progress/catalog", "services/net"]),
+    ("backends, configuration, catalogue tables, wire protocols and the referee",
+     ["engine/headless", "engine/sdl", "core/config", "progress/catalog", "services/net",
+      "referee"]),
     ("shared state and server", ["core", "server"]),
     ("sound, ads and catalogue components", ["audio", "ads", "progress"]),
     ("board components and menu screens", ["board", "screens"]),

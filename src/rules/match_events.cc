@@ -108,6 +108,9 @@ EventPayload EncodeEmoji(const EmojiEvent& e) {
 EventPayload EncodeNextPlayerTurn(int seat) {
   return EventPayload(static_cast<int32_t>(seat));
 }
+EventPayload EncodeRollRequest(int seat) {
+  return EventPayload(static_cast<int32_t>(seat));
+}
 EventPayload EncodeFinishedGame(const std::string& nickname) {
   return Field(nickname);
 }
@@ -173,6 +176,11 @@ Decoded<EmojiEvent> DecodeEmoji(const EventPayload& payload) {
   auto emoji = Number((*f)[0], 0, kMaxInt, "emoji index", out.error);
   if (emoji) out.event = EmojiEvent{*emoji, std::string((*f)[1])};
   return out;
+}
+
+Decoded<int> DecodeRollRequest(const EventPayload& payload) {
+  // The same form as a turn end: one seat as an integer.
+  return DecodeNextPlayerTurn(payload);
 }
 
 Decoded<int> DecodeNextPlayerTurn(const EventPayload& payload) {

@@ -31,6 +31,10 @@ enum class EnumRoomEvent : uint8_t {
   ReadyToPlay = 179,
 };
 
+// Asks the game server for a seat's roll; the server answers every device
+// of the room, the asker too, with the DiceRoll.
+constexpr uint8_t kRollRequestCode = 53;
+
 // Sent by the room owner's match board when it starts; nobody acts on it.
 constexpr uint8_t kGameStartMarkerCode = 198;
 
@@ -91,6 +95,8 @@ platform::EventPayload EncodePawnRemove(const PawnRemoveEvent& e);
 platform::EventPayload EncodeAddBot(const AddBotEvent& e);
 platform::EventPayload EncodeChat(const ChatEvent& e);
 platform::EventPayload EncodeEmoji(const EmojiEvent& e);
+// Roll request: the seat to roll for, as an integer.
+platform::EventPayload EncodeRollRequest(int seat);
 // Turn end: the seat whose turn ended, as an integer.
 platform::EventPayload EncodeNextPlayerTurn(int seat);
 // Finish: the finisher's nickname as the only field.
@@ -105,6 +111,7 @@ Decoded<AddBotEvent> DecodeAddBot(const platform::EventPayload& payload);
 Decoded<ChatEvent> DecodeChat(const platform::EventPayload& payload);
 Decoded<EmojiEvent> DecodeEmoji(const platform::EventPayload& payload);
 Decoded<int> DecodeNextPlayerTurn(const platform::EventPayload& payload);
+Decoded<int> DecodeRollRequest(const platform::EventPayload& payload);
 Decoded<std::string> DecodeFinishedGame(const platform::EventPayload& payload);
 
 // Strict decimal parse of a whole field ("-" allowed, no spaces, no "+").

@@ -144,6 +144,11 @@ class HttpSession : public Stoppable, public std::enable_shared_from_this<HttpSe
       if (method != "GET") co_return ErrorResponse(405, "MethodNotAllowed", "/metrics takes GET");
       co_return ApiResponse{200, "text/plain; version=0.0.4", state_.RenderMetrics()};
     }
+    if (path == "/stats/dice") {
+      if (method != "GET")
+        co_return ErrorResponse(405, "MethodNotAllowed", "/stats/dice takes GET");
+      co_return ApiResponse{200, "application/json", state_.dice_stats().Report()};
+    }
     if (!BackendApi::Serves(path))
       co_return ErrorResponse(404, "NotFound", fmt::format("no endpoint {}", path));
     if (path.starts_with("/v1/social/") && !LocalSocialEnabled(state_.config()))

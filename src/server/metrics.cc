@@ -44,6 +44,8 @@ std::string Metrics::Render() const {
       "Connections closed at once because the server held its maximum.", connections_refused);
   one("zelmora_events_relayed_total", "counter", "Custom events delivered to players.",
       events_relayed);
+  one("zelmora_events_refused_total", "counter",
+      "Match events the referee refused (not relayed; the sender told why).", events_refused);
   one("zelmora_notices_sent_total", "counter", "Room-service frames queued for clients.",
       notices_sent);
   one("zelmora_room_writes_total", "counter",

@@ -33,6 +33,8 @@ struct Metrics {
   std::atomic<int64_t> rooms{0};
   std::atomic<uint64_t> connections_refused{0};
   std::atomic<uint64_t> events_relayed{0};
+  // Match events the referee refused.
+  std::atomic<uint64_t> events_refused{0};
   std::atomic<uint64_t> notices_sent{0};
   // WebSocket messages written to room-service clients (a list frame
   // carries several notices).

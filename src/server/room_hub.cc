@@ -109,6 +109,11 @@ void RoomHub::Tick() {
   Flush(lock, nullptr);
 }
 
+void RoomHub::SetReferee(services::RoomReferee* referee) {
+  std::lock_guard lock(logic_mutex_);
+  logic_.SetReferee(referee);
+}
+
 bool RoomHub::IsAuthenticated(ConnectionId connection) const {
   std::lock_guard lock(logic_mutex_);
   return user_.count(connection) > 0;
@@ -168,12 +173,15 @@ void RoomHub::Flush(std::unique_lock<std::mutex>& logic, PendingWakes* wakes) {
   flushing_notices_.swap(notices_);
   logic.unlock();
   frames_.assign(flushing_notices_.size(), nullptr);
-  uint64_t events = 0;
+  uint64_t events = 0, refused = 0;
   for (Outgoing& out : flushing_) {
     std::shared_ptr<const std::string>& frame = frames_[out.notice];
     const RoomNotice& notice = flushing_notices_[out.notice];
     if (!frame) frame = std::make_shared<const std::string>(services::net::EncodeNotice(notice));
     if (std::holds_alternative<rn::Event>(notice)) ++events;
+    if (const auto* failed = std::get_if<rn::RequestFailed>(&notice);
+        failed && failed->error.code == services::RoomErrorCode::RuleRefused)
+      ++refused;
     if (out.target->Queue(frame, out.last)) {
       if (wakes)
         wakes->push_back(std::move(out.target));
@@ -183,6 +191,7 @@ void RoomHub::Flush(std::unique_lock<std::mutex>& logic, PendingWakes* wakes) {
   }
   metrics_.notices_sent.fetch_add(flushing_.size(), std::memory_order_relaxed);
   metrics_.events_relayed.fetch_add(events, std::memory_order_relaxed);
+  if (refused) metrics_.events_refused.fetch_add(refused, std::memory_order_relaxed);
   flushing_.clear();
   flushing_notices_.clear();
   frames_.clear();

@@ -70,6 +70,9 @@ class RoomHub : private services::RoomNoticeSink {
   // Keep-alive expiry and players' time to live.
   void Tick();
 
+  // Lets `referee` watch the rooms (see RoomServiceLogic::SetReferee).
+  void SetReferee(services::RoomReferee* referee);
+
   bool IsAuthenticated(ConnectionId connection) const;
   size_t RoomCount() const;
   int64_t NowMs() const { return clock_(); }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -93,6 +94,10 @@ const std::map<std::string, Setter>& Setters() {
       {"picture_threads",
        [](const Json& v, const std::string& k, ServerConfig& c) {
          c.picture_threads = static_cast<int>(Integer(v, k, 1, 64));
+       }},
+      {"seed",
+       [](const Json& v, const std::string& k, ServerConfig& c) {
+         c.seed = static_cast<uint64_t>(Integer(v, k, 0, std::numeric_limits<int64_t>::max()));
        }},
       {"tick_interval_ms", [](const Json& v, const std::string& k,
                               ServerConfig& c) { c.tick_interval_ms = Integer(v, k, 1, 10000); }},

@@ -100,6 +100,9 @@ struct ServerConfig {
   // "info", "warning" or "error".
   std::string log_level = "info";
 
+  // Seeds the room names and the referee's dice; without it every start
+  // draws its own. The same seed and the same requests give the same matches.
+  std::optional<uint64_t> seed;
   services::BackendConfig backend;
   services::RoomServiceConfig rooms;
   ServerLimits limits;

@@ -22,7 +22,7 @@ std::unique_ptr<services::BackendStore> OpenStore(const ServerConfig& config,
 ServerConfig Seeded(ServerConfig config) {
   std::random_device random;
   config.backend.seed = (uint64_t{random()} << 32) | random();
-  config.rooms.seed = (uint64_t{random()} << 32) | random();
+  config.rooms.seed = config.seed ? *config.seed : (uint64_t{random()} << 32) | random();
   return config;
 }
 
@@ -40,8 +40,11 @@ SharedState::SharedState(ServerConfig config, const std::string& signing_key, se
       backend_(config_.backend, *store_, tokens_, social_, log_),
       api_(backend_, social_, tokens_, config_.rate_limits.http_per_account, metrics_, budgets_,
            log_, clock_),
+      referee_(config_.rooms.seed ^ 0xd1ce, dice_stats_),
       rooms_(config_.rooms, tokens_, config_.rate_limits.room_per_account, metrics_, budgets_, log_,
-             clock_) {}
+             clock_) {
+  rooms_.SetReferee(&referee_);
+}
 
 std::string SharedState::RenderMetrics() const {
   std::string out = metrics_.Render();

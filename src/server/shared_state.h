@@ -9,6 +9,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "referee/dice_stats.h"
+#include "referee/match_referee.h"
 #include "server/backend_api.h"
 #include "server/budgets.h"
 #include "server/metrics.h"
@@ -46,6 +48,7 @@ class SharedState {
   // The /metrics page: the counters and the budgets' refusals.
   std::string RenderMetrics() const;
   RoomHub& rooms() { return rooms_; }
+  const referee::DiceStats& dice_stats() const { return dice_stats_; }
   // Only on the backend thread.
   BackendApi& api() { return api_; }
   int64_t NowMs() const { return clock_(); }
@@ -78,6 +81,9 @@ class SharedState {
   services::LocalSocialIdentityProvider social_;
   services::BackendLogic backend_;
   BackendApi api_;
+  // Before the hub: its logic calls the referee until it is gone.
+  referee::DiceStats dice_stats_;
+  referee::MatchReferee referee_;
   RoomHub rooms_;
 
   std::atomic<size_t> connections_{0};

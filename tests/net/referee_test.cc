@@ -1,0 +1,65 @@
+// The referee over the real network, by clients that write the frames
+// themselves: dice come from the server to every device, a refused request
+// is counted and reaches nobody, and GET /stats/dice shows every value.
+
+#include <gtest/gtest.h>
+
+#include "running_server.h"
+
+namespace zelmora::net_testing {
+namespace {
+
+TEST(RefereeOverTheNetwork, RollsComeFromTheServerAndTheStatisticsShowThem) {
+  Running s;
+  auto roller = RawPlayer(s.port(), "dice-roller");
+  auto other = RawPlayer(s.port(), "dice-other");
+  roller->Text(R"({"op":"create","name":"D1","nickname":"r","options":{"max_players":2,)"
+               R"("custom_properties":{"m":{"s":"MiniOnlineRandom500"}}}})");
+  ASSERT_TRUE(roller->NextOf("joined"));
+  other->Text(R"({"op":"join","name":"D1","nickname":"o"})");
+  ASSERT_TRUE(other->NextOf("joined"));
+  constexpr int kRolls = 30;
+  for (int i = 0; i < kRolls; ++i)
+    roller->Text(R"({"op":"raise_event","code":53,"payload":{"i":0}})");
+  for (int i = 0; i < kRolls; ++i) {
+    std::optional<Json> mine = roller->NextOf("event");
+    std::optional<Json> theirs = other->NextOf("event");
+    ASSERT_TRUE(mine && theirs) << i;
+    EXPECT_EQ((*mine)["payload"], (*theirs)["payload"]) << i;
+    EXPECT_EQ((*mine)["code"], 50);
+    const std::string text = (*mine)["payload"]["s"];
+    ASSERT_EQ(text.size(), 3u) << text;
+    EXPECT_GE(text[0], '1');
+    EXPECT_LE(text[0], '6');
+    EXPECT_EQ(text.substr(1), ";0");
+  }
+  // A request for a seat that does not exist: refused, counted, not relayed.
+  roller->Text(R"({"op":"raise_event","code":53,"payload":{"i":5}})");
+  std::optional<Json> refused = roller->NextOf("request_failed");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ((*refused)["code"], "RuleRefused");
+  EXPECT_TRUE(MetricsShow(s.port(), "zelmora_events_refused_total 1\n"));
+  other->Text(R"({"op":"ping","t":3})");
+  std::optional<Json> next = other->Next();
+  ASSERT_TRUE(next);
+  EXPECT_EQ((*next)["ev"], "pong");
+
+  const HttpReply stats = HttpCall(s.port(), http::verb::get, "/stats/dice");
+  ASSERT_EQ(stats.status, 200);
+  const Json j = Json::parse(stats.body);
+  ASSERT_EQ(j["groups"].size(), 1u) << stats.body;
+  const Json& group = j["groups"][0];
+  EXPECT_EQ(group["room_kind"], "random");
+  EXPECT_EQ(group["seat_kind"], "human");
+  EXPECT_EQ(group["rolls"], kRolls);
+  int sum = 0;
+  for (int count : group["faces"]) sum += count;
+  EXPECT_EQ(sum, kRolls);
+  EXPECT_TRUE(group["against_rule"]["p_value"].is_null());  // too few rolls to judge
+  EXPECT_EQ(j["predicted"]["human"].size(), 6u);
+  EXPECT_FALSE(j["rule"].get<std::string>().empty());
+  EXPECT_EQ(HttpCall(s.port(), http::verb::post, "/stats/dice").status, 405);
+}
+
+}  // namespace
+}  // namespace zelmora::net_testing
