@@ -16,10 +16,28 @@ void NotifyViewListeners(SceneObject& object, bool enable) {
     if (auto* l = dynamic_cast<platform::IViewEvents*>(c.get())) listeners.push_back(l);
   for (auto* l : listeners) enable ? l->OnViewEnable() : l->OnViewDisable();
 }
+
+// Puts `object` above its siblings, and each holder it sits in above the
+// holder's siblings, up to the layer under the scene: a view nested in a
+// holder would otherwise stay beneath views shown later.
+void RaiseAboveOtherViews(SceneObject& object) {
+  AppContext& app = object.app();
+  const SceneObject* layers[] = {&app.scene(), &app.persistentRoot()};
+  SceneObject* raised = &object;
+  while (raised) {
+    raised->SetAsLastSibling();
+    SceneObject* holder = raised->parent();
+    if (!holder || !holder->parent() || holder == layers[0] || holder == layers[1]) break;
+    if (holder->parent() == layers[0] || holder->parent() == layers[1]) break;
+    raised = holder;
+  }
+}
 }  // namespace
 
 void View::Awake() {
   app().views().Register(*this);
+  // A shown view covers the screen: taps never reach what lies beneath it.
+  sceneObject().blocksInput = true;
   shown_ = start_shown_;
   sceneObject().SetActive(start_shown_);
 }
@@ -33,7 +51,7 @@ void View::Show() {
   shown_ = true;
   SceneObject& object = sceneObject();
   object.SetActive(true);
-  object.SetAsLastSibling();
+  RaiseAboveOtherViews(object);
   app().tweens().KillTarget(&object);
   NotifyViewListeners(object, true);
   object.color.a = 0;
@@ -164,6 +182,12 @@ void ViewManager::HideView(const std::string& name) {
 
 void ViewManager::RegisterPopup(const std::string& name, PopupBuilder builder) {
   popups_[name] = std::move(builder);
+}
+
+std::vector<std::string> ViewManager::PopupNames() const {
+  std::vector<std::string> names;
+  for (const auto& [name, builder] : popups_) names.push_back(name);
+  return names;
 }
 
 SceneObject& ViewManager::popupLayer() {

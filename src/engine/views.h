@@ -21,7 +21,8 @@ class ViewManager;
 constexpr float kViewAnimationSeconds = 0.2f;
 
 // Marks a scene object as a named view. The view registers itself with the
-// device's view manager; it starts hidden unless `startShown`.
+// device's view manager; it starts hidden unless `startShown`. A view blocks
+// taps to everything drawn beneath it.
 class View : public Component {
  public:
   explicit View(std::string view_name, bool start_shown = false)
@@ -30,7 +31,8 @@ class View : public Component {
   void Awake() override;
   void OnDestroy() override;
 
-  // Activates the object, tells its listeners OnViewEnable, then fades in.
+  // Activates the object, raises it (and the holders it sits in) above the
+  // views shown before, tells its listeners OnViewEnable, then fades in.
   void Show();
   // Fades out, deactivates the object, then tells its listeners OnViewDisable.
   void Hide();
@@ -92,6 +94,8 @@ class ViewManager {
   // object under the popup layer.
   void RegisterPopup(const std::string& name, PopupBuilder builder);
   bool HasPopup(const std::string& name) const { return popups_.count(name) > 0; }
+  // Names of every registered popup template, sorted.
+  std::vector<std::string> PopupNames() const;
   // A fresh, not yet shown instance of template `name`; null (logged) when no
   // such template exists.
   Popup* GetPopup(const std::string& name);

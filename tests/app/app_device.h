@@ -22,6 +22,8 @@ inline constexpr const char* kPassPlayCard = "Views/viewMainMenu/MenuCanvas/Mode
 inline constexpr const char* kSetupPanel = "Views/PassPlay/Panel";
 inline constexpr const char* kFinishHome = "Views/GameOver/Panel/BtnHome";
 inline constexpr const char* kFinishReplay = "Views/GameOver/Panel/BtnReplay";
+inline constexpr const char* kDailyRewardsClose =
+    "Views/DailyRewards/viewDailyRewards/Panel/CloseWindow";
 
 class AppDevice {
  public:

@@ -98,6 +98,12 @@ TEST_F(DesktopTest, ScriptedPassAndPlayOpeningDrawsTheBoardAndQuitsCleanly) {
                              kPassPlayCard +
                              " 60\n"
                              "wait 1\n"
+                             // The daily rewards open over the menu when one is
+                             // due; closed, or missed when none is.
+                             "tap " +
+                             kDailyRewardsClose +
+                             "\n"
+                             "wait 0.5\n"
                              "tap " +
                              kPassPlayCard +
                              "\n"

@@ -17,6 +17,8 @@ Vec2 ScrollOf(const SceneObject& object) {
 
 Hit Search(SceneObject& object, const Placement& placement, const Bounds& clip, Vec2 point) {
   if (!object.activeInHierarchy() || object.destroying()) return {};
+  // What the renderer leaves out (faded away) takes no taps either.
+  if (placement.alpha <= kInvisibleAlpha) return {};
   const bool inside = clip.Contains(point) && placement.Contains(point);
   Bounds child_clip = clip;
   if (object.GetComponent<ScrollRect>()) child_clip = Intersect(clip, BoundsOf(placement));

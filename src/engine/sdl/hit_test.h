@@ -1,7 +1,8 @@
 #pragma once
 // Which object a tap lands on. The scene is searched from the top of the
 // drawing order down (last child first, children before their parent):
-// - inactive objects and their children are never hit;
+// - inactive objects and their children are never hit, nor objects faded
+//   out (world alpha at most kInvisibleAlpha, which the renderer skips);
 // - an interactive widget (Button, Toggle, InputField, Dropdown) under the
 //   point takes the tap when it is interactable and enabled; a disabled one
 //   swallows the tap, so nothing beneath it fires by surprise;
@@ -18,6 +19,9 @@ class ScrollRect;
 }  // namespace zelmora::engine
 
 namespace zelmora::engine::sdl {
+
+// Objects at or below this world alpha are neither drawn nor hit.
+constexpr float kInvisibleAlpha = 0.002f;
 
 enum class HitKind { None, Widget, Blocked };
 

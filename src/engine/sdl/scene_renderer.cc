@@ -5,6 +5,7 @@
 
 #include "engine/app_context.h"
 #include "engine/scene_object.h"
+#include "engine/sdl/hit_test.h"
 #include "engine/sdl/widget_layout.h"
 #include "engine/ui.h"
 
@@ -137,7 +138,7 @@ double SceneRenderer::repaintedShare() const {
 
 void SceneRenderer::FindOccluder(const SceneObject& object, const Placement& p,
                                  const Bounds& screen, bool plain) {
-  if (!object.activeInHierarchy() || p.alpha <= 0.002f) return;
+  if (!object.activeInHierarchy() || p.alpha <= kInvisibleAlpha) return;
   const Parts parts = PartsOf(object);
   // Below a widget the look may change (greyed, pressed): no occluder there.
   if (parts.widget) plain = false;
@@ -158,7 +159,7 @@ void SceneRenderer::FindOccluder(const SceneObject& object, const Placement& p,
 }
 
 void SceneRenderer::DrawTree(SceneObject& object, Placement p, const Bounds& clip, Look look) {
-  if (!object.activeInHierarchy() || p.alpha <= 0.002f) return;
+  if (!object.activeInHierarchy() || p.alpha <= kInvisibleAlpha) return;
   ++objects_drawn_;
   if (skipping_ && &object == occluder_) skipping_ = false;
   const Parts all = PartsOf(object);

@@ -1,0 +1,150 @@
+// Where taps land on the assembled app: in every view and popup, a tap only
+// reaches a widget the player sees at that point. A view shown from the menu
+// is drawn on top, and a view left open beneath another never takes a tap.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app_device.h"
+#include "drawn_scene.h"
+#include "engine/app_context.h"
+#include "engine/scene_object.h"
+#include "engine/sdl/placement.h"
+#include "engine/sdl/pointer_input.h"
+#include "engine/views.h"
+#include "screens/ui_manager.h"
+
+namespace zelmora::testing {
+namespace {
+
+constexpr const char* kSpin = "Views/viewMainMenu/MenuCanvas/Rewards/BtnSpinWheel";
+constexpr const char* kDaily = "Views/viewMainMenu/MenuCanvas/Rewards/BtnDailyRewards";
+constexpr const char* kVsComputer = "Views/viewMainMenu/MenuCanvas/Modes/BtnVsComputer";
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& line : lines) out += line + "\n";
+  return out;
+}
+
+class TapCheck : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(device_.LogInAsGuest()); }
+
+  // Lets entrances finish, then checks every tap on the screen.
+  void ExpectTapsLandOnWhatIsSeen(const std::string& state) {
+    device_.Frames(15);
+    engine::AppContext::Scope scope(device_.app());
+    const auto faults = uicheck::TapFaults(device_.app());
+    EXPECT_TRUE(faults.empty()) << state << ":\n" << Joined(faults);
+  }
+  // The centre of an object on the logical screen.
+  engine::Vec2 CentreOf(const std::string& path) {
+    engine::SceneObject* object = device_.headless().Find(path);
+    EXPECT_NE(object, nullptr) << path;
+    return object ? engine::sdl::PlacementOf(*object).position : engine::Vec2{};
+  }
+  // What the player sees on top at the centre of `path`.
+  engine::SceneObject* SeenAt(engine::Vec2 point) {
+    engine::AppContext::Scope scope(device_.app());
+    return uicheck::TopmostAt(uicheck::DrawnScene(device_.app()), point);
+  }
+  static bool Within(const engine::SceneObject* object, const engine::SceneObject& root) {
+    for (; object; object = object->parent())
+      if (object == &root) return true;
+    return false;
+  }
+  void TapAt(engine::Vec2 point) {
+    {
+      engine::AppContext::Scope scope(device_.app());
+      engine::sdl::PointerInput(device_.app()).Tap(point);
+    }
+    device_.Frames(1);
+  }
+
+  AppDevice device_;
+};
+
+TEST_F(TapCheck, EveryPopupOverTheMenu) {
+  ExpectTapsLandOnWhatIsSeen("main menu");
+  std::vector<std::string> names;
+  {
+    engine::AppContext::Scope scope(device_.app());
+    names = device_.app().views().PopupNames();
+  }
+  ASSERT_GT(names.size(), 5u);
+  for (const std::string& name : names) {
+    engine::Popup* popup = nullptr;
+    {
+      engine::AppContext::Scope scope(device_.app());
+      popup = device_.app().views().GetPopup(name);
+      ASSERT_NE(popup, nullptr) << name;
+      popup->Show();
+    }
+    ExpectTapsLandOnWhatIsSeen("popup " + name);
+    {
+      engine::AppContext::Scope scope(device_.app());
+      for (engine::Popup* open : device_.app().views().OpenPopups()) open->Close();
+    }
+    device_.Frames(15);
+  }
+}
+
+TEST_F(TapCheck, RewardViewsFromTheMenuAreDrawnOnTopAndTakeTheTaps) {
+  const struct {
+    const char* button;
+    const char* view;
+  } cases[] = {{kSpin, "viewSpinWheel"}, {kDaily, "viewDailyRewards"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.view);
+    ASSERT_TRUE(device_.Tap(c.button));
+    device_.Frames(15);
+    engine::View* view = nullptr;
+    {
+      engine::AppContext::Scope scope(device_.app());
+      view = device_.app().views().GetView(c.view);
+    }
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->isShown());
+    // Seen on top where the menu's cards are, and the cards' place is the
+    // view's: a tap there opens nothing of the menu.
+    const engine::Vec2 card = CentreOf(kVsComputer);
+    EXPECT_TRUE(Within(SeenAt(card), view->sceneObject()))
+        << (SeenAt(card) ? SeenAt(card)->path() : "nothing");
+    ExpectTapsLandOnWhatIsSeen(c.view);
+    TapAt(card);
+    device_.Frames(15);
+    {
+      engine::AppContext::Scope scope(device_.app());
+      EXPECT_FALSE(device_.Shown(UIManager::Instance().viewMatchMaking));
+    }
+    view->Hide();
+    device_.Frames(15);
+  }
+}
+
+TEST_F(TapCheck, AViewLeftOpenBeneathAMatchTakesNoTap) {
+  // The wheel stays shown while a match opens over it: the board is drawn
+  // over it, and no tap on the board reaches the wheel's buttons.
+  ASSERT_TRUE(device_.Tap(kSpin));
+  device_.Frames(15);
+  ASSERT_TRUE(device_.StartPassPlay(4, false));
+  ExpectTapsLandOnWhatIsSeen("pass-and-play board over the wheel");
+  engine::View* wheel = nullptr;
+  {
+    engine::AppContext::Scope scope(device_.app());
+    wheel = device_.app().views().GetView("viewSpinWheel");
+  }
+  ASSERT_NE(wheel, nullptr);
+  for (const char* button : {"FreeTurnButton", "PaidTurnButton", "Close"}) {
+    engine::SceneObject* object = wheel->sceneObject().FindDescendant(button);
+    ASSERT_NE(object, nullptr);
+    const engine::Vec2 at = engine::sdl::PlacementOf(*object).position;
+    EXPECT_FALSE(Within(SeenAt(at), wheel->sceneObject())) << button;
+  }
+}
+
+}  // namespace
+}  // namespace zelmora::testing
