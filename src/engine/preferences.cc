@@ -126,6 +126,10 @@ void FilePreferences::Save() {
   tmp += ".tmp";
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    // Owner-only before anything is written: the file keeps the login.
+    std::filesystem::permissions(
+        tmp, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+        std::filesystem::perm_options::replace, ec);
     out << text;
     out.flush();
     if (!out) {

@@ -59,7 +59,8 @@ class FilePreferences : public Preferences {
   explicit FilePreferences(std::filesystem::path path);
 
   // Writes to a temporary file beside the target and renames it over the
-  // target, so a crash leaves either the old or the new file.
+  // target, so a crash leaves either the old or the new file. The file is
+  // readable by its owner only (it holds the social login's credential).
   void Save() override;
 
   // `$XDG_CONFIG_HOME/zelmora/preferences.json`, or `~/.config/...`.

@@ -61,7 +61,12 @@ void OnlineManager::LoginWithFacebook() {
       [self](const platform::BackendError& error) {
         engine::LogError("Error logging in player with custom ID: " + error.message + "\n" +
                          error.details);
-        if (self) self->ShowNoInternet();
+        if (!self) return;
+        // A refused token is no network fault: the player logs in again.
+        if (error.code == platform::BackendErrorCode::InvalidSocialToken && self->socialLoginManager)
+          return self->socialLoginManager->SessionEnded(
+              "Facebook did not accept the login. Please log in again.");
+        self->ShowNoInternet();
       });
 }
 

@@ -11,6 +11,7 @@
 #include "online/online_manager.h"
 #include "online/player_search_view_controller.h"
 #include "platform/picture_downloader.h"
+#include "screens/ui_manager.h"
 
 namespace zelmora {
 
@@ -32,6 +33,28 @@ const std::string* PictureAddress(const nlohmann::json& answer) {
     node = &node->at(key);
   }
   return node->is_string() ? node->get_ptr<const std::string*>() : nullptr;
+}
+
+std::string EncodeCredential(const platform::SocialAccessToken& token) {
+  return nlohmann::json{
+      {"user_id", token.user_id}, {"token", token.token}, {"permissions", token.permissions}}
+      .dump();
+}
+
+// The kept token, or nothing when there is none or it does not read back.
+std::optional<platform::SocialAccessToken> DecodeCredential(const std::string& text) {
+  const auto json = nlohmann::json::parse(text, nullptr, false);
+  if (!json.is_object() || !json.contains("token") || !json["token"].is_string() ||
+      !json.contains("user_id") || !json["user_id"].is_string())
+    return std::nullopt;
+  platform::SocialAccessToken token;
+  token.user_id = json["user_id"].get<std::string>();
+  token.token = json["token"].get<std::string>();
+  if (json.contains("permissions") && json["permissions"].is_array())
+    for (const auto& p : json["permissions"])
+      if (p.is_string()) token.permissions.push_back(p.get<std::string>());
+  token.json = text;
+  return token;
 }
 
 }  // namespace
@@ -88,11 +111,16 @@ void SocialLoginManager::initSession() {
   const std::string loggedType = app().prefs().GetString(MyPlayerData::LoggedTypePrefKey);
   if (loggedType == "Facebook") {
     auto* social = Social();
-    const auto token = social ? social->CurrentAccessToken() : std::nullopt;
-    if (token)
-      GameManager::Instance().facebookIDMy = token->user_id;
-    else
+    auto token = social ? social->CurrentAccessToken() : std::nullopt;
+    if (!token && social) {
+      token = DecodeCredential(app().prefs().GetString(kCredentialPrefKey));
+      if (token) social->RestoreAccessToken(*token);
+    }
+    if (!token) {
       engine::LogWarning("No Facebook access token; the graph requests will be refused");
+      return SessionEnded("Your Facebook login has ended. Please log in again.");
+    }
+    GameManager::Instance().facebookIDMy = token->user_id;
     callApiToGetName();
     getMyProfilePicture();
     LoggedIn = true;
@@ -139,6 +167,7 @@ void SocialLoginManager::AuthCallback(const platform::SocialLoginResult& result)
     engine::LogInfo(token->json);
     for (const std::string& permission : token->permissions) engine::LogInfo(permission);
     app().prefs().SetString(MyPlayerData::LoggedTypePrefKey, "Facebook");
+    app().prefs().SetString(kCredentialPrefKey, EncodeCredential(*token));
     app().prefs().Save();
     initSession();
     return;
@@ -182,7 +211,12 @@ void SocialLoginManager::getMyProfilePicture() {
         if (!self) return;
         if (!result.error.empty()) {
           engine::LogError("Error retreiving image: " + result.error);
-          return;
+          if (GameManager::Instance().LinkFbAccount) {
+            UIManager::Instance().ShowMessage("PopupBtn1", "Link Account",
+                                              "Facebook did not answer. Please try again.");
+            return;
+          }
+          return self->SessionEnded("Facebook did not accept the login. Please log in again.");
         }
         const auto answer = nlohmann::json::parse(result.raw_json, nullptr, false);
         if (!answer.is_object()) {
@@ -242,6 +276,20 @@ void SocialLoginManager::startRandomGame() {
 
 void SocialLoginManager::destroy() {
   sceneObject().Destroy();
+}
+
+void SocialLoginManager::SessionEnded(const std::string& why) {
+  engine::LogWarning("Facebook session ended: " + why);
+  LoggedIn = false;
+  engine::Preferences& prefs = app().prefs();
+  prefs.DeleteKey(kCredentialPrefKey);
+  if (prefs.GetString(MyPlayerData::LoggedTypePrefKey) == "Facebook")
+    prefs.DeleteKey(MyPlayerData::LoggedTypePrefKey);
+  prefs.Save();
+  if (facebookLoginButton) facebookLoginButton->interactable = true;
+  if (guestLoginButton) guestLoginButton->interactable = true;
+  ShowLoginPanel();
+  UIManager::Instance().ShowMessage("PopupBtn1", "Login", why);
 }
 
 void SocialLoginManager::HideLinkButton() {

@@ -45,8 +45,9 @@ class SocialLoginManager : public engine::Component {
   void Start() override;
 
   // Logs "FbManager init session", then by the stored "LoggedType":
-  // "Facebook" asks for the name and the picture (which goes on to the
-  // backend) and sets LoggedIn; "Google" only logs "FB Manager Google Login
+  // "Facebook" takes the kept token when the SDK has none (none kept: the
+  // session has ended), asks for the name and the picture (which goes on to
+  // the backend) and sets LoggedIn; "Google" only logs "FB Manager Google Login
   // Called"; "Guest" logs in as a guest; anything else waits for the player.
   void initSession();
   // The login view's Facebook button: a login that does not link.
@@ -58,7 +59,7 @@ class SocialLoginManager : public engine::Component {
   // otherwise opens the login dialog with the read permissions.
   void FBLogin();
   // Logged in: keeps the user id, logs the token and its permissions, stores
-  // "LoggedType" = "Facebook" and runs initSession. Cancelled or refused:
+  // "LoggedType" = "Facebook" and the token, and runs initSession. Cancelled or refused:
   // the login buttons work again, "User cancelled login" is logged and the
   // login panel shows again.
   void AuthCallback(const platform::SocialLoginResult& result);
@@ -69,8 +70,9 @@ class SocialLoginManager : public engine::Component {
   void callApiToGetName();
   // Asks for the 200x200 picture; logs its address ("My avatar <url>"),
   // starts the download and, without waiting for it, goes on to the backend
-  // login or link. An error answer ("Error retreiving image: <error>") or
-  // an answer that is not a JSON object ("JEST NULL") stops the login.
+  // login or link. An error answer ("Error retreiving image: <error>") ends
+  // the session; an answer that is not a JSON object ("JEST NULL") stops the
+  // login.
   void getMyProfilePicture();
   // Downloads the picture; it becomes avatarMy and facebookAvatar. A failed
   // download leaves them unset.
@@ -82,6 +84,14 @@ class SocialLoginManager : public engine::Component {
   void destroy();
   // Hides linkFacebookButton, if any.
   void HideLinkButton();
+  // The kept Facebook login is no more (expired, refused, or gone): forgets
+  // it and the stored login method, offers the login buttons again and says
+  // why in a popup.
+  void SessionEnded(const std::string& why);
+
+  // Preference key of the kept access token (user id, token, permissions as
+  // JSON), so that a returning player needs no dialog after a restart.
+  static constexpr const char* kCredentialPrefKey = "SocialCredential";
 
  private:
   void OnCoverChanged(bool covering);

@@ -51,6 +51,9 @@ class SocialLogin {
                                         std::function<void(const SocialLoginResult&)> done) = 0;
   // The token of the last successful login, if any.
   virtual std::optional<SocialAccessToken> CurrentAccessToken() const = 0;
+  // Takes a token kept from an earlier run as the current one (the SDK's own
+  // cache, across restarts); the network still judges it on the next request.
+  virtual void RestoreAccessToken(const SocialAccessToken& token) = 0;
 
   // A GET graph request such as "me?fields=name", made with the current token.
   virtual void GraphGet(const std::string& query, std::function<void(const GraphResult&)> done) = 0;

@@ -61,6 +61,10 @@ class UIManager : public PersistentSingleton<UIManager> {
   // Returns the popup shown (null without the template), so that the caller
   // can close it when the rejoin is over.
   engine::Popup* ShowPopupGameReconnectAndRejoin();
+  // Shows `popup` with texts and a button that plays the close sound, runs
+  // `then` and hides the popup.
+  engine::Popup* ShowMessage(const std::string& popup, const std::string& title,
+                             const std::string& message, std::function<void()> then = {});
 
   // The coin effect. With `onlyText`, only counts `lblCoin` from the previous
   // to the current amount after 0.01 s. Otherwise fxCoinCount coins appear
@@ -89,10 +93,6 @@ class UIManager : public PersistentSingleton<UIManager> {
   void AwakeSingleton() override;
 
  private:
-  // Shows `popup` with texts and a button that plays the close sound, runs
-  // `then` and hides the popup.
-  engine::Popup* ShowMessage(const std::string& popup, const std::string& title,
-                             const std::string& message, std::function<void()> then = {});
   engine::Routine CountCoins(float delay, engine::Ref<engine::Label> label, float previous,
                              float current);
   void FlyCoin(int index, engine::Label* lblCoin);

@@ -31,6 +31,9 @@ class InProcSocialLogin : public platform::SocialLogin {
   std::optional<platform::SocialAccessToken> CurrentAccessToken() const override {
     return state_->token;
   }
+  void RestoreAccessToken(const platform::SocialAccessToken& token) override {
+    state_->token = token;
+  }
   void GraphGet(const std::string& query,
                 std::function<void(const platform::GraphResult&)> done) override;
 
