@@ -35,7 +35,16 @@ const std::string& TitleId() {
 }  // namespace
 
 void OnlineManager::Start() {
-  if (auto* rooms = Rooms()) rooms->SetKeepAliveInBackground(GameConfig::roomDisconnectTimeoutLong);
+  // The no-internet view's Retry: the failed login step runs again now.
+  Self retrying(this);
+  retryListener_ = app().bus().AddListener(kRetryConnectionMessage, [retrying](const std::any&) {
+    if (!retrying || !retrying->loginRetry_) return;
+    retrying->CancelInvoke("LoginRetry");
+    auto retry = retrying->loginRetry_;
+    retry();
+  });
+  if (auto* rooms = Rooms())
+    rooms->SetKeepAliveInBackground(GameConfig::roomDisconnectTimeoutLong);
   GameManager::Instance().onlineManager = Self(this);
   socialLoginManager =
       engine::Ref<SocialLoginManager>(app().scene().GetComponentInChildren<SocialLoginManager>());
@@ -54,6 +63,11 @@ void OnlineManager::OnDisable() {
   listeningTo_ = nullptr;
 }
 
+void OnlineManager::OnDestroy() {
+  if (retryListener_) app().bus().RemoveListener(kRetryConnectionMessage, retryListener_);
+  retryListener_ = 0;
+}
+
 platform::Backend* OnlineManager::Backend() {
   auto* backend = app().Get<platform::Backend>();
   if (!backend) engine::LogError("No backend on this device");
@@ -67,7 +81,12 @@ platform::RoomService* OnlineManager::Rooms() {
 }
 
 void OnlineManager::ShowNoInternet() {
-  if (auto& view = GameManager::Instance().connectionLost) view->ShowView();
+  // A failure in the first frames comes before the view registered itself.
+  GameManager& gm = GameManager::Instance();
+  if (!gm.connectionLost)
+    gm.connectionLost = engine::Ref<NoInternetViewController>(
+        app().scene().GetComponentInChildren<NoInternetViewController>());
+  if (gm.connectionLost) gm.connectionLost->ShowView();
 }
 
 void OnlineManager::Push(Changes changes, std::function<void(bool)> done) {
@@ -76,6 +95,32 @@ void OnlineManager::Push(Changes changes, std::function<void(bool)> done) {
 
 void OnlineManager::OnBackendError(const platform::BackendError& error) {
   engine::LogError(error.message);
+}
+
+void OnlineManager::LoginStepFailed(const platform::BackendError& error,
+                                    std::function<void()> retry) {
+  OnBackendError(error);
+  ShowNoInternet();
+  loginRetry_ = std::move(retry);
+  loginRetryWait_ = loginRetryWait_ <= 0 ? kLoginRetryFirstSeconds
+                                         : std::min(loginRetryWait_ * 2, kLoginRetryMaxSeconds);
+  engine::LogInfo("Login retried in " + std::to_string(static_cast<int>(loginRetryWait_)) + " s");
+  Self self(this);
+  CancelInvoke("LoginRetry");
+  Invoke("LoginRetry", loginRetryWait_, [self] {
+    if (self && self->loginRetry_) {
+      auto retry = self->loginRetry_;
+      retry();
+    }
+  });
+}
+
+void OnlineManager::LoginStepSucceeded() {
+  if (!loginRetry_) return;
+  loginRetry_ = nullptr;
+  loginRetryWait_ = 0;
+  CancelInvoke("LoginRetry");
+  if (auto& view = GameManager::Instance().connectionLost) view->HideView();
 }
 
 void OnlineManager::Login() {
@@ -91,10 +136,15 @@ void OnlineManager::Login() {
   backend->LoginWithCustomId(
       {TitleId(), deviceId, true},
       [self](const platform::LoginResult& result) {
-        if (self) self->OnLoginRequestCompleted(result);
+        if (!self) return;
+        self->LoginStepSucceeded();
+        self->OnLoginRequestCompleted(result);
       },
       [self](const platform::BackendError& error) {
-        if (self) self->OnBackendError(error);
+        if (self)
+          self->LoginStepFailed(error, [self] {
+            if (self) self->Login();
+          });
       });
 }
 
@@ -178,10 +228,15 @@ void OnlineManager::GetRoomServiceToken() {
   backend->GetRoomServiceToken(
       Trim(GameConfig::Instance().RoomServiceAppID()),
       [self](const std::string& token) {
-        if (self) self->OnRoomServiceTokenReceived(token);
+        if (!self) return;
+        self->LoginStepSucceeded();
+        self->OnRoomServiceTokenReceived(token);
       },
       [self](const platform::BackendError& error) {
-        if (self) self->OnBackendError(error);
+        if (self)
+          self->LoginStepFailed(error, [self] {
+            if (self) self->GetRoomServiceToken();
+          });
       });
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/message_bus.h"
 #include "engine/ref.h"
 #include "engine/routine.h"
 #include "engine/views.h"
@@ -61,12 +62,15 @@ class OnlineManager : public engine::Component, public platform::RoomServiceList
   // Listens to the room service while enabled.
   void OnEnable() override;
   void OnDisable() override;
+  // Stops listening to the no-internet view's Retry.
+  void OnDestroy() override;
 
   // --- Login (start-up to main menu) -----------------------------------------
 
   // Guest login with the stored device id, making and storing a new one
   // under "unique_identifier" when there is none. Failure: the backend's
-  // message is logged and the player stays on the login view.
+  // message is logged, the no-internet view shows and the login is tried
+  // again with growing waits (LoginStepFailed).
   void Login();
   // Keeps the player id, stores "LoggedType" = "Guest", then sets up a new
   // account (UpdateNewAccountData) or checks an existing one
@@ -105,7 +109,7 @@ class OnlineManager : public engine::Component, public platform::RoomServiceList
   // id, which the backend refuses (logged, no-internet view).
   void LoginGooglePlay();
   // Asks the backend for a room-service token for RoomServiceAppID; a
-  // failure is logged and stops the login.
+  // failure is logged and retried like the login's.
   void GetRoomServiceToken();
   // Sets the custom authentication ("username", "Token"), connects (a second
   // attempt while connected or connecting is refused by the client and
@@ -255,6 +259,9 @@ class OnlineManager : public engine::Component, public platform::RoomServiceList
   bool FinishPaymentPending() const { return finish_.has_value(); }
   static constexpr double kFinishResendSeconds = 1;
   static constexpr int kMaxFinishAnnouncements = 10;
+  // Waits between automatic retries of a failed login step.
+  static constexpr double kLoginRetryFirstSeconds = 1;
+  static constexpr double kLoginRetryMaxSeconds = 30;
 
  private:
   platform::Backend* Backend();
@@ -264,6 +271,16 @@ class OnlineManager : public engine::Component, public platform::RoomServiceList
   void UpdateDisplayName(std::function<void()> then);
   // Shows the no-internet view, when the scene has one.
   void ShowNoInternet();
+  // A login step failed: logs why, shows the no-internet view and runs
+  // `retry` again after a wait that doubles with each failure in a row
+  // (kLoginRetryFirstSeconds up to kLoginRetryMaxSeconds), or at once when
+  // the view's Retry is pressed.
+  void LoginStepFailed(const platform::BackendError& error, std::function<void()> retry);
+  // A login step went through: the waits start over and the view hides.
+  void LoginStepSucceeded();
+  std::function<void()> loginRetry_;
+  double loginRetryWait_ = 0;
+  engine::MessageBus::ListenerId retryListener_ = 0;
   // Sends `changes` through the player's record.
   void Push(std::vector<std::pair<std::string, std::string>> changes,
             std::function<void(bool)> done = {});

@@ -36,6 +36,7 @@ void OnlineManager::LoginWithFacebook() {
       {TitleId(), token->token, true},
       [self, facebookId = token->user_id](const platform::LoginResult& result) {
         if (!self) return;
+        self->LoginStepSucceeded();
         self->BackendPlayerId = result.player_id;
         if (result.newly_created) {
           self->setInitNewAccountData(true);
@@ -66,7 +67,9 @@ void OnlineManager::LoginWithFacebook() {
         if (error.code == platform::BackendErrorCode::InvalidSocialToken && self->socialLoginManager)
           return self->socialLoginManager->SessionEnded(
               "Facebook did not accept the login. Please log in again.");
-        self->ShowNoInternet();
+        self->LoginStepFailed(error, [self] {
+          if (self) self->LoginWithFacebook();
+        });
       });
 }
 

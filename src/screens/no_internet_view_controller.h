@@ -7,12 +7,16 @@
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "engine/component.h"
+#include "engine/message_bus.h"
 #include "engine/ref.h"
 #include "engine/scene_object.h"
 #include "engine/views.h"
 #include "platform/engine.h"
 
 namespace zelmora {
+
+// Sent by the no-internet view's Retry; the login retries its failed step.
+inline constexpr const char* kRetryConnectionMessage = "OnRetryConnection";
 
 class NoInternetViewController : public engine::Component {
  public:
@@ -32,12 +36,13 @@ class NoInternetViewController : public engine::Component {
   void HideView() {
     if (thisView) thisView->Hide();
   }
-  // Hides the view once a network is reachable, else shows it again.
+  // With a network, hides the view and asks a failed login step to run
+  // again now (failing again shows the view again); without one, shows the
+  // view again.
   void BtnRetryPressed() {
-    if (NetworkReachable())
-      HideView();
-    else
-      ShowView();
+    if (!NetworkReachable()) return ShowView();
+    HideView();
+    app().bus().Send(kRetryConnectionMessage);
   }
 
  private:

@@ -3,7 +3,11 @@
 // in-process services, and the embedded server keeps a guest's account
 // across two runs of the app on the same data folder.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "app_device.h"
 #include "core/config/game_config.h"
@@ -142,6 +146,49 @@ TEST(AppServices, AReturningFacebookPlayerIsLoggedInAfterARestart) {
     }
   }
   fs::remove_all(dir);
+}
+
+// A port nothing listens on (bound once, then let go).
+uint16_t FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+TEST(AppServices, AnUnreachableServerShowsNoInternetAndIsRetriedUntilItAnswers) {
+  const uint16_t port = FreePort();
+  AppDevice::Options options;
+  options.services = ServiceChoice::Network;
+  options.server = "127.0.0.1:" + std::to_string(port);
+  AppDevice device(options);
+  const std::string view = "NoInternet/viewNoInternet";
+  ASSERT_TRUE(device.RunUntil([&] { return device.InLoginView(); }, 5));
+  ASSERT_TRUE(device.Tap(kGuestButton));
+  ASSERT_TRUE(device.RunUntil([&] { return device.headless().IsShown(view); }, 10,
+                              AppDevice::kFrame, true));
+  // Retried by itself, each wait twice the one before.
+  ASSERT_TRUE(device.RunUntil([&] { return Logged(device, "Login retried in 4 s"); }, 20,
+                              AppDevice::kFrame, true));
+  EXPECT_TRUE(Logged(device, "Login retried in 1 s"));
+  EXPECT_TRUE(Logged(device, "Login retried in 2 s"));
+  EXPECT_TRUE(device.headless().IsShown(view));
+  EXPECT_FALSE(device.InMenu());
+
+  // The server comes up; Retry logs in at once, without waiting out the 4 s.
+  server::EmbeddedServerOptions embedded;
+  embedded.in_memory = true;
+  embedded.port = port;
+  server::EmbeddedServer server(embedded, services::LogSink{});
+  ASSERT_TRUE(device.Tap(view + "/Card/Face/BtnRetry"));
+  ASSERT_TRUE(device.RunUntil([&] { return device.InMenu(); }, 3, AppDevice::kFrame, true));
+  device.Frames(10);
+  EXPECT_FALSE(device.headless().IsShown(view));
 }
 
 }  // namespace

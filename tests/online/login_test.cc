@@ -112,18 +112,22 @@ TEST(Login, AnExistingAccountWithoutInitialDataGetsItInTheSameRun) {
   EXPECT_EQ(phone.gm().myPlayerData->GetCoins(), 5000);
 }
 
-TEST(Login, AFailedStepStopsTheLoginWithItsLogLine) {
+TEST(Login, AFailedStepStopsTheLoginOrIsRetriedWithItsLogLine) {
   struct Case {
     services::BackendCall call;
     std::string logged;
     bool tokenAsked;
+    // Reaching the server failed: the no-internet view shows and the step
+    // runs again a second later, so the login goes through.
+    bool retried;
   };
   const std::vector<Case> cases = {
-      {services::BackendCall::LoginWithCustomId, "the backend is unavailable", false},
+      {services::BackendCall::LoginWithCustomId, "the backend is unavailable", true, true},
       {services::BackendCall::UpdateDisplayName,
-       "Title Display name updated error: ServiceUnavailable", false},
-      {services::BackendCall::GetRoomServiceToken, "the backend is unavailable", false},
-      {services::BackendCall::GetUserData, "Data updated error the backend is unavailable", true},
+       "Title Display name updated error: ServiceUnavailable", false, false},
+      {services::BackendCall::GetRoomServiceToken, "the backend is unavailable", true, true},
+      {services::BackendCall::GetUserData, "Data updated error the backend is unavailable", true,
+       false},
   };
   for (const Case& c : cases) {
     OnlineWorld world;
@@ -131,12 +135,18 @@ TEST(Login, AFailedStepStopsTheLoginWithItsLogLine) {
     world.host.FailBackendCall(phone.id, c.call);
     world.Step();
     phone.Tap("btnGuest");
+    if (c.retried) {
+      world.Advance(0.5);
+      EXPECT_TRUE(phone.IsShown("viewNoInternet")) << c.logged;
+      EXPECT_TRUE(phone.Logged("Login retried in 1 s")) << c.logged;
+    }
     world.Advance(5);
     EXPECT_TRUE(phone.Logged(c.logged)) << c.logged;
-    EXPECT_FALSE(phone.InMenu()) << c.logged;
-    EXPECT_TRUE(phone.IsShown("viewLogin")) << c.logged;
+    EXPECT_EQ(phone.InMenu(), c.retried) << c.logged;
+    EXPECT_EQ(phone.IsShown("viewLogin"), !c.retried) << c.logged;
     EXPECT_EQ(phone.online()->authToken.empty(), !c.tokenAsked) << c.logged;
-    EXPECT_FALSE(phone.Logged("MY DATA LOADED")) << c.logged;
+    EXPECT_EQ(phone.Logged("MY DATA LOADED"), c.retried) << c.logged;
+    EXPECT_FALSE(phone.IsShown("viewNoInternet")) << c.logged;
   }
 }
 
