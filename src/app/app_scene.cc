@@ -46,14 +46,20 @@ void LoginView(SceneObject& views, SocialLoginManager* socialLogin) {
   style::AddText(root, "Name", {0, -330}, {640, 120}, "ZELMORA", 96, style::kGold, true);
   style::AddText(root, "Tagline", {0, -245}, {640, 44}, "L U D O   R O Y A L E", style::kSmallSize,
                  style::kWhite, true);
-  SceneObject& content = style::AddObject(root, "contentLogin", {0, 180}, {640, 420});
+  SceneObject& content = style::AddObject(root, "contentLogin", {0, 180}, {640, 470});
   login.contentLogin = &content;
-  engine::Button& guest = style::AddPillButton(content, "btnGuest", {0, -70}, {480, 104},
-                                               "Play as Guest", style::kGreen, 36);
+  engine::Button& guest = style::AddPillButton(content, "btnGuest", {0, -174}, {480, 96},
+                                               "Play as Guest", style::kGreen, 34);
   screens::Bind(guest, login, [](LoginViewController& c) { c.BtnLoginGuestPressed(); });
-  engine::Button& social = style::AddPillButton(content, "btnFacebook", {0, 70}, {480, 104},
-                                                "Continue with Facebook", 0x1877F2, 32);
+  engine::Button& social = style::AddPillButton(content, "btnFacebook", {0, -58}, {480, 96},
+                                                "Continue with Facebook", 0x1877F2, 30);
   screens::Bind(social, login, [](LoginViewController& c) { c.BtnLoginFacebookPressed(); });
+  engine::Button& google = style::AddPillButton(content, "btnGoogle", {0, 58}, {480, 96},
+                                                "Continue with Google", 0xD93F32, 30);
+  screens::Bind(google, login, [](LoginViewController& c) { c.BtnLoginGooglePressed(); });
+  engine::Button& apple = style::AddPillButton(content, "btnApple", {0, 174}, {480, 96},
+                                               "Sign in with Apple", 0x1C1C1E, 30);
+  screens::Bind(apple, login, [](LoginViewController& c) { c.BtnLoginApplePressed(); });
   if (socialLogin) {
     socialLogin->guestLoginButton = &guest;
     socialLogin->facebookLoginButton = &social;

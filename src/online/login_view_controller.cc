@@ -5,6 +5,7 @@
 #include "core/my_player_data.h"
 #include "engine/app_context.h"
 #include "online/social_login_manager.h"
+#include "screens/ui_manager.h"
 
 namespace zelmora {
 
@@ -28,11 +29,14 @@ void LoginViewController::BtnLoginFacebookPressed() {
 
 void LoginViewController::BtnLoginGooglePressed() {
   AudioManager::Instance().OnButtonClick();
-  HideLoginPanel();
+  UIManager::Instance().ShowMessage("PopupBtn1", "Google",
+                                    std::string("Google sign-in is ") + kProviderMissingMessage);
 }
 
 void LoginViewController::BtnLoginApplePressed() {
   AudioManager::Instance().OnButtonClick();
+  UIManager::Instance().ShowMessage(
+      "PopupBtn1", "Apple", std::string("Sign in with Apple is ") + kProviderMissingMessage);
 }
 
 void LoginViewController::ShowLoginPanel() {

@@ -11,6 +11,10 @@ namespace zelmora {
 
 class LoginViewController : public engine::Component, public platform::IViewEvents {
  public:
+  // The message of a login provider this platform does not have.
+  static constexpr const char* kProviderMissingMessage =
+      "not available on this device. Play as Guest or continue with Facebook.";
+
   // The panel with the four login buttons.
   engine::Ref<engine::SceneObject> contentLogin;
 
@@ -19,7 +23,8 @@ class LoginViewController : public engine::Component, public platform::IViewEven
 
   // Each plays the click sound. Guest: hides the panel and asks for a guest
   // login. Facebook: hides the panel and starts a Facebook login that does
-  // not link. Google: hides the panel. Apple: nothing more.
+  // not link. Google and Apple, which this platform lacks: the panel stays
+  // and a popup says so (kProviderMissingMessage).
   void BtnLoginGuestPressed();
   void BtnLoginFacebookPressed();
   void BtnLoginGooglePressed();

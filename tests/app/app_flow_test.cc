@@ -13,6 +13,7 @@
 #include "core/config/game_config.h"
 #include "engine/app_context.h"
 #include "engine/input.h"
+#include "engine/views.h"
 #include "match/pass_play_gui_controller.h"
 #include "platform/ads.h"
 #include "platform/analytics.h"
@@ -144,6 +145,27 @@ TEST(AppFlow, NumberKeysMoveTheHighlightedPawnsInSeatOrder) {
     }
   }
   EXPECT_EQ(chosen, 1) << "no roll left two pawns to choose from";
+}
+
+TEST(AppFlow, TheLoginOffersFourProvidersAndAMissingOneSaysSo) {
+  AppDevice device;
+  ASSERT_TRUE(device.InLoginView());
+  const std::string panel = "Views/viewLogin/contentLogin/";
+  for (const char* button : {"btnGuest", "btnFacebook", "btnGoogle", "btnApple"})
+    EXPECT_TRUE(device.headless().IsShown(panel + button)) << button;
+  for (const char* button : {"btnGoogle", "btnApple"}) {
+    SCOPED_TRACE(button);
+    ASSERT_TRUE(device.Tap(panel + button));
+    device.Frames(10);
+    engine::Popup* popup = device.headless().FindPopup("PopupBtn1");
+    ASSERT_NE(popup, nullptr);
+    EXPECT_NE(popup->text(1).find("not available on this device"), std::string::npos);
+    // The choices stay: the player is never left on an empty view.
+    EXPECT_TRUE(device.headless().IsShown(panel + "btnGuest"));
+    popup->Close();
+    device.Frames(10);
+  }
+  EXPECT_TRUE(device.LogInAsGuest());
 }
 
 }  // namespace
