@@ -20,7 +20,12 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only what the game needs: the client (or, without a display, the simulator)
+# and what they link, not the tests and fuzzers.
+run: configure
+	@if [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
+	  cmake --build $(BUILD) -j $(JOBS) --target zelmora; \
+	else cmake --build $(BUILD) -j $(JOBS) --target zelmora-sim; fi
 	@bash scripts/run.sh $(BUILD)
 
 test: build
