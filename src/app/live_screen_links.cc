@@ -52,6 +52,13 @@ std::string LiveScreenLinks::BackendPlayerId() {
   return online ? online->BackendPlayerId : std::string();
 }
 
+void LiveScreenLinks::LinkSocialAccount() {
+  if (SocialLoginManager* social = GameManager::Instance().socialLoginManager.get())
+    social->FBLinkAccount();
+  else
+    engine::LogError("LinkSocialAccount: no social login manager");
+}
+
 void LiveScreenLinks::DestroyOnlineManagers() {
   GameManager& game = GameManager::Instance();
   if (OnlineManager* online = game.onlineManager.get()) online->destroy();

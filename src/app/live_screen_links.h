@@ -18,6 +18,7 @@ class LiveScreenLinks : public ScreenLinks {
   void ClearOnlineReady() override;
   std::string BackendPlayerId() override;
   void DestroyOnlineManagers() override;
+  void LinkSocialAccount() override;
 
   void MatchPlayer() override;
 

@@ -8,6 +8,7 @@
 #include "online/online_manager.h"
 #include "online/social_login_manager.h"
 #include "platform/social_login.h"
+#include "screens/ui_manager.h"
 
 namespace zelmora {
 
@@ -126,10 +127,18 @@ void OnlineManager::LinkFacebookAccount() {
         if (gm.facebookAvatar) gm.avatarMy = gm.facebookAvatar;
         self->app().bus().Send("OnPlayerProfileUpdated");
         if (self->socialLoginManager) self->socialLoginManager->HideLinkButton();
+        UIManager::Instance().ShowMessage(
+            "PopupBtn1", "Account Linked",
+            "Your account is linked to Facebook: +" +
+                std::to_string(GameConfig::CoinsForLinkToFacebook) + " coins.");
       },
       [self](const platform::BackendError& error) {
         engine::LogError("Error linking facebook account: " + error.message + "\n" + error.details);
-        if (self) self->ShowNoInternet();
+        if (!self) return;
+        if (error.code == platform::BackendErrorCode::ServiceUnavailable)
+          return self->ShowNoInternet();
+        UIManager::Instance().ShowMessage("PopupBtn1", "Link Account",
+                                          "The account could not be linked: " + error.message);
       });
 }
 

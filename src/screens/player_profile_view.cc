@@ -4,6 +4,7 @@
 
 #include "audio/audio_manager.h"
 #include "progress/avatar_db.h"
+#include "screens/link_account_control.h"
 #include "screens/player_profile_view_controller.h"
 #include "screens/popup_style.h"
 #include "screens/screen_style.h"
@@ -160,6 +161,7 @@ void BuildPlayerProfilePopup(SceneObject& root, engine::Popup& popup) {
   controller.thisView = &popup;
   controller.defaultAvatar = style::SolidPicture("DefaultAvatar", 0x8D99AE);
   Info(face, controller);
+  if (controller.viewInfo) AddLinkAccountControl(*controller.viewInfo, {0, 330}, 460);
   Editors(face, controller);
   Avatars(face, controller);
   AddPopupButton(face, popup, "Close", kPopupGreen, {0, kHeight / 2 - 85}, 280);

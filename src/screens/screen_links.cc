@@ -45,6 +45,10 @@ void ScreenLinks::DestroyOnlineManagers() {
   Missing("DestroyOnlineManagers");
 }
 
+void ScreenLinks::LinkSocialAccount() {
+  Missing("LinkSocialAccount");
+}
+
 void ScreenLinks::MatchPlayer() {
   Missing("MatchPlayer");
 }

@@ -54,6 +54,8 @@ class ScreenLinks {
   // Log out, first step: destroys the online manager and the social login
   // manager.
   virtual void DestroyOnlineManagers();
+  // Links the guest account to Facebook (SocialLoginManager.FBLinkAccount).
+  virtual void LinkSocialAccount();
 
   // --- Waiting room ---
   // Prepares and shows the waiting room (PlayerSearchViewController.

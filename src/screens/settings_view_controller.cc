@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "engine/tweens.h"
 #include "platform/engine.h"
+#include "screens/link_account_control.h"
 #include "screens/popup_style.h"
 #include "screens/screen_style.h"
 #include "screens/view_helpers.h"
@@ -186,6 +187,7 @@ void BuildSettingsPopup(SceneObject& root, engine::Popup& popup) {
                               style::kBodySize),
          controller, [action = link.action](Controller& c) { (c.*action)(); });
   }
+  AddLinkAccountControl(panel, {0, 265}, 520);
   AddPopupButton(panel, popup, "Close", kPopupGreen, {0, kHeight / 2 - 85}, 280);
   popup.SetButtonCallback(0, [] { AudioManager::Instance().OnPopupClosed(); });
 }
