@@ -172,6 +172,15 @@ void AppContext::Step(double dt) {
   clock_.Advance(dt);
   if (input_->Busy()) ++changes_;
   input_->BeginFrame();
+  // The back key closes the popup on top before anything else sees it.
+  if (input_->GetBackKeyDown()) {
+    const auto open = views_->OpenPopups();
+    if (!open.empty()) {
+      open.back()->Close();
+      input_->ConsumeBack();
+      ++changes_;
+    }
+  }
   changes_ += RunPosted();
   changes_ += RunStarts();
   RunUpdates();

@@ -12,6 +12,10 @@ class Input {
   bool GetBackKeyDown() const { return back_now_; }
   bool GetKeyDown(int key) const { return keys_now_.count(key) > 0; }
 
+  // The back key's press was used up (a popup closed on it): components
+  // polling later in the frame do not see it.
+  void ConsumeBack() { back_now_ = false; }
+
   // Backends and the harness queue presses for the next frame.
   void PressBack() { back_next_ = true; }
   void PressKey(int key) { keys_next_.insert(key); }

@@ -223,6 +223,19 @@ std::vector<Popup*> ViewManager::OpenPopups() const {
   return out;
 }
 
+void AskToConfirm(AppContext& app, const std::string& title, const std::string& message,
+                  const std::string& confirmText, std::function<void()> onConfirm) {
+  Popup* popup = app.views().HasPopup("PopupBtn2") ? app.views().GetPopup("PopupBtn2") : nullptr;
+  if (!popup) {
+    if (onConfirm) onConfirm();
+    return;
+  }
+  popup->SetTexts({title, message});
+  popup->SetButtonTexts({confirmText, "Cancel"});
+  popup->SetButtonCallback(0, std::move(onConfirm));
+  popup->Show();
+}
+
 void BuildStandardPopup(SceneObject& root, Popup& popup, int labels, int buttons) {
   SceneObject& dim = root.CreateChild("Dim");
   dim.size = root.size;

@@ -114,6 +114,12 @@ class ViewManager {
   Ref<SceneObject> layer_;
 };
 
+// Asks before a step that loses something: the two-button popup "PopupBtn2"
+// with `title`, `message`, `confirmText` and "Cancel"; `onConfirm` runs on the
+// first button only. A device without that template runs it at once.
+void AskToConfirm(AppContext& app, const std::string& title, const std::string& message,
+                  const std::string& confirmText, std::function<void()> onConfirm);
+
 // A plain popup: a panel with `labels` labels and `buttons` buttons, laid out
 // top to bottom. Good enough for messages; screens register richer ones.
 void BuildStandardPopup(SceneObject& root, Popup& popup, int labels, int buttons);

@@ -10,6 +10,7 @@
 #include "board/pawn_controller.h"
 #include "core/config/game_config.h"
 #include "engine/scene_builder.h"
+#include "engine/views.h"
 #include "match/pass_play_gui_controller.h"
 #include "match/player_avatar_controller.h"
 #include "match/seat_pieces.h"
@@ -136,7 +137,11 @@ SceneObject& BuildPassPlayBoard(SceneObject& parent, MyGameMode mode) {
 
   Ref<PassPlayGUIController> leaving(&controller);
   controller.lblTitle = &BuildTitleAndLeave(root, [leaving] {
-    if (leaving) leaving->LeaveGame(false);
+    if (!leaving) return;
+    engine::AskToConfirm(leaving->app(), "Leave Match?",
+                         "This match ends here and its progress is lost.", "Leave", [leaving] {
+                           if (leaving) leaving->LeaveGame(false);
+                         });
   });
 
   SceneObject& art = root.CreateChild("BoardArt");

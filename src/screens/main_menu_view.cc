@@ -128,7 +128,7 @@ Controller& BuildMainMenuView(SceneObject& parent) {
   SceneObject& dock = style::AddObject(canvas, "BottomDock", {0, -70}, {720, 100}, {0.5f, 1});
   Wire(style::AddPillButton(dock, "BtnSwitchUser", {}, {260, 64}, "Switch User", 0x56617A,
                             style::kSmallSize),
-       controller, &Controller::switchUser);
+       controller, &Controller::BtnSwitchUserPressed);
 
   auto& view = root.AddComponent<engine::View>("viewMainMenu");
   controller.thisView = &view;

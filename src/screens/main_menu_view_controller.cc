@@ -191,6 +191,30 @@ void MainMenuViewController::OnFreeVideoCoinsCompleted(bool completed) {
   AudioManager::Instance().OnCoinBonusReward();
 }
 
+void MainMenuViewController::BtnSwitchUserPressed() {
+  AudioManager::Instance().OnButtonClick();
+  engine::Ref<MainMenuViewController> self(this);
+  const auto doSwitch = [self] {
+    if (self) self->switchUser();
+  };
+  if (app().prefs().GetString(MyPlayerData::LoggedTypePrefKey) == "Facebook") {
+    engine::AskToConfirm(app(), "Switch User?", "You can log in with Facebook again at any time.",
+                         "Switch", doSwitch);
+    return;
+  }
+  engine::Popup* popup = app().views().GetPopup("PopupBtn3");
+  if (!popup) return switchUser();
+  const int coins = GameManager::Instance().myPlayerData->GetCoins();
+  popup->SetTexts({"Switch User?", "This guest account and its " + std::to_string(coins) +
+                                       " coins cannot be reached again. Link it to "
+                                       "Facebook to keep it."});
+  popup->SetButtonTexts({"Switch", "Link", "Cancel"});
+  popup->SetButtonCallback(0, doSwitch);
+  engine::AppContext& device = app();
+  popup->SetButtonCallback(1, [&device] { ScreenLinks::Of(device).LinkSocialAccount(); });
+  popup->Show();
+}
+
 void MainMenuViewController::switchUser() {
   engine::AppContext& device = app();
   GameManager& game = GameManager::Instance();

@@ -81,6 +81,11 @@ class MainMenuViewController : public engine::Component, public platform::IViewE
   // clears the avatar, disconnects, deletes every stored preference, resets
   // the shared state and loads the scene again (the login starts anew).
   void switchUser();
+  // Switch User asks first. A guest hears that the account and its coins
+  // cannot be reached again, and may link it to Facebook instead ("Switch",
+  // "Link", "Cancel"); a Facebook player can log in again ("Switch",
+  // "Cancel").
+  void BtnSwitchUserPressed();
 
   // Message-bus handlers.
   void OnCoinValueChanged();

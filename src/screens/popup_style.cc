@@ -83,10 +83,12 @@ engine::Button& AddPopupButton(SceneObject& panel, engine::Popup& popup, const s
                                uint32_t rgb, engine::Vec2 position, float width) {
   const std::string index = std::to_string(popup.buttons.size());
   const engine::Vec2 size{width, kButtonHeight};
-  AddRounded(panel, "ButtonShadow" + index, position + engine::Vec2{0, 7}, size, Darker(rgb),
-             kButtonHeight / 2);
-  SceneObject& face =
-      AddRounded(panel, "Button" + index, position, size, Color::FromRgb(rgb), kButtonHeight / 2);
+  // The shadow and the face are parts of the button: hiding it hides both.
+  SceneObject& face = panel.CreateChild("Button" + index);
+  face.position = position;
+  face.size = size;
+  AddRounded(face, "Shadow", {0, 7}, size, Darker(rgb), kButtonHeight / 2);
+  AddRounded(face, "Fill", {}, size, Color::FromRgb(rgb), kButtonHeight / 2);
   engine::Button& button = popup.AddButton(face);
   SceneObject& caption = face.CreateChild("Text");
   caption.size = size;
@@ -104,6 +106,20 @@ void BuildMessagePopup(SceneObject& root, engine::Popup& popup, const std::strin
   AddPopupTitle(panel, popup, "", true);
   AddPopupMessage(panel, popup, -15, 180);
   AddPopupButton(panel, popup, buttonText, kPopupGreen, {0, kHeight / 2 - 85}, 280);
+}
+
+void BuildChoicePopup(SceneObject& root, engine::Popup& popup,
+                      const std::vector<std::string>& buttonTexts) {
+  constexpr float kHeight = 460;
+  SceneObject& panel = AddPopupPanel(root, kHeight);
+  AddPopupTitle(panel, popup, "", true);
+  AddPopupMessage(panel, popup, -15, 200);
+  const uint32_t colours[] = {kPopupGreen, kPopupOrange, 0x8A8F99};
+  const float count = static_cast<float>(buttonTexts.size());
+  const float step = (kPanelWidth - 40) / count;
+  for (size_t i = 0; i < buttonTexts.size(); ++i)
+    AddPopupButton(panel, popup, buttonTexts[i], colours[i % 3],
+                   {-(kPanelWidth - 40) / 2 + step * (i + 0.5f), kHeight / 2 - 85}, step - 20);
 }
 
 void BuildRewardPopup(SceneObject& root, engine::Popup& popup) {
@@ -139,6 +155,11 @@ void RegisterDefaultPopups(engine::ViewManager& views) {
       BuildMessagePopup(root, popup, button);
     };
   };
+  const auto choice = [](std::vector<std::string> buttons) -> Builder {
+    return [buttons](SceneObject& root, engine::Popup& popup) {
+      BuildChoicePopup(root, popup, buttons);
+    };
+  };
   const auto slot = [](std::string heading) -> Builder {
     return [heading](SceneObject& root, engine::Popup& popup) {
       BuildPlaceholderPopup(root, popup, heading);
@@ -146,7 +167,9 @@ void RegisterDefaultPopups(engine::ViewManager& views) {
   };
   const std::pair<const char*, Builder> templates[] = {
       {"PopupBtn1", message("OK")},
-      {"PopupNoMoreCoins", message("Buy Coins")},
+      {"PopupNoMoreCoins", choice({"Buy Coins", "Not Now"})},
+      {"PopupBtn2", choice({"OK", "Cancel"})},
+      {"PopupBtn3", choice({"OK", "Other", "Cancel"})},
       {"RewardXPLevelUp", BuildRewardPopup},
       {"CoinStore", slot("Coin Store")},
       {"Settings", slot("Settings")},

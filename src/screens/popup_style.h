@@ -5,6 +5,7 @@
 // Screens build their own popups from the same pieces.
 
 #include <string>
+#include <vector>
 
 #include "engine/math.h"
 #include "engine/views.h"
@@ -34,10 +35,13 @@ engine::Button& AddPopupButton(engine::SceneObject& panel, engine::Popup& popup,
                                const std::string& text, uint32_t rgb, engine::Vec2 position,
                                float width);
 
-// Title, message and one button labelled `buttonText` ("PopupBtn1",
-// "PopupNoMoreCoins").
+// Title, message and one button labelled `buttonText` ("PopupBtn1").
 void BuildMessagePopup(engine::SceneObject& root, engine::Popup& popup,
                        const std::string& buttonText);
+// Title, message and a row of two or three buttons ("PopupBtn2",
+// "PopupBtn3", "PopupNoMoreCoins" with its way out, "Not Now").
+void BuildChoicePopup(engine::SceneObject& root, engine::Popup& popup,
+                      const std::vector<std::string>& buttonTexts);
 // The level-up reward: a fixed "Level Up!" ribbon, a coin, the reward text
 // (the only label), and the claim and double-by-video buttons.
 void BuildRewardPopup(engine::SceneObject& root, engine::Popup& popup);
@@ -46,7 +50,8 @@ void BuildRewardPopup(engine::SceneObject& root, engine::Popup& popup);
 void BuildPlaceholderPopup(engine::SceneObject& root, engine::Popup& popup,
                            const std::string& heading);
 
-// Registers the catalogue's templates ("PopupBtn1", "PopupNoMoreCoins",
+// Registers the catalogue's templates ("PopupBtn1", "PopupBtn2", "PopupBtn3",
+// "PopupNoMoreCoins",
 // "RewardXPLevelUp" and the slots "CoinStore", "Settings", "PlayerProfile",
 // "DailyRewards") under every name that has no template yet, so templates a
 // screen registered first are kept.

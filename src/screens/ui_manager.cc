@@ -67,19 +67,20 @@ engine::Popup* UIManager::ShowMessage(const std::string& name, const std::string
 void UIManager::ShowPopupPurchaseCompleted(int coins) {
   ShowMessage("PopupBtn1", "Purchase Completed",
               "Thank you for purchasing, " + std::to_string(coins) +
-                  " Coins have been added to your walet.");
+                  " Coins have been added to your wallet.");
 }
 
 void UIManager::ShowPopupNoMoreCoins() {
   engine::Popup* popup = app().views().GetPopup("PopupNoMoreCoins");
   if (!popup) return;
   popup->SetTexts({"Buy Coins", "Insufficient coins for the selected bet."});
-  popup->SetButtonTexts({"Buy Coins"});
+  popup->SetButtonTexts({"Buy Coins", "Not Now"});
   engine::Ref<UIManager> self(this);
   popup->SetButtonCallback(0, [self] {
     AudioManager::Instance().OnPopupClosed();
     if (self) self->ShowCoinStore();
   });
+  popup->SetButtonCallback(1, [] { AudioManager::Instance().OnPopupClosed(); });
   popup->Show();
 }
 
@@ -93,7 +94,7 @@ void UIManager::ShowPopupDailyRewards() {
 
 void UIManager::ShowPopupFreeVideoAdsCompleted(int coins) {
   ShowMessage("PopupBtn1", "Free Coins",
-              "You have received " + std::to_string(coins) + " coins and added to your walet.");
+              "You have received " + std::to_string(coins) + " coins and added to your wallet.");
 }
 
 void UIManager::ShowPopupFreeVideoAdsNotAvailable() {

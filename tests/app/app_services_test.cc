@@ -52,6 +52,12 @@ TEST(AppServices, SwitchUserReloadsTheSceneOnTheSameServices) {
   const std::string first = PlayerId(device);
   device.Frames(15);
   ASSERT_TRUE(device.Tap("Views/viewMainMenu/MenuCanvas/BottomDock/BtnSwitchUser"));
+  {
+    engine::AppContext::Scope scope(device.app());
+    engine::Popup* ask = device.headless().FindPopup("PopupBtn3");
+    ASSERT_NE(ask, nullptr);
+    ask->buttons[0]->Press();
+  }
   ASSERT_TRUE(device.RunUntil([&] { return device.InLoginView() && !device.InMenu(); }, 3));
   // The stored device id went with the preferences: a new guest account.
   ASSERT_TRUE(device.LogInAsGuest());

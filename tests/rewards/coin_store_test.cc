@@ -36,7 +36,7 @@ TEST_F(CoinStoreTest, AConfirmedTestPurchaseCreditsThePackAndSaysSo) {
   engine::Popup* done = Popup("PopupBtn1");
   ASSERT_TRUE(done);
   EXPECT_EQ(done->text(0), "Purchase Completed");
-  EXPECT_EQ(done->text(1), "Thank you for purchasing, 5000 Coins have been added to your walet.");
+  EXPECT_EQ(done->text(1), "Thank you for purchasing, 5000 Coins have been added to your wallet.");
 }
 
 TEST_F(CoinStoreTest, CancelledBadAndOverlappingPurchasesCreditNothing) {

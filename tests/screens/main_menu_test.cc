@@ -90,7 +90,7 @@ TEST_F(MainMenuTest, AWatchedVideoAddsTwoHundredCoinsAndAnUnfinishedOneNothing) 
   ads.placement->Finish("rewardedVideo", platform::PlacementResult::Finished);
   Frames(1);
   EXPECT_EQ(PopupText("PopupBtn1", 0), "Free Coins");
-  EXPECT_EQ(PopupText("PopupBtn1", 1), "You have received 200 coins and added to your walet.");
+  EXPECT_EQ(PopupText("PopupBtn1", 1), "You have received 200 coins and added to your wallet.");
   EXPECT_EQ(game().myPlayerData->GetCoins(), 5200);
   EXPECT_EQ(Text(Menu("TopBar/CoinBadge/lblCoin")), "5 200");
   EXPECT_EQ(device.audio().Count("clipCoinBonus"), 1);
@@ -180,7 +180,14 @@ TEST_F(MainMenuTest, LogOutLeavesNoStoredPreferenceAndStartsTheSceneAgain) {
   game().connectionLost->ShowView();
   Frames(1);
 
+  // It asks first: a guest hears what is lost and may link instead.
   ASSERT_TRUE(device.Tap(Menu("BottomDock/BtnSwitchUser")));
+  engine::Popup* ask = Popup("PopupBtn3");
+  ASSERT_NE(ask, nullptr);
+  EXPECT_NE(ask->text(1).find("cannot be reached again"), std::string::npos);
+  EXPECT_NE(ask->text(1).find("Link it to Facebook"), std::string::npos);
+  EXPECT_FALSE(prefs.values().empty());
+  ask->buttons[0]->Press();
   EXPECT_TRUE(prefs.values().empty());
   EXPECT_EQ(links->Count("DestroyOnlineManagers"), 1);
   EXPECT_EQ(rooms->disconnects, 1);

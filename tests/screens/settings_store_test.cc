@@ -25,6 +25,8 @@ struct SettingsTest : ScreensTest {
 
 TEST_F(SettingsTest, AfterLogOutBothTogglesShowOffAndEachChangeIsStoredAndApplied) {
   Tap(In("viewMainMenu", "MenuCanvas/BottomDock/BtnSwitchUser"));
+  ASSERT_NE(Popup("PopupBtn3"), nullptr);
+  Popup("PopupBtn3")->buttons[0]->Press();
   Advance(0.5);
   Open();
   EXPECT_FALSE(Switch("ToggleMusic").isOn());

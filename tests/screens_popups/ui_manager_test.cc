@@ -93,9 +93,9 @@ TEST_F(UIManagerTest, CatalogueTextsAndClosingButtons) {
   };
   const Case cases[] = {
       {[&] { ui->ShowPopupPurchaseCompleted(25000); }, "Purchase Completed",
-       "Thank you for purchasing, 25000 Coins have been added to your walet."},
+       "Thank you for purchasing, 25000 Coins have been added to your wallet."},
       {[&] { ui->ShowPopupFreeVideoAdsCompleted(200); }, "Free Coins",
-       "You have received 200 coins and added to your walet."},
+       "You have received 200 coins and added to your wallet."},
       {[&] { ui->ShowPopupFreeVideoAdsNotAvailable(); }, "No Free Coins",
        "Free coins not available. Try again later."},
       {[&] { ui->ShowPopupFreeVideoAdsNotCompleted(); }, "No Free Coins",
@@ -148,6 +148,29 @@ TEST_F(UIManagerTest, NoMoreCoinsButtonOpensTheCoinStore) {
   Frames(10);
   EXPECT_EQ(OpenNames(), std::vector<std::string>{"CoinStore"});
   EXPECT_EQ(device.FindPopup("PopupNoMoreCoins"), nullptr);
+}
+
+TEST_F(UIManagerTest, NoMoreCoinsHasAWayOutAndBackClosesTheTopPopup) {
+  // "Not Now" closes it and opens nothing.
+  ui->ShowPopupNoMoreCoins();
+  Popup* popup = device.FindPopup("PopupNoMoreCoins");
+  ASSERT_NE(popup, nullptr);
+  ASSERT_EQ(popup->buttons.size(), 2u);
+  EXPECT_EQ(popup->buttons[1]->sceneObject().GetComponentInChildren<engine::Label>()->text,
+            "Not Now");
+  popup->buttons[1]->Press();
+  Frames(10);
+  EXPECT_TRUE(OpenNames().empty());
+
+  // The back key closes the newest popup only, one per press.
+  ui->ShowCoinStore();
+  ui->ShowPopupNoMoreCoins();
+  device.PressBack();
+  Frames(10);
+  EXPECT_EQ(OpenNames(), std::vector<std::string>{"CoinStore"});
+  device.PressBack();
+  Frames(10);
+  EXPECT_TRUE(OpenNames().empty());
 }
 
 TEST_F(UIManagerTest, NamedSlotsOpen) {
