@@ -1,7 +1,8 @@
 #pragma once
-// Keys for a pass-and-play match, beside the taps: Space rolls the die that
-// may be rolled now, and 1 to 4 move the first, second, ... of the pawns
-// that are highlighted for the current seat (in the seat's pawn order).
+// Keys for every match kind, beside the taps: Space rolls the die that may
+// be rolled now, and 1 to 4 move the first, second, ... of the pawns that
+// are highlighted for the current seat (in the seat's pawn order; online and
+// computer matches highlight only the local player's pawns).
 // Each key presses the same button a tap would, so the rules see no
 // difference. Keys are character codes for printable keys, as the desktop
 // backend reports them. Lives on the persistent root for the whole run.
@@ -11,7 +12,9 @@
 
 namespace zelmora {
 
+class DiceController;
 class PassPlayGUIController;
+class PawnController;
 
 class KeyboardPlay : public engine::Component {
  public:
@@ -22,11 +25,10 @@ class KeyboardPlay : public engine::Component {
   void Update() override;
 
  private:
-  PassPlayGUIController* Board();
-  bool Roll(PassPlayGUIController& board);
-  bool Move(PassPlayGUIController& board, int nth);
-
-  engine::Ref<PassPlayGUIController> board_;
+  // The match view's board while a match is open and nothing covers it.
+  engine::SceneObject* Board();
+  bool Roll(engine::SceneObject& board);
+  bool Move(engine::SceneObject& board, int nth);
 };
 
 }  // namespace zelmora

@@ -63,6 +63,8 @@ void OnlineManager::RejoinFailed(const std::string& why) {
 void OnlineManager::OnApplicationFocus(bool hasFocus) {
   focused_ = hasFocus;
   auto* rooms = Rooms();
+  // What the client queued while the device was away goes out first.
+  if (hasFocus && rooms) rooms->SendOutgoingCommands();
   if (hasFocus && rejoining_ && rooms && rooms->IsConnectedAndReady() && !rooms->InRoom()) Rejoin();
 }
 

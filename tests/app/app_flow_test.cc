@@ -11,16 +11,19 @@
 #include "app_device.h"
 #include "board/match_observer.h"
 #include "core/config/game_config.h"
+#include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "engine/input.h"
 #include "engine/views.h"
 #include "match/pass_play_gui_controller.h"
+#include "match/player_avatar_controller.h"
 #include "platform/ads.h"
 #include "platform/analytics.h"
 #include "platform/picture_downloader.h"
 #include "platform/share_sheet.h"
 #include "platform/store.h"
 #include "screens/game_finish_window_controller.h"
+#include "screens/link_account_control.h"
 #include "tools/person_driver.h"
 
 namespace zelmora::testing {
@@ -166,6 +169,93 @@ TEST(AppFlow, TheLoginOffersFourProvidersAndAMissingOneSaysSo) {
     device.Frames(10);
   }
   EXPECT_TRUE(device.LogInAsGuest());
+}
+
+TEST(AppFlow, LeaveAsksFirstSayingWhatIsLost) {
+  AppDevice device;
+  ASSERT_TRUE(device.LogInAsGuest());
+  ASSERT_TRUE(device.StartPassPlay(2, false));
+  device.Frames(30);
+  const std::string leave = "Views/viewGame/PassPlayBoard/BtnLeave";
+  for (const bool confirm : {false, true}) {
+    ASSERT_TRUE(device.Tap(leave));
+    device.Frames(10);
+    engine::Popup* ask = device.headless().FindPopup("PopupBtn2");
+    ASSERT_NE(ask, nullptr);
+    EXPECT_NE(ask->text(1).find("progress is lost"), std::string::npos);
+    {
+      engine::AppContext::Scope scope(device.app());
+      ask->buttons[confirm ? 0 : 1]->Press();
+    }
+    ASSERT_TRUE(device.RunUntil([&] { return device.InMenu() == confirm; }, 2));
+    device.Frames(10);
+  }
+}
+
+TEST(AppFlow, KeysPlayAComputerMatchAndALeaverIsHeard) {
+  AppDevice device;
+  auto journal = std::make_shared<Journal>();
+  device.app().Set<MatchObserver>(journal);
+  ASSERT_TRUE(device.LogInAsGuest());
+  ASSERT_TRUE(device.Tap("Views/viewMainMenu/MenuCanvas/Modes/BtnVsComputer"));
+  device.Frames(10);
+  ASSERT_TRUE(device.Tap("Views/viewMatchMaking/BottomDock/BtnPlay"));
+  ASSERT_TRUE(device.RunUntil([&] { return journal->matches > 0 && !journal->turns.empty(); }, 30));
+  // On the local player's turn, Space rolls at once (not the clock).
+  ASSERT_TRUE(device.RunUntil([&] { return journal->turns.back() == 0; }, 120));
+  device.Frames(15);
+  const auto rolls = journal->rolls.size();
+  device.app().input().PressKey(' ');
+  device.Frames(5);
+  ASSERT_GT(journal->rolls.size(), rolls) << "Space did not roll";
+  EXPECT_EQ(journal->rolls[rolls].first, 0);
+
+  // Every seat has its own sound for a player who leaves.
+  engine::AppContext::Scope scope(device.app());
+  std::vector<PlayerAvatarController*> seats;
+  device.app().scene().GetComponentsInChildren(seats);
+  ASSERT_FALSE(seats.empty());
+  const int before = device.headless().audio().Count("clipPopupClose");
+  for (PlayerAvatarController* seat : seats) {
+    EXPECT_TRUE(seat->PlayerLeftRoomAudio);
+    seat->finished = false;
+  }
+  seats.back()->PlayerLeftRoom();
+  EXPECT_EQ(device.headless().audio().Count("clipPopupClose"), before + 1);
+}
+
+TEST(AppFlow, AGuestLinksFacebookFromTheSettingsAndGetsTheBonus) {
+  AppDevice device;
+  ASSERT_TRUE(device.LogInAsGuest());
+  device.Frames(30);
+  const auto linkControl = [&](const char* popup) -> engine::SceneObject* {
+    engine::Popup* open = device.headless().FindPopup(popup);
+    return open ? open->sceneObject().FindDescendant("BtnLinkFacebook") : nullptr;
+  };
+  ASSERT_TRUE(device.Tap("BtnProfile"));
+  device.Frames(10);
+  EXPECT_NE(linkControl("PlayerProfile"), nullptr);
+  device.headless().PressBack();
+  device.Frames(10);
+  ASSERT_TRUE(device.Tap("BtnSettings"));
+  device.Frames(10);
+  engine::SceneObject* link = linkControl("Settings");
+  ASSERT_NE(link, nullptr);
+  int coins = 0;
+  {
+    engine::AppContext::Scope scope(device.app());
+    coins = GameManager::Instance().myPlayerData->GetCoins();
+    ASSERT_TRUE(link->GetComponent<engine::Button>()->Press());
+  }
+  ASSERT_TRUE(device.RunUntil([&] { return device.headless().FindPopup("PopupBtn1"); }, 10));
+  engine::Popup* done = device.headless().FindPopup("PopupBtn1");
+  EXPECT_EQ(done->text(0), "Account Linked");
+  engine::AppContext::Scope scope(device.app());
+  EXPECT_EQ(GameManager::Instance().myPlayerData->GetCoins(),
+            coins + GameConfig::CoinsForLinkToFacebook);
+  // Linked: the device logs in with Facebook from now on, without the control.
+  EXPECT_EQ(device.app().prefs().GetString("LoggedType"), "Facebook");
+  EXPECT_EQ(AddLinkAccountControl(device.app().scene(), {}, 100), nullptr);
 }
 
 }  // namespace

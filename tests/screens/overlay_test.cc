@@ -86,6 +86,15 @@ TEST_F(ChatTest, ThePickerHasTwentyCellsAndTheCost) {
   EXPECT_FALSE(Shown("Board/ChatWindow/Window"));
 }
 
+TEST_F(ChatTest, WithoutTheCoinsAnEmojiIsNotSentAndTheNoCoinsPopupShows) {
+  game().myPlayerData->AddCoins(-game().myPlayerData->GetCoins() + 4);
+  ASSERT_TRUE(Tap("Board/ChatWindow/BtnEmoji"));
+  ASSERT_TRUE(Tap(Cell(3)));
+  EXPECT_TRUE(rooms->raised.empty());
+  EXPECT_EQ(game().myPlayerData->GetCoins(), 4);
+  EXPECT_NE(device.FindPopup("PopupNoMoreCoins"), nullptr);
+}
+
 TEST_F(ChatTest, AnEmojiGoesToTheRoomAndPlaysOverTheOwnAvatarForThreeSeconds) {
   ASSERT_TRUE(Tap("Board/ChatWindow/BtnEmoji"));
   ASSERT_TRUE(Tap(Cell(3)));
@@ -94,7 +103,7 @@ TEST_F(ChatTest, AnEmojiGoesToTheRoomAndPlaysOverTheOwnAvatarForThreeSeconds) {
   EXPECT_EQ(rooms->raised[0].payload, platform::RoomValue("3;PLAYER-ONE"));
   EXPECT_FALSE(Shown("Board/ChatWindow/Window"));
   EXPECT_TRUE(bubble->activeInHierarchy());
-  EXPECT_EQ(game().myPlayerData->GetCoins(), 5000) << "emojis are free";
+  EXPECT_EQ(game().myPlayerData->GetCoins(), 4995) << "an emoji costs the 5 coins shown";
 
   // The frames of emoji 3 follow each other 0.05 s apart.
   EXPECT_EQ(BubbleImage().picture->name, "emoji3_0");

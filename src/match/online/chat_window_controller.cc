@@ -4,11 +4,13 @@
 
 #include "audio/audio_manager.h"
 #include "core/config/game_config.h"
+#include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "engine/log.h"
 #include "platform/room_service.h"
 #include "rules/match_events.h"
 #include "screens/screen_style.h"
+#include "screens/ui_manager.h"
 #include "screens/view_helpers.h"
 
 namespace zelmora {
@@ -55,6 +57,15 @@ void ChatWindowController::SendMessageEventEmoji(int index) {
   if (emojiSelected && emojiSelected->isRunning && emojiSelected->isActiveAndEnabled()) return;
   AudioManager::Instance().OnButtonClick();
   ToggleActive();
+  // An emoji costs what the window says, through the record like every coin.
+  if (MyPlayerData* record = GameManager::Instance().myPlayerData.get()) {
+    constexpr int cost = GameConfig::costPerEmoji;
+    if (record->GetCoins() < cost) {
+      UIManager::Instance().ShowPopupNoMoreCoins();
+      return;
+    }
+    record->AddCoins(-cost);
+  }
   const uint8_t code = Code(EnumRoomEvent::SendChatEmojiMessage);
   if (auto* rooms = app().Get<platform::RoomService>()) {
     rooms->RaiseEvent(code, EncodeEmoji({index, rooms->Nickname()}), OptionsFor(code));

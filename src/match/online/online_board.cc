@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "audio/audio_manager.h"
 #include "board/board_art.h"
 #include "board/board_pieces.h"
 #include "board/dice_controller.h"
@@ -10,8 +11,10 @@
 #include "board/foot_step.h"
 #include "board/pawn_controller.h"
 #include "core/config/game_config.h"
+#include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "engine/scene_builder.h"
+#include "engine/views.h"
 #include "match/online/emoji_animator.h"
 #include "match/online/game_init_script.h"
 #include "match/online/online_move_controller.h"
@@ -80,6 +83,11 @@ void BuildPanel(SceneObject& root, OnlineTurnController& game, int seat, float b
   panel.size = {220, 120};
   auto& frame = panel.AddComponent<PlayerAvatarController>();
   frame.MainObject = &panel;
+  // The seat's own sound for a player who leaves the room.
+  auto& leftSound = panel.AddComponent<engine::AudioSource>();
+  leftSound.clip = AudioManager::Instance().clipPopupClose;
+  leftSound.SetMute(!AudioManager::Instance().isSFXEnabled());
+  frame.PlayerLeftRoomAudio = &leftSound;
 
   auto& clock = BuildTurnRing(panel, root, outward);
   clock.myTimer = seat == 0;
@@ -223,7 +231,13 @@ SceneObject& BuildOnlineBoard(SceneObject& parent, MyGameMode mode) {
 
   Ref<OnlineTurnController> leaving(&game);
   game.lblTitle = &BuildTitleAndLeave(root, [leaving] {
-    if (leaving) leaving->LeaveGame(false);
+    if (!leaving) return;
+    const int stake = GameManager::Instance().payoutCoins;
+    engine::AskToConfirm(leaving->app(), "Leave Match?",
+                         "You lose your stake of " + std::to_string(stake) + " coins.", "Leave",
+                         [leaving] {
+                           if (leaving) leaving->LeaveGame(false);
+                         });
   });
 
   BuildBoardPicture(root, game, board, metrics.squareSize);
