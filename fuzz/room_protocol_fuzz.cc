@@ -2,17 +2,81 @@
 // sends as a request, and the client decodes every server frame as one notice
 // or a batch of them. A frame that decodes must encode to a frame that
 // decodes to the same thing, or the two ends would read one frame two ways;
-// the fast paths for events agree with the general ones.
+// the fast paths for events agree with the general ones. A decoded event also
+// goes through the room logic with the server's referee: it is relayed,
+// replaced by the server's roll, or refused to its sender, never more.
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "fuzz_check.h"
+#include "referee/match_referee.h"
+#include "rules/match_events.h"
 #include "services/net/room_protocol.h"
+#include "services/rooms/room_service_logic.h"
 
 using namespace zelmora::services;
 using namespace zelmora::services::net;
+
+namespace {
+
+struct CountingSink : RoomNoticeSink {
+  void Deliver(ConnectionId connection, RoomNotice notice) override {
+    if (const auto* e = std::get_if<room_notice::Event>(&notice)) {
+      ++events[connection];
+      if (e->code == zelmora::Code(zelmora::EnumGame::DiceRoll) && roll_seen) *roll_seen = *e;
+    }
+    if (std::holds_alternative<room_notice::RequestFailed>(notice)) ++refusals[connection];
+  }
+  std::map<ConnectionId, int> events, refusals;
+  std::optional<room_notice::Event>* roll_seen = nullptr;
+};
+
+// One event from a player of a refereed two-player room.
+void RefereeEvent(const room_request::RaiseEvent& event) {
+  static TokenIssuer tokens("fuzz-signing-key-0123456789abcdef");
+  CountingSink sink;
+  zelmora::referee::DiceStats stats;
+  zelmora::referee::MatchReferee referee(7, stats);
+  RoomServiceConfig config;
+  config.app_id = "fuzz-app";
+  RoomServiceLogic logic(config, tokens, sink);
+  logic.SetReferee(&referee);
+  ConnectionId ids[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string user = i ? "B" : "A";
+    ids[i] = logic.Open(0);
+    logic.Handle(
+        ids[i],
+        room_request::Authenticate{
+            user,
+            {{"username", user}, {"Token", tokens.Issue({"room", user, "fuzz-app", 1'000'000})}}},
+        0);
+  }
+  RoomOptions options;
+  options.max_players = 2;
+  options.custom_properties = {{"m", "MiniOnlineRandom500"}};
+  logic.Handle(ids[0], room_request::Create{"R", options, "a"}, 0);
+  logic.Handle(ids[1], room_request::Join{"R", "b"}, 0);
+  sink.events.clear();
+  sink.refusals.clear();
+  std::optional<room_notice::Event> roll;
+  sink.roll_seen = &roll;
+  logic.Handle(ids[0], event, 1);
+  const int heard = sink.events[ids[1]], refused = sink.refusals[ids[0]];
+  FUZZ_CHECK(heard + refused == 1);
+  if (event.code == zelmora::kRollRequestCode && heard) {
+    // The server's roll, to the asker too, with a die value.
+    FUZZ_CHECK(sink.events[ids[0]] == 1 && roll.has_value());
+    const auto decoded = zelmora::DecodeDiceRoll(roll->payload);
+    FUZZ_CHECK(decoded && decoded->value >= 1 && decoded->value <= 6);
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -25,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(again.value.has_value());
     FUZZ_CHECK(EncodeRequest(*again.value) == encoded);
     FUZZ_CHECK(RequestKindOf(*again.value) == RequestKindOf(*request.value));
+    if (const auto* event = std::get_if<room_request::RaiseEvent>(&*request.value))
+      RefereeEvent(*event);
   } else {
     // The answer the server sends back must itself be a readable frame.
     const Decoded<RoomNotice> answer = DecodeNotice(EncodeProtocolError(request.error));
