@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "running_server.h"
 
 namespace zelmora::net_testing {
@@ -59,6 +62,32 @@ TEST(RefereeOverTheNetwork, RollsComeFromTheServerAndTheStatisticsShowThem) {
   EXPECT_EQ(j["predicted"]["human"].size(), 6u);
   EXPECT_FALSE(j["rule"].get<std::string>().empty());
   EXPECT_EQ(HttpCall(s.port(), http::verb::post, "/stats/dice").status, 405);
+}
+
+// The dice a server rolls for the same requests, with its seed set to `seed`.
+std::vector<std::string> RollsOf(uint64_t seed) {
+  server::ServerConfig config = LoopbackConfig();
+  config.seed = seed;
+  Running s(config);
+  auto roller = RawPlayer(s.port(), "seeded-roller");
+  roller->Text(R"({"op":"create","name":"S1","nickname":"r","options":{"max_players":4,)"
+               R"("custom_properties":{"m":{"s":"ClassicOnlineRandom0"}}}})");
+  EXPECT_TRUE(roller->NextOf("joined"));
+  std::vector<std::string> rolls;
+  for (int i = 0; i < 24; ++i) {
+    roller->Text(R"({"op":"raise_event","code":53,"payload":{"i":)" + std::to_string(i % 4) + "}}");
+    std::optional<Json> roll = roller->NextOf("event");
+    if (!roll) break;
+    rolls.push_back((*roll)["payload"]["s"]);
+  }
+  return rolls;
+}
+
+TEST(RefereeOverTheNetwork, TheSameServerSeedRollsTheSameDice) {
+  const std::vector<std::string> first = RollsOf(42);
+  ASSERT_EQ(first.size(), 24u);
+  EXPECT_EQ(RollsOf(42), first);
+  EXPECT_NE(RollsOf(43), first);
 }
 
 }  // namespace
