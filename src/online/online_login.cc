@@ -43,8 +43,7 @@ void OnlineManager::Start() {
     auto retry = retrying->loginRetry_;
     retry();
   });
-  if (auto* rooms = Rooms())
-    rooms->SetKeepAliveInBackground(GameConfig::roomDisconnectTimeoutLong);
+  if (auto* rooms = Rooms()) rooms->SetKeepAliveInBackground(GameConfig::roomDisconnectTimeoutLong);
   GameManager::Instance().onlineManager = Self(this);
   socialLoginManager =
       engine::Ref<SocialLoginManager>(app().scene().GetComponentInChildren<SocialLoginManager>());

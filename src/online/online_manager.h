@@ -27,9 +27,9 @@
 #include "engine/ref.h"
 #include "engine/routine.h"
 #include "engine/views.h"
-#include "rules/bot_script.h"
 #include "platform/backend.h"
 #include "platform/room_service.h"
+#include "rules/bot_script.h"
 
 namespace zelmora {
 

@@ -65,7 +65,8 @@ void OnlineManager::LoginWithFacebook() {
                          error.details);
         if (!self) return;
         // A refused token is no network fault: the player logs in again.
-        if (error.code == platform::BackendErrorCode::InvalidSocialToken && self->socialLoginManager)
+        if (error.code == platform::BackendErrorCode::InvalidSocialToken &&
+            self->socialLoginManager)
           return self->socialLoginManager->SessionEnded(
               "Facebook did not accept the login. Please log in again.");
         self->LoginStepFailed(error, [self] {
@@ -127,10 +128,10 @@ void OnlineManager::LinkFacebookAccount() {
         if (gm.facebookAvatar) gm.avatarMy = gm.facebookAvatar;
         self->app().bus().Send("OnPlayerProfileUpdated");
         if (self->socialLoginManager) self->socialLoginManager->HideLinkButton();
-        UIManager::Instance().ShowMessage(
-            "PopupBtn1", "Account Linked",
-            "Your account is linked to Facebook: +" +
-                std::to_string(GameConfig::CoinsForLinkToFacebook) + " coins.");
+        UIManager::Instance().ShowMessage("PopupBtn1", "Account Linked",
+                                          "Your account is linked to Facebook: +" +
+                                              std::to_string(GameConfig::CoinsForLinkToFacebook) +
+                                              " coins.");
       },
       [self](const platform::BackendError& error) {
         engine::LogError("Error linking facebook account: " + error.message + "\n" + error.details);

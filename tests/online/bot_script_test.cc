@@ -9,9 +9,9 @@
 #include "core/config/settings.h"
 #include "core/game_manager.h"
 #include "engine/headless/headless_device.h"
-#include "rules/bot_script.h"
 #include "online/online_manager.h"
 #include "online/online_texts.h"
+#include "rules/bot_script.h"
 
 namespace zelmora {
 namespace {
