@@ -30,18 +30,21 @@ if(ZELMORA_TSAN)
       "TSAN_OPTIONS=second_deadlock_stack=1 suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
 endif()
 
-# zelmora_test(NAME SOURCES... DEPS ... [LABELS ...]): a GoogleTest executable
-# registered with ctest. Outside the selected labels it is declared (so its
+# zelmora_test(NAME SOURCES... DEPS ... [LABELS ...] [TIMEOUT s]): a GoogleTest
+# executable registered with ctest (each test 300 s at most unless told). Outside the selected labels it is declared (so its
 # folder can still refer to it) but neither built by default nor registered.
 function(zelmora_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   zelmora_test_selected(selected ${ARG_LABELS})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
   add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   if(selected)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL OFF)
-    set(properties TIMEOUT 300)
+    set(properties TIMEOUT ${ARG_TIMEOUT})
     if(ARG_LABELS)
       list(APPEND properties LABELS "${ARG_LABELS}")
     endif()
