@@ -7,44 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <stdexcept>
+
+#include "server/store_schema.h"
 
 namespace zelmora::server {
 namespace {
 
 using services::LogSeverity;
-
-// Each entry moves the schema from version i to i + 1. Never edit an entry
-// that has shipped; append a new one.
-constexpr std::array<const char*, SqliteBackendStore::kSchemaVersion> kMigrations = {
-    R"sql(
-      CREATE TABLE accounts (
-        player_id TEXT PRIMARY KEY NOT NULL,
-        display_name TEXT NOT NULL DEFAULT '',
-        created_ms INTEGER NOT NULL
-      );
-      CREATE TABLE identities (
-        kind TEXT NOT NULL,
-        external_id TEXT NOT NULL,
-        player_id TEXT NOT NULL REFERENCES accounts(player_id),
-        PRIMARY KEY (kind, external_id),
-        UNIQUE (player_id, kind)
-      );
-      CREATE TABLE user_data (
-        player_id TEXT NOT NULL REFERENCES accounts(player_id),
-        key TEXT NOT NULL,
-        value TEXT NOT NULL,
-        last_updated_ms INTEGER NOT NULL,
-        public INTEGER NOT NULL,
-        PRIMARY KEY (player_id, key)
-      );
-    )sql",
-};
-
-const char* KindName(IdentityKind kind) {
-  return kind == IdentityKind::CustomId ? "custom" : "social";
-}
 
 // The database holds every account: only its owner may read it. A new
 // file is created 0600 (SQLite gives its WAL and shared-memory files the
@@ -85,7 +55,7 @@ SqliteBackendStore::SqliteBackendStore(const std::string& path, services::LogSin
     db_->exec("PRAGMA foreign_keys=ON");
     for (int v = version; v < kSchemaVersion; ++v) {
       SQLite::Transaction migration(*db_);
-      db_->exec(kMigrations[v]);
+      db_->exec(kStoreMigrations[v]);
       db_->exec(fmt::format("PRAGMA user_version={}", v + 1));
       migration.commit();
       services::Log(log_, LogSeverity::Info,
@@ -135,7 +105,7 @@ bool SqliteBackendStore::InsertAccount(const AccountRow& account, IdentityKind k
                              "SELECT 1 FROM accounts WHERE player_id = ? UNION ALL "
                              "SELECT 1 FROM identities WHERE kind = ? AND external_id = ?");
     exists.bind(1, account.player_id);
-    exists.bind(2, KindName(kind));
+    exists.bind(2, IdentityKindName(kind));
     exists.bind(3, external_id);
     if (exists.executeStep()) return;  // taken: nothing written
     SQLite::Statement a(
@@ -146,7 +116,7 @@ bool SqliteBackendStore::InsertAccount(const AccountRow& account, IdentityKind k
     a.exec();
     SQLite::Statement i(*db_,
                         "INSERT INTO identities (kind, external_id, player_id) VALUES (?, ?, ?)");
-    i.bind(1, KindName(kind));
+    i.bind(1, IdentityKindName(kind));
     i.bind(2, external_id);
     i.bind(3, account.player_id);
     i.exec();
@@ -173,7 +143,7 @@ StoreRead<std::string> SqliteBackendStore::FindIdentityOwner(IdentityKind kind,
   read.failed = !Guard("reading an identity", [&] {
     SQLite::Statement q(*db_,
                         "SELECT player_id FROM identities WHERE kind = ? AND external_id = ?");
-    q.bind(1, KindName(kind));
+    q.bind(1, IdentityKindName(kind));
     q.bind(2, external_id);
     if (q.executeStep()) read.value = q.getColumn(0).getString();
   });
@@ -187,7 +157,7 @@ StoreRead<std::string> SqliteBackendStore::FindIdentityOf(const std::string& pla
     SQLite::Statement q(*db_,
                         "SELECT external_id FROM identities WHERE player_id = ? AND kind = ?");
     q.bind(1, player_id);
-    q.bind(2, KindName(kind));
+    q.bind(2, IdentityKindName(kind));
     if (q.executeStep()) read.value = q.getColumn(0).getString();
   });
   return read;
@@ -200,14 +170,14 @@ bool SqliteBackendStore::LinkIdentity(IdentityKind kind, const std::string& exte
     SQLite::Statement drop(*db_,
                            "DELETE FROM identities WHERE (kind = ? AND external_id = ?) OR "
                            "(kind = ? AND player_id = ?)");
-    drop.bind(1, KindName(kind));
+    drop.bind(1, IdentityKindName(kind));
     drop.bind(2, external_id);
-    drop.bind(3, KindName(kind));
+    drop.bind(3, IdentityKindName(kind));
     drop.bind(4, player_id);
     drop.exec();
     SQLite::Statement add(*db_,
                           "INSERT INTO identities (kind, external_id, player_id) VALUES (?, ?, ?)");
-    add.bind(1, KindName(kind));
+    add.bind(1, IdentityKindName(kind));
     add.bind(2, external_id);
     add.bind(3, player_id);
     add.exec();

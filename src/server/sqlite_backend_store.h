@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "server/store_schema.h"
 #include "services/backend/backend_store.h"
 #include "services/service_log.h"
 
@@ -25,7 +26,7 @@ using services::StoreRead;
 class SqliteBackendStore : public services::BackendStore {
  public:
   // The schema version this build writes.
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = kStoreSchemaVersion;
 
   // Opens (creating when missing) the database at `path` and migrates it.
   // Throws std::runtime_error with a readable reason when the file cannot be

@@ -1,0 +1,49 @@
+#pragma once
+// The storage schema and its migrations, one text for every SQL store
+// (SQLite and PostgreSQL), so the stores cannot drift apart. Only SQL both
+// accept: BIGINT for times (in SQLite the same integer affinity as INTEGER,
+// so databases created before it read and write alike), INTEGER 0/1 for
+// flags.
+
+#include <array>
+
+#include "services/backend/backend_store.h"
+
+namespace zelmora::server {
+
+// The schema version this build writes.
+inline constexpr int kStoreSchemaVersion = 1;
+
+// Entry i moves the schema from version i to i + 1. Never change what an
+// entry does once it has shipped; append a new one.
+inline constexpr std::array<const char*, kStoreSchemaVersion> kStoreMigrations = {
+    R"sql(
+      CREATE TABLE accounts (
+        player_id TEXT PRIMARY KEY NOT NULL,
+        display_name TEXT NOT NULL DEFAULT '',
+        created_ms BIGINT NOT NULL
+      );
+      CREATE TABLE identities (
+        kind TEXT NOT NULL,
+        external_id TEXT NOT NULL,
+        player_id TEXT NOT NULL REFERENCES accounts(player_id),
+        PRIMARY KEY (kind, external_id),
+        UNIQUE (player_id, kind)
+      );
+      CREATE TABLE user_data (
+        player_id TEXT NOT NULL REFERENCES accounts(player_id),
+        key TEXT NOT NULL,
+        value TEXT NOT NULL,
+        last_updated_ms BIGINT NOT NULL,
+        public INTEGER NOT NULL,
+        PRIMARY KEY (player_id, key)
+      );
+    )sql",
+};
+
+// The stored name of an identity kind.
+inline const char* IdentityKindName(services::IdentityKind kind) {
+  return kind == services::IdentityKind::CustomId ? "custom" : "social";
+}
+
+}  // namespace zelmora::server
