@@ -30,11 +30,14 @@ if(ZELMORA_TSAN)
       "TSAN_OPTIONS=second_deadlock_stack=1 suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
 endif()
 
-# zelmora_test(NAME SOURCES... DEPS ... [LABELS ...] [TIMEOUT s]): a GoogleTest
-# executable registered with ctest (each test 300 s at most unless told). Outside the selected labels it is declared (so its
-# folder can still refer to it) but neither built by default nor registered.
+# zelmora_test(NAME SOURCES... DEPS ... [LABELS ...] [TIMEOUT s]
+#              [FILTER gtest-filter]): a GoogleTest executable registered with
+# ctest (each test 300 s at most unless told; with FILTER, only the cases it
+# matches, so the rest can be registered apart, e.g. under another label).
+# Outside the selected labels it is declared (so its folder can still refer
+# to it) but neither built by default nor registered.
 function(zelmora_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;FILTER" "SOURCES;DEPS;LABELS" ${ARGN})
   zelmora_test_selected(selected ${ARG_LABELS})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
@@ -51,7 +54,11 @@ function(zelmora_test name)
     if(ZELMORA_TEST_ENVIRONMENT)
       list(APPEND properties ENVIRONMENT "${ZELMORA_TEST_ENVIRONMENT}")
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+    set(filter "")
+    if(ARG_FILTER)
+      set(filter TEST_FILTER "${ARG_FILTER}")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${filter} PROPERTIES ${properties})
   endif()
 endfunction()
 

@@ -10,6 +10,7 @@ packages=(
   libspdlog-dev libfmt-dev nlohmann-json3-dev libcli11-dev libtweeny-dev
   uuid-dev libstb-dev libssl-dev
   libsqlite3-dev libsqlitecpp-dev
+  libpqxx-dev postgresql
   libboost-dev libboost-system-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-gfx-dev
   fonts-dejavu-core sound-theme-freedesktop

@@ -35,12 +35,17 @@ int main(int argc, char** argv) {
   CLI::App app{"Zelmora game server: room service (WebSocket) and backend (HTTP/JSON)"};
   std::string listen;
   std::optional<std::string> db;
+  std::optional<std::string> store;
+  std::optional<std::string> pg;
   std::string config_file;
   std::optional<int> threads;
   std::optional<std::string> log_level;
   bool local_social = false;
   app.add_option("--listen", listen, "HOST:PORT to listen on (default 127.0.0.1:7350)");
   app.add_option("--db", db, "SQLite database file (created when missing)");
+  app.add_option("--store", store, "sqlite (default) or postgres")
+      ->check(CLI::IsMember({"sqlite", "postgres"}));
+  app.add_option("--pg", pg, "PostgreSQL connection string (with --store postgres)");
   app.add_option("--config", config_file, "JSON configuration file")->check(CLI::ExistingFile);
   app.add_option("--threads", threads, "network threads")->check(CLI::Range(1, 256));
   app.add_option("--log-level", log_level, "info, warning or error")
@@ -60,6 +65,8 @@ int main(int argc, char** argv) {
     if (!config_file.empty()) server::ApplyConfigFile(config_file, config);
     if (!listen.empty()) server::ParseListen(listen, config);
     if (db) config.db_path = *db;
+    if (store) config.store = server::ParseStoreKind(*store);
+    if (pg) config.pg_conninfo = *pg;
     if (threads) config.threads = *threads;
     if (log_level) config.log_level = *log_level;
     if (local_social) config.local_social = true;

@@ -26,6 +26,13 @@ using services::LogSeverity;
 // each network thread's event loop.
 constexpr size_t kReservedDescriptors = 64;
 
+// What the start line says about the storage: never the connection string,
+// which may hold a password (the PostgreSQL store logs where it connected).
+std::string StorageName(const ServerConfig& config) {
+  if (config.store == StoreKind::Postgres) return "postgres";
+  return config.db_path.empty() ? "memory" : config.db_path;
+}
+
 }  // namespace
 
 void FitConnectionsToDescriptors(ServerConfig& config, const services::LogSink& log) {
@@ -93,13 +100,14 @@ struct Server::Runtime {
 Server::Server(ServerConfig config, services::LogSink log)
     : config_(std::move(config)), log_(std::move(log)) {
   FitConnectionsToDescriptors(config_, log_);
+  CheckStoreSettings(config_);
   std::string source;
   const std::string key = LoadSigningKey(config_, &source);
   runtime_ = std::make_unique<Runtime>(config_, key, log_);
-  services::Log(log_, LogSeverity::Info,
-                fmt::format("event=server_configured signing_key_source={} storage={} threads={}",
-                            QuoteLogValue(source),
-                            config_.db_path.empty() ? "memory" : config_.db_path, config_.threads));
+  services::Log(
+      log_, LogSeverity::Info,
+      fmt::format("event=server_configured signing_key_source={} storage={} threads={}",
+                  QuoteLogValue(source), QuoteLogValue(StorageName(config_)), config_.threads));
 }
 
 Server::~Server() {

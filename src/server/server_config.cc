@@ -80,6 +80,20 @@ const std::map<std::string, Setter>& Setters() {
       {"listen",
        [](const Json& v, const std::string& k, ServerConfig& c) { ParseListen(Text(v, k), c); }},
       {"db", [](const Json& v, const std::string& k, ServerConfig& c) { c.db_path = Text(v, k); }},
+      {"store",
+       [](const Json& v, const std::string& k, ServerConfig& c) {
+         try {
+           c.store = ParseStoreKind(Text(v, k));
+         } catch (const std::invalid_argument& e) {
+           throw Bad(k, e.what());
+         }
+       }},
+      {"pg",
+       [](const Json& v, const std::string& k, ServerConfig& c) { c.pg_conninfo = Text(v, k); }},
+      {"pg_pool_size",
+       [](const Json& v, const std::string& k, ServerConfig& c) {
+         c.pg_pool_size = static_cast<int>(Integer(v, k, 1, 1024));
+       }},
       {"signing_key",
        [](const Json& v, const std::string& k, ServerConfig& c) { c.signing_key = Text(v, k); }},
       {"signing_key_file", [](const Json& v, const std::string& k,
@@ -258,16 +272,39 @@ void ApplyConfigFile(const std::string& path, ServerConfig& config) {
     throw std::runtime_error(
         fmt::format("the configuration file \"{}\" is not a JSON object", path));
   struct stat info {};
-  if (json.contains("signing_key") && ::stat(path.c_str(), &info) == 0 && ReadableByOthers(info))
-    throw std::runtime_error(fmt::format(
-        "the configuration file \"{}\" holds \"signing_key\" and is readable by others (mode "
-        "{:o}); run chmod 600 on it, or name a key file with \"signing_key_file\"",
-        path, info.st_mode & 0777));
+  // A PostgreSQL connection string may carry the database password.
+  const char* secret = json.contains("signing_key") ? "signing_key"
+                       : json.contains("pg") && json["pg"].is_string() &&
+                               json["pg"].get<std::string>().find("password") != std::string::npos
+                           ? "pg"
+                           : nullptr;
+  if (secret && ::stat(path.c_str(), &info) == 0 && ReadableByOthers(info))
+    throw std::runtime_error(
+        fmt::format("the configuration file \"{}\" holds \"{}\" and is readable by others (mode "
+                    "{:o}); run chmod 600 on it, or keep the secret in a file of its own "
+                    "(\"signing_key_file\", a PostgreSQL password file)",
+                    path, secret, info.st_mode & 0777));
   for (const auto& [key, value] : json.items()) {
     auto setter = Setters().find(key);
     if (setter == Setters().end()) throw Bad(key, fmt::format("unknown key in \"{}\"", path));
     setter->second(value, key, config);
   }
+}
+
+StoreKind ParseStoreKind(const std::string& text) {
+  if (text == "sqlite") return StoreKind::Sqlite;
+  if (text == "postgres") return StoreKind::Postgres;
+  throw std::invalid_argument(fmt::format("\"{}\" is not \"sqlite\" or \"postgres\"", text));
+}
+
+void CheckStoreSettings(const ServerConfig& config) {
+  if (config.store != StoreKind::Postgres) return;
+  if (config.pg_conninfo.empty())
+    throw std::runtime_error("the PostgreSQL store needs a connection string (--pg or \"pg\")");
+  if (config.signing_key.empty() && config.signing_key_file.empty())
+    throw std::runtime_error(
+        "the PostgreSQL store needs a named signing key (\"signing_key_file\" or "
+        "\"signing_key\"), the same on every node");
 }
 
 bool LocalSocialEnabled(const ServerConfig& config) {

@@ -79,11 +79,19 @@ struct BudgetLimits {
   const BudgetLimit& Of(Budget budget) const;
 };
 
+// Where accounts and player data live: a SQLite file of this node (in
+// memory without one), or a PostgreSQL database several nodes share.
+enum class StoreKind { Sqlite, Postgres };
+
 struct ServerConfig {
   std::string listen_host = "127.0.0.1";
   uint16_t listen_port = 7350;
+  StoreKind store = StoreKind::Sqlite;
   // SQLite database; empty keeps everything in memory (tests).
   std::string db_path;
+  // PostgreSQL: the libpq connection string, and the connections held open.
+  std::string pg_conninfo;
+  int pg_pool_size = 4;
   // The signing key itself (configuration), or the file holding it. When
   // both are empty the key file sits beside the database; without a
   // database a random key lives only as long as the process.
@@ -118,6 +126,15 @@ ServerConfig DefaultServerConfig();
 // object, or holds a value of the wrong type; unknown keys are refused too,
 // so a typo never silently keeps a default.
 void ApplyConfigFile(const std::string& path, ServerConfig& config);
+
+// Reads "sqlite" or "postgres". Throws std::invalid_argument otherwise.
+StoreKind ParseStoreKind(const std::string& text);
+
+// Throws std::runtime_error when the storage settings cannot work together:
+// PostgreSQL without a connection string, or without a named signing key
+// (nodes sharing one database must share the key, and a random one would
+// not outlive the process).
+void CheckStoreSettings(const ServerConfig& config);
 
 // Whether the local social network's endpoints answer.
 bool LocalSocialEnabled(const ServerConfig& config);

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "server/postgres_backend_store.h"
 #include "server/sqlite_backend_store.h"
 #include "services/backend/memory_backend_store.h"
 
@@ -13,6 +14,9 @@ namespace {
 
 std::unique_ptr<services::BackendStore> OpenStore(const ServerConfig& config,
                                                   const services::LogSink& log) {
+  if (config.store == StoreKind::Postgres)
+    return std::make_unique<PostgresBackendStore>(
+        PostgresStoreOptions{config.pg_conninfo, config.pg_pool_size}, log);
   if (config.db_path.empty()) return std::make_unique<services::MemoryBackendStore>();
   return std::make_unique<SqliteBackendStore>(config.db_path, log);
 }

@@ -1,6 +1,6 @@
 // zelmora-server as a process: an acknowledged write survives kill -9 right
-// after the acknowledgement, SIGTERM stops it cleanly, and a broken database
-// stops it with a clear message without touching the file.
+// after the acknowledgement (on SQLite and on PostgreSQL), SIGTERM stops it cleanly, and a broken
+// database stops it with a clear message without touching the file.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,13 +12,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "server/server_config.h"
 #include "server/server_process.h"
+#include "server/test_postgres.h"
 #include "services/net/boost_asio.h"
 
 namespace zelmora::server {
@@ -61,13 +64,29 @@ std::vector<std::string> Args(const std::string& db) {
   return {"--listen", "127.0.0.1:0", "--db", db, "--log-level", "info"};
 }
 
-TEST(ServerProcess, AnAcknowledgedWriteSurvivesKill9RightAfterIt) {
-  TempDir dir;
-  const std::string db = dir.File("server.db");
+// A server on either store, its storage kept across the processes one test starts.
+class StoreProcessTest : public server_testing::StoreParamTest {
+ protected:
+  void SetUp() override {
+    StoreParamTest::SetUp();
+    if (!schema_) return;
+    std::ofstream(dir_.File("server.json"))
+        << Json{{"signing_key_file", dir_.File("server.key")}}.dump();
+  }
+  std::vector<std::string> ServerArgs() const {
+    if (GetParam() != StoreKind::Postgres) return Args(dir_.File("server.db"));
+    return {"--listen", "127.0.0.1:0",       "--store",  "postgres",
+            "--pg",     schema_->conninfo(), "--config", dir_.File("server.json")};
+  }
+
+  TempDir dir_;
+};
+
+TEST_P(StoreProcessTest, AnAcknowledgedWriteSurvivesKill9RightAfterIt) {
   std::string ticket;
   int written = 0;
   for (int round = 0; round < 3; ++round) {
-    ServerProcess server(Args(db));
+    ServerProcess server(ServerArgs());
     const uint16_t port = server.WaitForPort();
     ASSERT_NE(port, 0) << server.Log();
     auto [status, login] =
@@ -86,7 +105,7 @@ TEST(ServerProcess, AnAcknowledgedWriteSurvivesKill9RightAfterIt) {
     server.Signal(SIGKILL);
     ASSERT_TRUE(server.Wait(std::chrono::seconds(5)));
   }
-  ServerProcess server(Args(db));
+  ServerProcess server(ServerArgs());
   const uint16_t port = server.WaitForPort();
   ASSERT_NE(port, 0) << server.Log();
   // The session ticket of the killed run still opens the account: the key file outlived it.
@@ -95,6 +114,9 @@ TEST(ServerProcess, AnAcknowledgedWriteSurvivesKill9RightAfterIt) {
   for (int i = 0; i < written; ++i)
     EXPECT_EQ(data["result"]["data"]["K" + std::to_string(i)]["value"], std::to_string(i)) << i;
 }
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, StoreProcessTest, ::testing::Values(StoreKind::Sqlite));
+INSTANTIATE_TEST_SUITE_P(Postgres, StoreProcessTest, ::testing::Values(StoreKind::Postgres));
 
 TEST(ServerProcess, SigtermStopsCleanlyAndLogsNoSecret) {
   TempDir dir;

@@ -1,16 +1,24 @@
-// The SQLite store: what it keeps, that hostile texts stay data, schema
-// versions, and files it must refuse without touching them.
+// The stores: what each keeps, that hostile texts stay data, schema
+// versions, concurrent writers, and (SQLite) files it must refuse without
+// touching them. Every store case runs on SQLite and on PostgreSQL; the
+// PostgreSQL cases skip unless a server is configured (test_postgres.h).
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <thread>
+#include <vector>
 
+#include "server/postgres_backend_store.h"
 #include "server/server_config.h"
 #include "server/server_process.h"
 #include "server/sqlite_backend_store.h"
+#include "server/test_postgres.h"
 #include "services/backend/backend_logic.h"
 #include "services/backend/local_social_identity_provider.h"
 
@@ -18,6 +26,7 @@ namespace zelmora::server {
 namespace {
 
 namespace fs = std::filesystem;
+using services::BackendStore;
 using services::IdentityKind;
 using services::UserDataPermission;
 
@@ -28,78 +37,106 @@ std::string ReadAll(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST(SqliteStore, KeepsAccountsIdentitiesAndDataAcrossReopening) {
-  TempDir dir;
-  const std::string db = dir.File("z.db");
+// One database of either kind for one test: opened as often as the test
+// likes, and its stored schema version read or forged behind the store's back.
+class StoreTest : public server_testing::StoreParamTest {
+ protected:
+  std::unique_ptr<BackendStore> Open(int pool_size = 4) {
+    if (GetParam() == StoreKind::Postgres)
+      return std::make_unique<PostgresBackendStore>(
+          PostgresStoreOptions{schema_->conninfo(), pool_size});
+    return std::make_unique<SqliteBackendStore>(db_);
+  }
+  int StoredVersion() {
+    if (GetParam() == StoreKind::Postgres) {
+      pqxx::connection c(schema_->conninfo());
+      pqxx::nontransaction t(c);
+      return t.exec("SELECT version FROM schema_version")[0][0].as<int>();
+    }
+    SQLite::Database raw(db_, SQLite::OPEN_READONLY);
+    return raw.execAndGet("PRAGMA user_version").getInt();
+  }
+  void ForgeVersion(int version) {
+    if (GetParam() == StoreKind::Postgres) {
+      schema_->Run("UPDATE schema_version SET version = " + std::to_string(version));
+      return;
+    }
+    SQLite::Database raw(db_, SQLite::OPEN_READWRITE);
+    raw.exec("PRAGMA user_version=" + std::to_string(version));
+  }
+
+  TempDir dir_;
+  std::string db_ = dir_.File("z.db");
+};
+
+TEST_P(StoreTest, KeepsAccountsIdentitiesAndDataAcrossReopening) {
   const std::string hostile = "x'); DROP TABLE accounts; --";
   {
-    SqliteBackendStore store(db);
-    ASSERT_TRUE(store.InsertAccount({"P1", "", 10}, IdentityKind::CustomId, hostile));
-    ASSERT_TRUE(store.InsertAccount({"P2", "", 11}, IdentityKind::CustomId, "dev-2"));
+    auto store = Open();
+    ASSERT_TRUE(store->InsertAccount({"P1", "", 10}, IdentityKind::CustomId, hostile));
+    ASSERT_TRUE(store->InsertAccount({"P2", "", 11}, IdentityKind::CustomId, "dev-2"));
     // Taken id or identity: refused, nothing written.
-    EXPECT_FALSE(store.InsertAccount({"P1", "", 12}, IdentityKind::CustomId, "dev-3"));
-    EXPECT_FALSE(store.InsertAccount({"P3", "", 12}, IdentityKind::CustomId, hostile));
-    EXPECT_FALSE(store.FindAccount("P3").value);
-    ASSERT_TRUE(store.SetDisplayName("P1", hostile));
-    EXPECT_FALSE(store.SetDisplayName("nobody", "x"));
+    EXPECT_FALSE(store->InsertAccount({"P1", "", 12}, IdentityKind::CustomId, "dev-3"));
+    EXPECT_FALSE(store->InsertAccount({"P3", "", 12}, IdentityKind::CustomId, hostile));
+    EXPECT_FALSE(store->FindAccount("P3").value);
+    EXPECT_FALSE(store->FindIdentityOwner(IdentityKind::CustomId, "dev-3").value);
+    ASSERT_TRUE(store->SetDisplayName("P1", hostile));
+    EXPECT_FALSE(store->SetDisplayName("nobody", "x"));
     ASSERT_TRUE(
-        store.WriteUserData("P1", {{"Coins", {"100", 5, UserDataPermission::Public}},
-                                   {hostile, {"Grüße\n'\"", 6, UserDataPermission::Private}}}));
-    ASSERT_TRUE(store.WriteUserData("P1", {{"Coins", {"250", 7, UserDataPermission::Public}}}));
+        store->WriteUserData("P1", {{"Coins", {"100", 5, UserDataPermission::Public}},
+                                    {hostile, {"Grüße\n'\"", 6, UserDataPermission::Private}}}));
+    ASSERT_TRUE(store->WriteUserData("P1", {{"Coins", {"250", 7, UserDataPermission::Public}}}));
     // Writing for an account that does not exist fails as a whole.
-    EXPECT_FALSE(store.WriteUserData("ghost", {{"Coins", {"1", 1, UserDataPermission::Public}}}));
-    ASSERT_TRUE(store.LinkIdentity(IdentityKind::Social, "fb-1", "P2"));
-    ASSERT_TRUE(store.LinkIdentity(IdentityKind::Social, "fb-1", "P1"));  // moves it
+    EXPECT_FALSE(store->WriteUserData("ghost", {{"Coins", {"1", 1, UserDataPermission::Public}}}));
+    EXPECT_FALSE(store->LinkIdentity(IdentityKind::Social, "fb-0", "ghost"));
+    ASSERT_TRUE(store->LinkIdentity(IdentityKind::Social, "fb-1", "P2"));
+    ASSERT_TRUE(store->LinkIdentity(IdentityKind::Social, "fb-1", "P1"));  // moves it
+    // Times in milliseconds need more than 32 bits.
+    ASSERT_TRUE(store->InsertAccount({"P4", "", int64_t{1} << 41}, IdentityKind::Social, "fb-4"));
   }
-  SqliteBackendStore store(db);
-  EXPECT_EQ(store.SchemaVersion(), SqliteBackendStore::kSchemaVersion);
-  EXPECT_EQ(store.FindAccount("P1").value->display_name, hostile);
-  EXPECT_EQ(*store.FindIdentityOwner(IdentityKind::CustomId, hostile).value, "P1");
-  EXPECT_EQ(*store.FindIdentityOwner(IdentityKind::Social, "fb-1").value, "P1");
-  EXPECT_FALSE(store.FindIdentityOf("P2", IdentityKind::Social).value);
-  const services::UserData data = *store.ReadUserData("P1").value;
+  auto store = Open();
+  EXPECT_EQ(StoredVersion(), kStoreSchemaVersion);
+  EXPECT_EQ(store->FindAccount("P1").value->display_name, hostile);
+  EXPECT_EQ(store->FindAccount("P4").value->created_ms, int64_t{1} << 41);
+  EXPECT_EQ(*store->FindIdentityOwner(IdentityKind::CustomId, hostile).value, "P1");
+  EXPECT_EQ(*store->FindIdentityOwner(IdentityKind::Social, "fb-1").value, "P1");
+  EXPECT_FALSE(store->FindIdentityOf("P2", IdentityKind::Social).value);
+  EXPECT_EQ(*store->FindIdentityOf("P1", IdentityKind::Social).value, "fb-1");
+  EXPECT_FALSE(store->FindIdentityOwner(IdentityKind::Social, "fb-0").value);
+  const services::UserData data = *store->ReadUserData("P1").value;
   ASSERT_EQ(data.size(), 2u);
   EXPECT_EQ(data.at("Coins"), (services::UserDataRecord{"250", 7, UserDataPermission::Public}));
   EXPECT_EQ(data.at(hostile).value, "Grüße\n'\"");
   EXPECT_EQ(data.at(hostile).permission, UserDataPermission::Private);
-  EXPECT_TRUE(store.ReadUserData("P2").value->empty());
+  EXPECT_TRUE(store->ReadUserData("P2").value->empty());
+  EXPECT_FALSE(store->ReadUserData("ghost").failed);
 }
 
-TEST(SqliteStore, RefusesFilesItCannotUseAndLeavesThemAlone) {
-  TempDir dir;
-  const std::string garbage = dir.File("garbage.db");
-  std::ofstream(garbage) << std::string(8192, 'g');
-  EXPECT_THROW(SqliteBackendStore{garbage}, std::runtime_error);
-  EXPECT_EQ(ReadAll(garbage), std::string(8192, 'g'));
-
-  const std::string newer = dir.File("newer.db");
-  { SqliteBackendStore store(newer); }
+TEST_P(StoreTest, RefusesANewerSchemaAndLeavesTheDataAlone) {
   {
-    // A database written by a later version of the server.
-    SqliteBackendStore store(newer);
-    ASSERT_TRUE(store.InsertAccount({"P1", "", 1}, IdentityKind::CustomId, "d"));
+    auto store = Open();
+    ASSERT_TRUE(store->InsertAccount({"P1", "", 1}, IdentityKind::CustomId, "d"));
   }
-  {
-    SQLite::Database raw(newer, SQLite::OPEN_READWRITE);
-    raw.exec("PRAGMA user_version=99");
-  }
+  // A database written by a later version of the server.
+  ForgeVersion(99);
   try {
-    SqliteBackendStore store(newer);
+    Open();
     ADD_FAILURE() << "a newer schema was accepted";
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("newer"), std::string::npos) << e.what();
   }
-  EXPECT_THROW(SqliteBackendStore{dir.File("no/such/folder/z.db")}, std::runtime_error);
+  EXPECT_EQ(StoredVersion(), 99);
+  ForgeVersion(kStoreSchemaVersion);
+  EXPECT_TRUE(Open()->FindAccount("P1").value);
 }
 
-TEST(SqliteStore, BackendLogicRunsOnIt) {
-  TempDir dir;
-  SqliteBackendStore store(dir.File("z.db"));
+TEST_P(StoreTest, BackendLogicRunsOnIt) {
+  auto store = Open();
   services::TokenIssuer tokens("storage-test-key-0123456789abcdef");
   services::LocalSocialIdentityProvider social("storage-test-social-0123456789abcdef");
   services::BackendConfig config;
   config.title_id = "A1B2C";
-  services::BackendLogic backend(config, store, tokens, social);
+  services::BackendLogic backend(config, *store, tokens, social);
   const auto login = backend.LoginWithCustomId({"A1B2C", "dev", true}, 1000);
   ASSERT_TRUE(login.ok());
   EXPECT_TRUE(login.value().newly_created);
@@ -110,6 +147,69 @@ TEST(SqliteStore, BackendLogicRunsOnIt) {
       backend.UpdateUserData(ticket, {"", {{"Coins", "9"}, {"bad key!", "1"}}}, 1002).ok());
   EXPECT_EQ(backend.GetUserData(ticket, {}, 1003).value().at("Coins").value, "5");
   EXPECT_FALSE(backend.LoginWithCustomId({"A1B2C", "dev", true}, 1004).value().newly_created);
+}
+
+// More callers than pooled connections: every write lands, and of several
+// callers creating one identity at once exactly one wins.
+TEST_P(StoreTest, ConcurrentCallersShareItSafely) {
+  auto store = Open(/*pool_size=*/2);
+  constexpr int kThreads = 6;
+  constexpr int kWrites = 20;
+  std::atomic<int> winners = 0;
+  std::atomic<int> failed = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      const std::string id = "P" + std::to_string(t);
+      if (store->InsertAccount({id, "", t}, IdentityKind::CustomId, "shared-device")) ++winners;
+      if (!store->InsertAccount({id + "x", "", t}, IdentityKind::CustomId, id)) ++failed;
+      for (int i = 0; i < kWrites; ++i)
+        if (!store->WriteUserData(id + "x", {{"K" + std::to_string(i),
+                                              {std::to_string(i), i, UserDataPermission::Public}}}))
+          ++failed;
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(winners, 1);
+  EXPECT_EQ(failed, 0);
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_EQ(store->ReadUserData("P" + std::to_string(t) + "x").value->size(), size_t{kWrites});
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, StoreTest, ::testing::Values(StoreKind::Sqlite));
+INSTANTIATE_TEST_SUITE_P(Postgres, StoreTest, ::testing::Values(StoreKind::Postgres));
+
+// What only the PostgreSQL store has: a pool whose connections can break.
+class PostgresStoreTest : public StoreTest {};
+
+TEST_P(PostgresStoreTest, RecoversWhenTheDatabaseCutsItsConnections) {
+  auto store = Open();
+  ASSERT_TRUE(store->InsertAccount({"P1", "", 1}, IdentityKind::CustomId, "d"));
+  schema_->Run("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '" +
+               schema_->name() + "'");
+  // The call that meets a cut connection may fail (never crash); later ones work.
+  (void)store->FindAccount("P1");
+  EXPECT_TRUE(store->WriteUserData("P1", {{"Coins", {"3", 2, UserDataPermission::Public}}}));
+  EXPECT_EQ(store->ReadUserData("P1").value->at("Coins").value, "3");
+}
+
+TEST_P(PostgresStoreTest, AnUnreachableDatabaseStopsTheOpenWithAReason) {
+  try {
+    PostgresBackendStore store({"host=127.0.0.1 port=1 connect_timeout=2", 1});
+    ADD_FAILURE() << "opened a database on port 1";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("PostgreSQL"), std::string::npos) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Postgres, PostgresStoreTest, ::testing::Values(StoreKind::Postgres));
+
+TEST(SqliteStore, RefusesFilesItCannotUseAndLeavesThemAlone) {
+  TempDir dir;
+  const std::string garbage = dir.File("garbage.db");
+  std::ofstream(garbage) << std::string(8192, 'g');
+  EXPECT_THROW(SqliteBackendStore{garbage}, std::runtime_error);
+  EXPECT_EQ(ReadAll(garbage), std::string(8192, 'g'));
+  EXPECT_THROW(SqliteBackendStore{dir.File("no/such/folder/z.db")}, std::runtime_error);
 }
 
 TEST(SigningKey, GeneratedOnceWithOwnerOnlyPermissionsAndRefusedWhenShared) {
@@ -221,6 +321,37 @@ TEST(ServerConfigFile, AppliesKnownKeysAndRefusesEverythingElse) {
     EXPECT_ANY_THROW(ApplyConfigFile(path, c)) << bad;
   }
   EXPECT_THROW(ApplyConfigFile(dir.File("missing.json"), config), std::runtime_error);
+}
+
+TEST(ServerConfigFile, PostgresNeedsAConnectionStringAndANamedKey) {
+  TempDir dir;
+  const std::string path = dir.File("config.json");
+  std::ofstream(path) << R"({"store": "postgres", "pg": "host=db dbname=z", "pg_pool_size": 8})";
+  ServerConfig config = DefaultServerConfig();
+  ApplyConfigFile(path, config);
+  EXPECT_EQ(config.store, StoreKind::Postgres);
+  EXPECT_EQ(config.pg_conninfo, "host=db dbname=z");
+  EXPECT_EQ(config.pg_pool_size, 8);
+  // Nodes sharing the database must share the key: a random one is refused.
+  EXPECT_THROW(CheckStoreSettings(config), std::runtime_error);
+  config.signing_key_file = dir.File("server.key");
+  EXPECT_NO_THROW(CheckStoreSettings(config));
+  config.pg_conninfo.clear();
+  EXPECT_THROW(CheckStoreSettings(config), std::runtime_error);
+  EXPECT_NO_THROW(CheckStoreSettings(DefaultServerConfig()));
+
+  for (const char* bad : {R"({"store": "mysql"})", R"({"pg_pool_size": 0})", R"({"pg": 5})"}) {
+    std::ofstream(path, std::ios::trunc) << bad;
+    ServerConfig c = DefaultServerConfig();
+    EXPECT_ANY_THROW(ApplyConfigFile(path, c)) << bad;
+  }
+  // A password in the connection string is a secret like the signing key.
+  std::ofstream(path, std::ios::trunc) << R"({"pg": "host=db password=hunter2"})";
+  ::chmod(path.c_str(), 0644);
+  ServerConfig c = DefaultServerConfig();
+  EXPECT_THROW(ApplyConfigFile(path, c), std::runtime_error);
+  ::chmod(path.c_str(), 0600);
+  EXPECT_NO_THROW(ApplyConfigFile(path, c));
 }
 
 }  // namespace

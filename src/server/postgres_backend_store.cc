@@ -1,0 +1,271 @@
+#include "server/postgres_backend_store.h"
+
+#include <fmt/format.h>
+
+#include <pqxx/pqxx>
+#include <stdexcept>
+#include <utility>
+
+namespace zelmora::server {
+namespace {
+
+using services::LogSeverity;
+
+// Any constant, the same on every node: the migration lock.
+constexpr int64_t kMigrationLock = 0x7a656c6d6f7261;
+
+// Prepared on every connection the pool opens.
+constexpr std::pair<const char*, const char*> kStatements[] = {
+    {"find_account", "SELECT display_name, created_ms FROM accounts WHERE player_id = $1"},
+    {"insert_account",
+     "INSERT INTO accounts (player_id, display_name, created_ms) VALUES ($1, $2, $3) "
+     "ON CONFLICT DO NOTHING"},
+    {"insert_identity",
+     "INSERT INTO identities (kind, external_id, player_id) VALUES ($1, $2, $3) "
+     "ON CONFLICT DO NOTHING"},
+    {"set_display_name", "UPDATE accounts SET display_name = $1 WHERE player_id = $2"},
+    {"identity_owner", "SELECT player_id FROM identities WHERE kind = $1 AND external_id = $2"},
+    {"identity_of", "SELECT external_id FROM identities WHERE player_id = $1 AND kind = $2"},
+    {"drop_identity",
+     "DELETE FROM identities WHERE kind = $1 AND (external_id = $2 OR player_id = $3)"},
+    {"add_identity", "INSERT INTO identities (kind, external_id, player_id) VALUES ($1, $2, $3)"},
+    {"read_user_data",
+     "SELECT key, value, last_updated_ms, public FROM user_data WHERE player_id = $1"},
+    {"write_user_data",
+     "INSERT INTO user_data (player_id, key, value, last_updated_ms, public) "
+     "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (player_id, key) DO UPDATE SET "
+     "value = excluded.value, last_updated_ms = excluded.last_updated_ms, "
+     "public = excluded.public"},
+};
+
+int ReadVersion(pqxx::transaction_base& t) {
+  const pqxx::result r = t.exec("SELECT version FROM schema_version");
+  return r.empty() ? 0 : r[0][0].as<int>();
+}
+
+}  // namespace
+
+struct PostgresBackendStore::PooledConnection {
+  explicit PooledConnection(const std::string& conninfo) : db(conninfo) {}
+  pqxx::connection db;
+};
+
+PostgresBackendStore::PostgresBackendStore(PostgresStoreOptions options, services::LogSink log)
+    : options_(std::move(options)), log_(std::move(log)) {
+  if (options_.pool_size < 1) throw std::runtime_error("the PostgreSQL pool needs a connection");
+  try {
+    Connection first = Open();
+    pqxx::connection& db = first->db;
+    description_ = fmt::format("{}@{}:{}", db.dbname(), db.hostname() ? db.hostname() : "local",
+                               db.port() ? db.port() : "");
+    Release(std::move(first));
+    Migrate();
+    services::Log(log_, LogSeverity::Info,
+                  fmt::format("storage: PostgreSQL {}, up to {} connections", description_,
+                              options_.pool_size));
+  } catch (const std::exception& e) {
+    throw std::runtime_error(fmt::format("cannot open the PostgreSQL database: {}", e.what()));
+  }
+}
+
+PostgresBackendStore::~PostgresBackendStore() = default;
+
+PostgresBackendStore::Connection PostgresBackendStore::Open() const {
+  auto c = std::make_unique<PooledConnection>(options_.conninfo);
+  // Durable acknowledgements whatever the database server's default; no
+  // notices on the log for what is expected.
+  pqxx::nontransaction setup(c->db);
+  setup.exec("SET synchronous_commit = on; SET client_min_messages = warning");
+  setup.commit();
+  for (const auto& [name, sql] : kStatements) c->db.prepare(name, sql);
+  return c;
+}
+
+PostgresBackendStore::Connection PostgresBackendStore::Acquire() const {
+  {
+    std::unique_lock lock(mutex_);
+    idle_changed_.wait(lock, [&] { return !idle_.empty() || open_ < options_.pool_size; });
+    if (!idle_.empty()) {
+      Connection c = std::move(idle_.back());
+      idle_.pop_back();
+      return c;
+    }
+    ++open_;
+  }
+  try {
+    return Open();
+  } catch (...) {
+    std::lock_guard lock(mutex_);
+    --open_;
+    idle_changed_.notify_one();
+    throw;
+  }
+}
+
+void PostgresBackendStore::Release(Connection connection) const {
+  std::lock_guard lock(mutex_);
+  if (connection && connection->db.is_open())
+    idle_.push_back(std::move(connection));
+  else
+    --open_;  // broken: the next caller opens a fresh one
+  idle_changed_.notify_one();
+}
+
+void PostgresBackendStore::Migrate() {
+  Connection c = Acquire();
+  try {
+    for (;;) {
+      pqxx::work t(c->db);
+      // One node migrates at a time; the others find the work done.
+      t.exec(fmt::format("SELECT pg_advisory_xact_lock({})", kMigrationLock));
+      t.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+      const int version = ReadVersion(t);
+      if (version > kSchemaVersion)
+        throw std::runtime_error(fmt::format("schema version {} is newer than this server's {}",
+                                             version, kSchemaVersion));
+      if (version == kSchemaVersion) {
+        t.commit();
+        break;
+      }
+      t.exec(kStoreMigrations[version]);
+      t.exec("DELETE FROM schema_version");
+      t.exec(fmt::format("INSERT INTO schema_version (version) VALUES ({})", version + 1));
+      t.commit();
+      services::Log(log_, LogSeverity::Info,
+                    fmt::format("storage: schema migrated to version {}", version + 1));
+    }
+  } catch (...) {
+    Release(std::move(c));
+    throw;
+  }
+  Release(std::move(c));
+}
+
+int PostgresBackendStore::SchemaVersion() const {
+  int version = -1;
+  Guard("reading the schema version", [&](pqxx::connection& c) {
+    pqxx::nontransaction t(c);
+    version = ReadVersion(t);
+  });
+  return version;
+}
+
+template <class F>
+bool PostgresBackendStore::Guard(const char* what, F&& work) const {
+  Connection c;
+  try {
+    c = Acquire();
+    work(c->db);
+    Release(std::move(c));
+    return true;
+  } catch (const std::exception& e) {
+    services::Log(log_, LogSeverity::Error, fmt::format("storage: {} failed: {}", what, e.what()));
+    if (c) Release(std::move(c));
+    return false;
+  }
+}
+
+services::StoreRead<services::AccountRow> PostgresBackendStore::FindAccount(
+    const std::string& player_id) const {
+  services::StoreRead<services::AccountRow> read;
+  read.failed = !Guard("reading an account", [&](pqxx::connection& c) {
+    pqxx::nontransaction t(c);
+    const pqxx::result r = t.exec_prepared("find_account", player_id);
+    if (!r.empty())
+      read.value =
+          services::AccountRow{player_id, r[0][0].as<std::string>(), r[0][1].as<int64_t>()};
+  });
+  return read;
+}
+
+bool PostgresBackendStore::InsertAccount(const services::AccountRow& account,
+                                         services::IdentityKind kind,
+                                         const std::string& external_id) {
+  bool inserted = false;
+  const bool ok = Guard("creating an account", [&](pqxx::connection& c) {
+    pqxx::work t(c);
+    // A taken id or identity inserts nothing and leaves, the transaction
+    // rolled back: no half account, even when two nodes race.
+    if (t.exec_prepared("insert_account", account.player_id, account.display_name,
+                        account.created_ms)
+            .affected_rows() != 1)
+      return;
+    if (t.exec_prepared("insert_identity", IdentityKindName(kind), external_id, account.player_id)
+            .affected_rows() != 1)
+      return;
+    t.commit();
+    inserted = true;
+  });
+  return ok && inserted;
+}
+
+bool PostgresBackendStore::SetDisplayName(const std::string& player_id, const std::string& name) {
+  size_t changed = 0;
+  const bool ok = Guard("setting a display name", [&](pqxx::connection& c) {
+    pqxx::work t(c);
+    changed = t.exec_prepared("set_display_name", name, player_id).affected_rows();
+    t.commit();
+  });
+  return ok && changed == 1;
+}
+
+services::StoreRead<std::string> PostgresBackendStore::FindIdentityOwner(
+    services::IdentityKind kind, const std::string& external_id) const {
+  services::StoreRead<std::string> read;
+  read.failed = !Guard("reading an identity", [&](pqxx::connection& c) {
+    pqxx::nontransaction t(c);
+    const pqxx::result r = t.exec_prepared("identity_owner", IdentityKindName(kind), external_id);
+    if (!r.empty()) read.value = r[0][0].as<std::string>();
+  });
+  return read;
+}
+
+services::StoreRead<std::string> PostgresBackendStore::FindIdentityOf(
+    const std::string& player_id, services::IdentityKind kind) const {
+  services::StoreRead<std::string> read;
+  read.failed = !Guard("reading an account's identity", [&](pqxx::connection& c) {
+    pqxx::nontransaction t(c);
+    const pqxx::result r = t.exec_prepared("identity_of", player_id, IdentityKindName(kind));
+    if (!r.empty()) read.value = r[0][0].as<std::string>();
+  });
+  return read;
+}
+
+bool PostgresBackendStore::LinkIdentity(services::IdentityKind kind, const std::string& external_id,
+                                        const std::string& player_id) {
+  return Guard("linking an identity", [&](pqxx::connection& c) {
+    pqxx::work t(c);
+    t.exec_prepared("drop_identity", IdentityKindName(kind), external_id, player_id);
+    t.exec_prepared("add_identity", IdentityKindName(kind), external_id, player_id);
+    t.commit();
+  });
+}
+
+services::StoreRead<services::UserData> PostgresBackendStore::ReadUserData(
+    const std::string& player_id) const {
+  services::StoreRead<services::UserData> read;
+  read.failed = !Guard("reading user data", [&](pqxx::connection& c) {
+    pqxx::nontransaction t(c);
+    services::UserData data;
+    for (const auto& row : t.exec_prepared("read_user_data", player_id))
+      data[row[0].as<std::string>()] =
+          services::UserDataRecord{row[1].as<std::string>(), row[2].as<int64_t>(),
+                                   row[3].as<int>() ? services::UserDataPermission::Public
+                                                    : services::UserDataPermission::Private};
+    read.value = std::move(data);
+  });
+  return read;
+}
+
+bool PostgresBackendStore::WriteUserData(const std::string& player_id,
+                                         const services::UserData& rows) {
+  return Guard("writing user data", [&](pqxx::connection& c) {
+    pqxx::work t(c);
+    for (const auto& [key, record] : rows)
+      t.exec_prepared("write_user_data", player_id, key, record.value, record.last_updated_ms,
+                      record.permission == services::UserDataPermission::Public ? 1 : 0);
+    t.commit();
+  });
+}
+
+}  // namespace zelmora::server

@@ -1,0 +1,85 @@
+#pragma once
+// BackendStore on PostgreSQL: the storage several server nodes share. The
+// schema and its migrations are the SQLite store's (store_schema.h); the
+// version lives in the table schema_version, and a node migrates under an
+// advisory lock so nodes starting together do not race. Every statement is
+// prepared once per connection; each connection commits synchronously
+// (synchronous_commit=on), so a write that the client saw acknowledged is on
+// the database server's disk whatever happens to the node.
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "server/store_schema.h"
+#include "services/backend/backend_store.h"
+#include "services/service_log.h"
+
+namespace zelmora::server {
+
+struct PostgresStoreOptions {
+  // A libpq connection string ("host=... port=... dbname=...") or URI.
+  std::string conninfo;
+  // Connections held open at most; calls beyond it wait for one.
+  int pool_size = 4;
+};
+
+class PostgresBackendStore : public services::BackendStore {
+ public:
+  static constexpr int kSchemaVersion = kStoreSchemaVersion;
+
+  // Connects and migrates the schema. Throws std::runtime_error with a
+  // readable reason when the database is unreachable, refuses the
+  // migration, or has a newer schema; nothing is changed then.
+  explicit PostgresBackendStore(PostgresStoreOptions options, services::LogSink log = {});
+  ~PostgresBackendStore() override;
+
+  services::StoreRead<services::AccountRow> FindAccount(
+      const std::string& player_id) const override;
+  bool InsertAccount(const services::AccountRow& account, services::IdentityKind kind,
+                     const std::string& external_id) override;
+  bool SetDisplayName(const std::string& player_id, const std::string& name) override;
+  services::StoreRead<std::string> FindIdentityOwner(services::IdentityKind kind,
+                                                     const std::string& external_id) const override;
+  services::StoreRead<std::string> FindIdentityOf(const std::string& player_id,
+                                                  services::IdentityKind kind) const override;
+  bool LinkIdentity(services::IdentityKind kind, const std::string& external_id,
+                    const std::string& player_id) override;
+  services::StoreRead<services::UserData> ReadUserData(const std::string& player_id) const override;
+  bool WriteUserData(const std::string& player_id, const services::UserData& rows) override;
+
+  // The stored schema version; -1 when the database cannot be read.
+  int SchemaVersion() const;
+  // "dbname@host:port", for the log (never the password).
+  const std::string& Describe() const { return description_; }
+
+ private:
+  // One open connection with its statements prepared (defined in the source).
+  struct PooledConnection;
+  using Connection = std::unique_ptr<PooledConnection>;
+
+  // A connection from the pool, opened (and its statements prepared) when
+  // none is idle; waits while `pool_size` are in use.
+  Connection Acquire() const;
+  // Gives the connection back, or drops it when it broke.
+  void Release(Connection connection) const;
+  Connection Open() const;
+  void Migrate();
+
+  // Runs `work` on a pooled connection, turning a database exception into a
+  // logged failure.
+  template <class F>
+  bool Guard(const char* what, F&& work) const;
+
+  PostgresStoreOptions options_;
+  services::LogSink log_;
+  std::string description_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable idle_changed_;
+  mutable std::vector<Connection> idle_;
+  mutable int open_ = 0;
+};
+
+}  // namespace zelmora::server
