@@ -216,6 +216,14 @@ long AppContext::QuietFrames(double dt, long limit) {
     limit = std::min(limit, c->QuietFrames(clock_, dt, limit));
     if (limit <= 0) return 0;
   }
+  if (scheduler_.OnlyPollsDue(changes_)) {
+    // The coming frame's polls, run now on its clock: they only look, and
+    // nothing before them in that frame changes what they see.
+    const Clock now = clock_;
+    clock_.Advance(dt);
+    scheduler_.RunPolls(changes_);
+    clock_ = now;
+  }
   limit = scheduler_.QuietFrames(clock_, dt, limit, changes_);
   if (limit <= 0) return 0;
   Clock next = clock_;

@@ -104,6 +104,9 @@ class AppContext {
   // applying their values and components replay their bookkeeping; the next
   // Step applies the tweens' values first, so it sees what stepping every
   // frame leaves.
+  // QuietFrames may make the coming frame's looks ahead of it (a poller's,
+  // see Component::QuietFrames and PollNextFrame): Step or SkipFrames must
+  // follow it.
   long QuietFrames(double dt, long limit);
   void SkipFrames(double dt, long frames);
   // Grows whenever a frame does more than look and carry on (a posted task,

@@ -54,6 +54,15 @@ int Scheduler::RunDue(double scaled_now, double unscaled_now) {
   return Drain(scaled_, scaled_now) + Drain(unscaled_, unscaled_now);
 }
 
+bool Scheduler::OnlyPollsDue(uint64_t changes) const {
+  bool due = false;
+  for (const auto& entry : next_frame_) {
+    if (!entry.poll) return false;
+    due = due || entry.seen != changes;
+  }
+  return due && end_of_frame_.empty();
+}
+
 long Scheduler::QuietFrames(const Clock& clock, double dt, long limit, uint64_t changes) const {
   if (!end_of_frame_.empty()) return 0;
   for (const auto& entry : next_frame_)

@@ -42,6 +42,10 @@ class Scheduler {
   // shows the last frame, each coming one adds `dt`; polls wait while the
   // change count stays `changes`.
   long QuietFrames(const Clock& clock, double dt, long limit, uint64_t changes) const;
+  // True when the next-frame tasks are all polls and some would run at
+  // `changes`; RunPolls runs those (as RunNextFrameTasks would).
+  bool OnlyPollsDue(uint64_t changes) const;
+  void RunPolls(uint64_t changes) { RunNextFrameTasks(changes); }
 
   size_t pending() const { return scaled_.size() + unscaled_.size(); }
 

@@ -85,6 +85,23 @@ bool Tween::Quiet(double elapsed) const {
   return elapsed - delay_ < total - 1e-6;
 }
 
+long Tween::QuietFrames(double dt, long limit) const {
+  if (!alive()) return limit;
+  if (has_target_ && !target_) return 0;
+  // Quiet's tests with the bounds worked out once: frames left in the delay
+  // before it begins, or before its end once begun.
+  const double total = loops_ < 0 ? std::numeric_limits<double>::infinity()
+                                  : static_cast<double>(duration_) * loops_;
+  if (begun_ && duration_ <= 0) return 0;
+  double elapsed = elapsed_;
+  for (long frame = 0; frame < limit; ++frame) {
+    elapsed += dt;
+    if (elapsed < delay_) continue;
+    if (!begun_ || !(elapsed - delay_ < total - 1e-6)) return frame;
+  }
+  return limit;
+}
+
 bool Tween::Goto(double elapsed) {
   if (!alive()) return true;
   if (has_target_ && !target_) {
@@ -159,6 +176,16 @@ Sequence& Sequence::InsertCallback(float time, std::function<void()> fn) {
 bool Sequence::Quiet(double elapsed) const {
   // A running timeline may fire a callback or start a tween in any frame.
   return !alive() || elapsed < delay_;
+}
+
+long Sequence::QuietFrames(double dt, long limit) const {
+  if (!alive()) return limit;
+  double elapsed = elapsed_;
+  for (long frame = 0; frame < limit; ++frame) {
+    elapsed += dt;
+    if (!Quiet(elapsed)) return frame;
+  }
+  return limit;
 }
 
 bool Sequence::Goto(double elapsed) {
@@ -335,16 +362,7 @@ int Tweens::Update(double scaled_dt, double unscaled_dt) {
 
 long Tweens::QuietFrames(double scaled_dt, double unscaled_dt, long limit) const {
   for (const auto& tween : tweens_) {
-    if (!tween->alive()) continue;
-    const double dt = tween->unscaled_ ? unscaled_dt : scaled_dt;
-    double elapsed = tween->elapsed_;
-    for (long frame = 0; frame < limit; ++frame) {
-      elapsed += dt;
-      if (!tween->Quiet(elapsed)) {
-        limit = frame;
-        break;
-      }
-    }
+    limit = tween->QuietFrames(tween->unscaled_ ? unscaled_dt : scaled_dt, limit);
     if (limit == 0) return 0;
   }
   return limit;

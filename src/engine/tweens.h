@@ -65,6 +65,8 @@ class Tween {
   // delay, or between its start and its end (no start value read, no
   // completion, no callback). Frame skipping leaves such frames out.
   virtual bool Quiet(double elapsed) const;
+  // How many of the coming frames of `dt` (up to `limit`) are quiet ones.
+  virtual long QuietFrames(double dt, long limit) const;
 
  protected:
   friend class Tweens;
@@ -105,6 +107,7 @@ class Sequence : public Tween {
   Sequence() : Tween(nullptr, 0) { ease_ = Ease::Linear; }
   bool Goto(double elapsed) override;
   bool Quiet(double elapsed) const override;
+  long QuietFrames(double dt, long limit) const override;
   struct Item {
     double start;
     std::shared_ptr<Tween> tween;  // null for a callback

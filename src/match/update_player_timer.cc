@@ -55,6 +55,20 @@ long UpdatePlayerTimer::FramesBeforeActing(double delta, long limit) {
   return limit;
 }
 
+void UpdatePlayerTimer::SkipUpdates(long frames) {
+  if (paused || !timer || frames <= 0) return;
+  playerTime = GameManager::Instance().playerTime;
+  if (playerTime <= 0) return;
+  // updateClock's sums, frame by frame; none of these frames acts.
+  const float share = static_cast<float>(app().clock().deltaTime()) / playerTime;
+  engine::Color& color = timer->sceneObject().color;
+  for (long frame = 0; frame < frames; ++frame) {
+    color.g -= share;
+    color.b -= share;
+    timer->fillAmount -= share;
+  }
+}
+
 bool UpdatePlayerTimer::UpdateActs() {
   return FramesBeforeActing(app().clock().deltaTime(), 1) == 0;
 }

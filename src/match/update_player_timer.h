@@ -52,9 +52,7 @@ class UpdatePlayerTimer : public engine::Component {
   // the warning or runs out.
   bool UpdateActs() override;
   long QuietFrames(const engine::Clock& clock, double dt, long limit) override;
-  void SkipUpdates(long frames) override {
-    for (long frame = 0; frame < frames; ++frame) Update();
-  }
+  void SkipUpdates(long frames) override;
   void updateClock();
 
  private:
