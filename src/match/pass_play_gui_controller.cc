@@ -9,8 +9,8 @@
 #include "core/config/game_enums.h"
 #include "core/game_manager.h"
 #include "engine/app_context.h"
+#include "match/match_end.h"
 #include "match/player_avatar_controller.h"
-#include "screens/game_finish_window_controller.h"
 #include "screens/ui_manager.h"
 
 namespace zelmora {
@@ -21,7 +21,6 @@ using engine::SceneObject;
 namespace {
 
 constexpr double kFirstTurnDelay = 0.1;
-constexpr const char* kGamesPlayedKey = "GamesPlayed";
 
 PlayerAvatarController* PanelOf(const PlayerObject& seat) {
   return seat.AvatarObject ? seat.AvatarObject->GetComponent<PlayerAvatarController>() : nullptr;
@@ -279,29 +278,9 @@ void PassPlayGUIController::StopAndFinishGame() {
 void PassPlayGUIController::ShowGameFinishWindow() {
   if (FinishWindowActive) return;
   FinishWindowActive = true;
-  std::vector<std::shared_ptr<PlayerObject>> remaining;
-  for (auto& seat : playerObjects) {
-    PlayerAvatarController* panel = PanelOf(*seat);
-    if (panel && panel->Active && !panel->finished) remaining.push_back(seat);
-  }
+  const SeatList remaining = SeatsStillPlaying(playerObjects);
   for (auto& seat : remaining) app().log().Info("Players Finished Games List Name " + seat->name);
-  if (auto* observer = CurrentMatchObserver()) {
-    std::vector<int> order;
-    for (const auto& list : {playersFinished, remaining})
-      for (auto& seat : list)
-        order.push_back(static_cast<int>(
-            std::find(playerObjects.begin(), playerObjects.end(), seat) - playerObjects.begin()));
-    observer->OnEnd(order);
-  }
-  auto& ui = UIManager::Instance();
-  auto* window = ui.viewGameOver
-                     ? ui.viewGameOver->sceneObject().GetComponent<GameFinishWindowController>()
-                     : nullptr;
-  if (!window) {
-    app().log().Error("No finish window in the scene");
-    return;
-  }
-  window->showWindow(playersFinished, remaining, 0, 0);
+  ShowMatchEnd(app().log(), playerObjects, playersFinished, remaining, 0, 0);
 }
 
 void PassPlayGUIController::LeaveGame(bool finishWindow) {
@@ -313,14 +292,8 @@ void PassPlayGUIController::LeaveGame(bool finishWindow) {
       ShowGameFinishWindow();
     return;
   }
-  auto& prefs = app().prefs();
-  prefs.SetInt(kGamesPlayedKey, prefs.GetInt(kGamesPlayedKey, 1) + 1);
-  auto& manager = GameManager::Instance();
-  manager.roomOwner = false;
-  manager.resetAllData();
-  ShowView(ui.viewMainMenu, true);
-  ShowView(ui.viewGameOver, false);
-  ShowView(ui.viewGame, false);
+  CountMatchPlayed(app().prefs());
+  ReturnToMainMenu(app().log());
 }
 
 }  // namespace zelmora

@@ -9,12 +9,12 @@
 #include "ads/ads_manager.h"
 #include "core/game_manager.h"
 #include "engine/app_context.h"
+#include "match/match_end.h"
 #include "match/online/emoji_animator.h"
 #include "match/online/online_turn_controller.h"
 #include "platform/review_prompt.h"
 #include "progress/emoji_db.h"
 #include "rules/match_events.h"
-#include "screens/ui_manager.h"
 
 namespace zelmora {
 
@@ -28,27 +28,12 @@ void OnlineTurnController::LeaveGame(bool finishWindow) {
     ShowGameFinishWindow();
     return;
   }
-  auto& prefs = app().prefs();
-  prefs.SetInt(MyPlayerData::GamesPlayedPrefKey,
-               prefs.GetInt(MyPlayerData::GamesPlayedPrefKey, 1) + 1);
+  CountMatchPlayed(app().prefs());
   if (auto* rooms = Rooms(); rooms && rooms->InRoom()) {
     if (!rooms->LeaveRoom(true)) app().log().Error("Error Catch LeaveGame :: the room refused");
     AdsManager::Instance().ShowAds();
   }
-  auto& manager = GameManager::Instance();
-  manager.roomOwner = false;
-  manager.resetAllData();
-  auto& ui = UIManager::Instance();
-  const std::pair<Ref<engine::View>, bool> views[] = {
-      {ui.viewMainMenu, true}, {ui.viewGameOver, false}, {ui.viewGame, false}};
-  for (const auto& [view, show] : views) {
-    if (!view)
-      app().log().Error("A view of the match flow is missing from the scene");
-    else if (show)
-      view->Show();
-    else
-      view->Hide();
-  }
+  ReturnToMainMenu(app().log());
 }
 
 void OnlineTurnController::ShowAppReviewDialog() {

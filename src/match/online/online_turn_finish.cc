@@ -12,12 +12,11 @@
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "engine/tweens.h"
+#include "match/match_end.h"
 #include "match/online/online_turn_controller.h"
 #include "match/player_avatar_controller.h"
 #include "online/online_manager.h"
 #include "rules/match_events.h"
-#include "screens/game_finish_window_controller.h"
-#include "screens/ui_manager.h"
 
 namespace zelmora {
 
@@ -191,26 +190,8 @@ void OnlineTurnController::StopAndFinishGame() {
 void OnlineTurnController::ShowGameFinishWindow() {
   if (FinishWindowActive) return;
   FinishWindowActive = true;
-  std::vector<std::shared_ptr<PlayerObject>> others;
-  for (int seat = 0; seat < static_cast<int>(playerObjects.size()); ++seat) {
-    PlayerAvatarController* panel = PanelOf(seat);
-    if (panel && panel->Active && !panel->finished) others.push_back(playerObjects[seat]);
-  }
-  if (auto* observer = CurrentMatchObserver()) {
-    std::vector<int> order;
-    for (const auto* list : {&playersFinished, &others})
-      for (const auto& seat : *list) order.push_back(GetPlayerPosition(seat->id));
-    observer->OnEnd(order);
-  }
-  auto& ui = UIManager::Instance();
-  auto* window = ui.viewGameOver
-                     ? ui.viewGameOver->sceneObject().GetComponent<GameFinishWindowController>()
-                     : nullptr;
-  if (!window) {
-    app().log().Error("No finish window in the scene");
-    return;
-  }
-  window->showWindow(playersFinished, others, firstPlacePrize, secondPlacePrize);
+  ShowMatchEnd(app().log(), playerObjects, playersFinished, SeatsStillPlaying(playerObjects),
+               firstPlacePrize, secondPlacePrize);
 }
 
 // --- Leavers ----------------------------------------------------------------------
