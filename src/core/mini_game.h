@@ -9,7 +9,6 @@ class IMiniGame {
   virtual ~IMiniGame() = default;
   virtual void EnableLocalRoll() = 0;
   virtual void DisableLocalRoll() = 0;
-  virtual void CheckShot() = 0;
   virtual void ScheduleComputerRoll(bool newTurn) = 0;
 };
 

@@ -46,7 +46,7 @@ SceneObject& BuildPanel(SceneObject& root, PassPlayGUIController& controller, in
   SceneObject& avatar =
       engine::AddShape(panel, "Avatar", {outward * 60, 0}, {86, 86}, color, engine::Shape::Circle);
   avatar.GetComponent<engine::Image>()->preserveAspect = true;
-  auto& avatarButton = avatar.AddComponent<engine::Button>();
+  avatar.AddComponent<engine::Button>();
   engine::Label& name =
       engine::AddText(panel, "Name", {-outward * 50, 0}, {130, 44}, "", 26, Color{1, 1, 1, 1});
   name.bold = true;
@@ -57,7 +57,6 @@ SceneObject& BuildPanel(SceneObject& root, PassPlayGUIController& controller, in
   frame.Timer = &ring;
   controller.Players[seat] = &panel;
   controller.PlayersTimers[seat] = &ring;
-  controller.PlayersAvatarsButton[seat] = &avatarButton;
   return panel;
 }
 

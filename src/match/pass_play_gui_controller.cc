@@ -85,9 +85,6 @@ void PassPlayGUIController::Start() {
     for (auto& pawn : PlayersPawns[layout])
       if (pawn) pawn->sceneObject().SetActive(false);
   }
-  ActivePlayers.clear();
-  for (int seat = 0; seat < seats; ++seat)
-    ActivePlayers.push_back(Players[LayoutSeatOf(seat, seats)]);
 
   manager.myPlayerIndex = 0;
   for (int seat = 0; seat < seats; ++seat) {

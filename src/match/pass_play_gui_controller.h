@@ -31,12 +31,10 @@ class PassPlayGUIController : public MoveController, public ITurnClockHost {
   std::array<engine::Ref<engine::SceneObject>, kLayoutSeats> PlayersDices;
   std::array<engine::Ref<engine::SceneObject>, kLayoutSeats> PlayersTimers;
   std::array<engine::Ref<engine::SceneObject>, kLayoutSeats> HomeLockObjects;
-  std::array<engine::Ref<engine::Button>, kLayoutSeats> PlayersAvatarsButton;
   // With two players the second seat sits diagonally opposite.
   bool SecondPlayerOnDiagonal = true;
 
   // State.
-  std::vector<engine::Ref<engine::SceneObject>> ActivePlayers;  // panels in use, per seat
   std::vector<std::shared_ptr<PlayerObject>> playerObjects;
   int currentPlayerIndex = 0;
   int ActivePlayersInRoom = 0;

@@ -85,10 +85,6 @@ void OnlineMoveController::DisableLocalRoll() {
   Unhighlight();
 }
 
-void OnlineMoveController::CheckShot() {
-  app().log().Warning("CheckShot is not supported in online matches");
-}
-
 void OnlineMoveController::ScheduleComputerRoll(bool newTurn) {
   if (newTurn) sixesInRow = 0;
   const auto& delays = GameManager::Instance().botDelays;

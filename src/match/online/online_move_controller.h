@@ -55,8 +55,6 @@ class OnlineMoveController : public MoveController,
   // IMiniGame.
   void EnableLocalRoll() override;
   void DisableLocalRoll() override;
-  // Not supported here; logged.
-  void CheckShot() override;
   // A computer seat's roll after the script's next think time.
   void ScheduleComputerRoll(bool newTurn) override;
   // The computer seat's roll with the script's next value.

@@ -22,7 +22,6 @@
 #include "core/player_object.h"
 #include "engine/component.h"
 #include "engine/message_bus.h"
-#include "engine/picture.h"
 #include "engine/ref.h"
 #include "engine/routine.h"
 #include "engine/scene_object.h"
@@ -67,11 +66,7 @@ class OnlineTurnController : public engine::Component,
 
   // State.
   bool AllPlayersReady = false;
-  std::vector<std::string> PlayersIDs;                          // local id, then the occupied slots
-  std::vector<engine::Ref<engine::SceneObject>> ActivePlayers;  // panels in use, layout order
-  std::vector<engine::Picture> avatars;                         // local first, then slots 0 … 2
-  std::vector<std::string> names;
-  std::vector<int> coins;
+  std::vector<std::string> PlayersIDs;                       // local id, then the occupied slots
   std::vector<std::shared_ptr<PlayerObject>> playerObjects;  // sorted by id
   int myIndex = 0;
   std::string myId;
@@ -96,7 +91,6 @@ class OnlineTurnController : public engine::Component,
   void Start() override;
   void OnDestroy() override;
 
-  int GetCurrentPlayerIndex() const { return currentPlayerIndex; }
   // Moves the turn to the next seat after `current` that still plays; with
   // none left the turn stays where it is.
   void setCurrentPlayerIndex(int current);

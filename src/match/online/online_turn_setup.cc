@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "board/pawn_controller.h"
 #include "core/game_manager.h"
 #include "engine/app_context.h"
+#include "engine/picture.h"
 #include "match/online/match_report.h"
 #include "match/online/online_turn_controller.h"
 #include "match/player_avatar_controller.h"
@@ -115,9 +117,10 @@ void OnlineTurnController::BuildSeats() {
   if (myId.empty())
     if (auto* rooms = Rooms()) myId = rooms->Nickname();
 
-  avatars = {manager.avatarMy};
-  names = {manager.nameMy};
-  coins = {manager.myPlayerData->GetCoins()};
+  // The local player first, then the opponent slots in order.
+  std::vector<engine::Picture> avatars{manager.avatarMy};
+  std::vector<std::string> names{manager.nameMy};
+  std::vector<int> coins{manager.myPlayerData->GetCoins()};
   std::vector<std::optional<std::string>> ids{myId};
   for (size_t slot = 0; slot < manager.opponentsIDs.size(); ++slot) {
     ids.push_back(manager.opponentsIDs[slot]);
@@ -156,12 +159,10 @@ void OnlineTurnController::BuildSeats() {
 void OnlineTurnController::PlaceSeats() {
   const int seats = static_cast<int>(playerObjects.size());
   std::array<bool, kLayoutSeats> used{};
-  ActivePlayers.clear();
   for (int k = 0; k < seats; ++k) {
     const int seat = (myIndex + k) % seats;
     const int layout = LayoutSeatOf(seat, myIndex, seats);
     used[layout] = true;
-    ActivePlayers.push_back(Players[layout]);
     PlayerObject& player = *playerObjects[seat];
     player.timer = PlayersTimers[layout];
     player.ChatbubbleImage = PlayersChatBubblesImage[layout];
