@@ -74,7 +74,8 @@ SceneObject& OnlineBoardWithOverlay(SceneObject& parent, MyGameMode mode) {
   if (auto* gui = board.GetComponent<OnlineTurnController>())
     bubble = gui->PlayersChatBubblesImage[0].get();
   if (!bubble) bubble = &BuildEmojiBubble(board, "OwnEmojiBubble", {-200, 430});
-  BuildChatWindow(board, {285, -470}, *bubble);
+  // In the title row, clear of the top-right seat's avatar and name.
+  BuildChatWindow(board, {305, -590}, *bubble);
   BuildPlayerInfoWindow(board);
   return board;
 }

@@ -54,6 +54,9 @@ class Label : public Component {
   bool bold = false;
   TextAlign align = TextAlign::Center;
   bool wrap = true;
+  // One line only: text too wide for the box ends in "…" where it is cut
+  // (names the player chose, whatever their length).
+  bool ellipsize = false;
 };
 
 // Raises onClick when pressed while interactable and active.

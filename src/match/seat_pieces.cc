@@ -32,7 +32,8 @@ BoardMetrics BoardMetricsFor(BoardKind kind) {
 Vec2 SeatPanelPosition(int layoutSeat, float boardHalf, float gap) {
   const bool left = layoutSeat == 0 || layoutSeat == 1;
   const bool top = layoutSeat == 1 || layoutSeat == 2;
-  return {left ? -250.f : 250.f, kBoardCentre.y + (top ? -(boardHalf + gap) : boardHalf + gap)};
+  // The clock ring around the avatar stays clear of the screen's edge.
+  return {left ? -240.f : 240.f, kBoardCentre.y + (top ? -(boardHalf + gap) : boardHalf + gap)};
 }
 
 engine::Button& AddTouchTarget(SceneObject& piece) {
@@ -97,7 +98,8 @@ SceneObject& BuildHomeLock(SceneObject& pieces, int seat, Vec2 position, float s
 }
 
 engine::Label& BuildTitleAndLeave(SceneObject& root, std::function<void()> onLeave) {
-  engine::Label& title = AddText(root, "Title", {40, -590}, {460, 60}, "", 40, kWhite);
+  // Room on the right for the emoji button of online boards.
+  engine::Label& title = AddText(root, "Title", {30, -590}, {440, 60}, "", 40, kWhite);
   title.bold = true;
   SceneObject& leave = AddShape(root, "BtnLeave", {-290, -590}, {120, 58}, Color::FromRgb(0xd84b3b),
                                 Shape::RoundedRectangle);

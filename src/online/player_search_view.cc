@@ -16,7 +16,7 @@ using engine::SceneObject;
 using engine::Shape;
 
 constexpr engine::Vec2 kScreen{720, 1280};
-constexpr float kSlotSpacing = 220;
+constexpr float kSlotSpacing = PlayerSearchViewController::kSlotSpacing;
 
 engine::Button& AddButton(SceneObject& parent, const std::string& name, engine::Vec2 position,
                           const std::string& text, uint32_t rgb,

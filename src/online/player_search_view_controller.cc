@@ -70,8 +70,12 @@ void PlayerSearchViewController::ResetView() {
 
 void PlayerSearchViewController::LayOutSlots() {
   const int required = GameManager::Instance().requiredPlayers;
+  const int opponents = std::clamp(required - 1, 1, kSlots);
   for (int slot = 0; slot < kSlots; ++slot) {
     const bool shown = required == 2 ? slot == 0 : required == 3 ? slot < 2 : true;
+    // The shown slots sit centred in their row.
+    if (OppoObject[slot] && shown)
+      OppoObject[slot]->position.x = (slot - (opponents - 1) / 2.f) * kSlotSpacing;
     SetShown(OppoObject[slot], shown);
     SetShown(OppoProgressBar[slot], shown);
     SetShown(OppoAvatar[slot], false);
@@ -84,7 +88,7 @@ void PlayerSearchViewController::OnViewEnable() {
     AudioManager& audio = AudioManager::Instance();
     audio.PlaySFX(audio.clipSceneTransition, 1);
   }
-  SetText(lblBetCoin, std::to_string(gm.payoutCoins));
+  SetText(lblBetCoin, "Stake: " + std::to_string(gm.payoutCoins) + " coins");
   SetShown(objRandomRoom, false);
   SetShown(objPrivateRoom, false);
   SetShown(objVSComputer, false);

@@ -24,6 +24,8 @@ class CountdownTimer;
 class PlayerSearchViewController : public engine::Component, public platform::IViewEvents {
  public:
   static constexpr int kSlots = 3;
+  // Distance between the centres of two opponent slots.
+  static constexpr float kSlotSpacing = 220;
   // Seconds between a cancel press in a random or private game and the leave.
   static constexpr float kCancelDelay = 3;
   static constexpr int kCountdownSeconds = 60;

@@ -34,7 +34,8 @@ void TopBar(SceneObject& canvas, Controller& controller) {
   fillImage.fillMethod = engine::FillMethod::Radial360;
   fillImage.fillAmount = 0;
   controller.imgFillXPLevel = &fillImage;
-  SceneObject& photo = style::AddBox(bar, "BtnProfile", {-282, 0}, {112, 112}, 0x5B6C8F, -1);
+  // White: the avatar shows in its own colours.
+  SceneObject& photo = style::AddBox(bar, "BtnProfile", {-282, 0}, {112, 112}, 0xFFFFFF, -1);
   controller.imgPlayerPhoto = photo.GetComponent<engine::Image>();
   Wire(photo.AddComponent<engine::Button>(), controller, &Controller::BtnShowProfilePressed);
   SceneObject& level = style::AddBox(bar, "LevelBadge", {-236, 46}, {50, 50}, style::kCoral, -1);
@@ -50,8 +51,8 @@ void TopBar(SceneObject& canvas, Controller& controller) {
 }
 
 void Title(SceneObject& canvas) {
-  SceneObject& title = style::AddObject(canvas, "Title", {0, -410}, {640, 200});
-  style::AddText(title, "Name", {0, -30}, {640, 110}, "ZELMORA", 92, style::kGold, true);
+  SceneObject& title = style::AddObject(canvas, "Title", {0, -394}, {640, 200});
+  style::AddText(title, "Name", {0, -30}, {640, 110}, "ZELMORA", 86, style::kGold, true);
   style::AddText(title, "Tagline", {0, 42}, {640, 44}, "L U D O   R O Y A L E", style::kSmallSize,
                  style::kWhite, true);
   for (int seat = 0; seat < 4; ++seat)

@@ -47,13 +47,16 @@ void Info(SceneObject& face, Controller& controller) {
   Wire(style::AddRoundButton(info, "BtnEditPhoto", {72, -282}, 62, kPencil, style::kSky),
        controller, &Controller::BtnEditPhotoPressed);
 
-  controller.lblPlayername = &style::AddText(info, "lblPlayername", {0, -208}, {420, 56}, "",
+  controller.lblPlayername = &style::AddText(info, "lblPlayername", {0, -212}, {420, 56}, "",
                                              style::kHeadingSize, style::kInk, true);
-  Wire(style::AddRoundButton(info, "BtnEditPlayername", {238, -208}, 56, kPencil, style::kOrange),
+  controller.lblPlayername->wrap = false;
+  controller.lblPlayername->ellipsize = true;
+  // The two edit buttons keep a clear gap between them.
+  Wire(style::AddRoundButton(info, "BtnEditPlayername", {238, -214}, 50, kPencil, style::kOrange),
        controller, &Controller::BtnEditPlayernamePressed);
-  controller.lblCountry = &style::AddText(info, "lblCountry", {0, -150}, {420, 44}, "",
+  controller.lblCountry = &style::AddText(info, "lblCountry", {0, -144}, {420, 44}, "",
                                           style::kBodySize, style::kMuted);
-  Wire(style::AddRoundButton(info, "BtnEditCountry", {238, -150}, 50, kPencil, style::kOrange),
+  Wire(style::AddRoundButton(info, "BtnEditCountry", {238, -142}, 44, kPencil, style::kOrange),
        controller, &Controller::BtnEditCountryPressed);
 
   // The badge is dark on the backdrop; on the cream panel it gets a dark
@@ -87,6 +90,8 @@ void DoneAndCancel(SceneObject& view, Controller& controller, const std::string&
        controller, cancel);
 }
 
+constexpr int kMaxPlayerNameLength = 16;
+
 void Editors(SceneObject& face, Controller& controller) {
   SceneObject& name = SubView(face, "ViewEditPlayername");
   controller.viewEditPlayername = &name;
@@ -95,6 +100,8 @@ void Editors(SceneObject& face, Controller& controller) {
   SceneObject& field = style::AddObject(name, "InputPlayername", {0, -190}, {480, 96});
   auto& input = field.AddComponent<engine::InputField>();
   input.placeholder = "Your name";
+  // As long as a name can be and still fit beside an avatar in a match.
+  input.characterLimit = kMaxPlayerNameLength;
   controller.lblChangedPlayername = &input;
   controller.lblError = &style::AddText(name, "lblError", {0, -100}, {480, 44}, "",
                                         style::kBodySize, style::kCoral, true);

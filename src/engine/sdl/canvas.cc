@@ -293,6 +293,19 @@ float Canvas::MeasureText(const std::string& text, float font_size, bool bold,
   return texts_.MeasureWidth(text, px, bold) * font_size / px;
 }
 
+std::string Canvas::Ellipsized(const std::string& text, int px, bool bold, float width) {
+  if (texts_.MeasureWidth(text, px, bold) <= width) return text;
+  std::string cut = text;
+  while (!cut.empty()) {
+    // Drop one whole UTF-8 character from the end.
+    size_t end = cut.size() - 1;
+    while (end > 0 && (static_cast<unsigned char>(cut[end]) & 0xC0) == 0x80) --end;
+    cut.erase(end);
+    if (texts_.MeasureWidth(cut + "\u2026", px, bold) <= width) break;
+  }
+  return cut + "\u2026";
+}
+
 float Canvas::DrawText(const TextRun& run, const Placement& placement, Vec2 min, Vec2 max,
                        Color color) {
   if (run.text.empty() || run.fontSize <= 0 || color.a <= 0.002f || clip_.Empty()) return 0;
@@ -300,7 +313,11 @@ float Canvas::DrawText(const TextRun& run, const Placement& placement, Vec2 min,
   const float units_per_pixel = run.fontSize / px;
   TextStyle style{px, run.bold, run.align, 0, Rgb(color)};
   if (run.wrap) style.wrapWidth = std::max(1, static_cast<int>((max.x - min.x) / units_per_pixel));
-  const TextTexture* text = texts_.Get(run.text, style);
+  const std::string shown =
+      run.ellipsize && !run.wrap
+          ? Ellipsized(run.text, px, run.bold, (max.x - min.x) / units_per_pixel)
+          : run.text;
+  const TextTexture* text = texts_.Get(shown, style);
   if (!text) return 0;
   const float w = text->width * units_per_pixel, h = text->height * units_per_pixel;
   float x = min.x;

@@ -39,6 +39,7 @@ struct TextRun {
   bool bold = false;
   TextAlign align = TextAlign::Center;
   bool wrap = true;
+  bool ellipsize = false;  // unwrapped text too wide ends in "…"
 };
 
 class Canvas {
@@ -82,6 +83,9 @@ class Canvas {
   // centred; wrapped at the rect's width when `run.wrap`. Returns the drawn
   // width in local units (0 when nothing was drawn).
   float DrawText(const TextRun& run, const Placement& placement, Vec2 min, Vec2 max, Color color);
+  // `text`, or as much of it as fits in `width` pixels at `px` followed by
+  // "…".
+  std::string Ellipsized(const std::string& text, int px, bool bold, float width);
   // Width of one line of text in local units of `placement`.
   float MeasureText(const std::string& text, float font_size, bool bold,
                     const Placement& placement);

@@ -215,7 +215,7 @@ void SceneRenderer::DrawTree(SceneObject& object, Placement p, const Bounds& cli
     if (parts.image) ink = Luminance(own) < 0.55f ? Color{1, 1, 1, alpha} : Color{0, 0, 0, alpha};
     const Vec2 h{p.size.x * 0.5f, p.size.y * 0.5f};
     canvas_.DrawText({parts.label->text, parts.label->fontSize, parts.label->bold,
-                      parts.label->align, parts.label->wrap},
+                      parts.label->align, parts.label->wrap, parts.label->ellipsize},
                      p, {-h.x, -h.y}, h, ink);
   }
 

@@ -93,13 +93,20 @@ void BuildPanel(SceneObject& root, OnlineTurnController& game, int seat, float b
   clock.myTimer = seat == 0;
   SceneObject& ring = clock.sceneObject();
 
-  SceneObject& avatar = AddShape(panel, "Avatar", {outward * 60, 0}, {86, 86},
-                                 Color::FromRgb(0x8a94a6), Shape::Circle);
+  // White: the picture is drawn in its own colours, not tinted.
+  SceneObject& avatar =
+      AddShape(panel, "Avatar", {outward * 60, 0}, {86, 86}, kWhite, Shape::Circle);
   avatar.GetComponent<engine::Image>()->preserveAspect = true;
-  engine::Label& name = AddText(panel, "Name", {-outward * 50, -16}, {130, 40}, "", 26);
+  // Light on the navy backdrop, between the avatar and the die; a long name
+  // ends in "…".
+  engine::Label& name = AddText(panel, "Name", {-outward * 56, -16}, {124, 40}, "", 21, kWhite);
   name.bold = true;
   name.wrap = false;
-  engine::Label& coins = AddText(panel, "Coins", {-outward * 50, 22}, {130, 32}, "", 22);
+  name.ellipsize = true;
+  engine::Label& coins =
+      AddText(panel, "Coins", {-outward * 56, 22}, {124, 32}, "", 20, Color::FromRgb(0xFFD54A));
+  coins.wrap = false;
+  coins.ellipsize = true;
   SceneObject& left = AddShape(panel, "LeftRoom", {outward * 60, 0}, {60, 60},
                                Color::FromRgb(0x2b2b36), Shape::Circle);
   AddText(left, "Label", {}, left.size, "\u2715", 34, kWhite);

@@ -173,10 +173,13 @@ FortuneWheelManager& BuildFortuneWheelView(SceneObject& parent,
   icon.position = {-80, 0};
   icon.size = {44, 44};
   icon.AddComponent<engine::Image>().picture = DrawCoinPicture(64);
-  wheel.lblCoin = &Text(bar, "lblCoin", {20, 0}, {160, 50}, "", 30, Color::FromRgb(0xFFD54A));
+  // One line whatever the balance: ten digits fit at these sizes.
+  wheel.lblCoin = &Text(bar, "lblCoin", {25, 0}, {170, 50}, "", 20, Color::FromRgb(0xFFD54A));
+  wheel.lblCoin->wrap = false;
   Text(object, "BalanceCaption", {-140, top + 140}, {200, 40}, "Balance", 26);
   wheel.CurrentCoinsText =
-      &Text(object, "CurrentCoins", {20, top + 140}, {200, 50}, "", 34, Color::FromRgb(0xFFD54A));
+      &Text(object, "CurrentCoins", {10, top + 140}, {200, 50}, "", 28, Color::FromRgb(0xFFD54A));
+  wheel.CurrentCoinsText->wrap = false;
   BuildWheel(object, wheel);
 
   const float below = kWheelSize / 2 + 40;

@@ -1,0 +1,258 @@
+#include "layout_check.h"
+
+#include <SDL.h>
+
+#include <SDL_ttf.h>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <set>
+
+#include "drawn_scene.h"
+#include "engine/app_context.h"
+#include "engine/log.h"
+#include "engine/scene_object.h"
+#include "engine/sdl/hit_test.h"
+#include "engine/sdl/text_cache.h"
+#include "engine/ui.h"
+
+namespace zelmora::uicheck {
+
+// The renderer's text cache on a software renderer: the sizes it measures
+// are those of the texts the client draws.
+class TextMeasure {
+ public:
+  TextMeasure() : log_("layout-check") {
+    ttf_ = TTF_WasInit() || TTF_Init() == 0;
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGBA32);
+    if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    if (renderer_) cache_ = std::make_unique<engine::sdl::TextCache>(renderer_, log_);
+  }
+  ~TextMeasure() {
+    cache_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+  }
+  bool ok() { return ttf_ && cache_ && cache_->ok(); }
+  // Size in pixels of `text` drawn at `px`, wrapped at `wrap` pixels (0: not).
+  engine::Vec2 Size(const std::string& text, int px, bool bold, int wrap) {
+    engine::sdl::TextStyle style{px, bold, engine::TextAlign::Center, wrap, 0xFFFFFF};
+    const engine::sdl::TextTexture* drawn = cache_->Get(text, style);
+    if (!drawn) return {};
+    return {static_cast<float>(drawn->width), static_cast<float>(drawn->height)};
+  }
+  int LineHeight(int px, bool bold) { return cache_->LineHeight(px, bold); }
+
+ private:
+  engine::Logger log_;
+  bool ttf_ = false;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<engine::sdl::TextCache> cache_;
+};
+
+namespace {
+
+using engine::Color;
+using engine::SceneObject;
+using engine::Vec2;
+using engine::sdl::Bounds;
+
+// Behind every scene: the renderer's background.
+const Color kScreenBackground = Color::FromRgb(0x1E2233);
+
+float Channel(float c) {
+  return c <= 0.03928f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+float RelativeLuminance(Color c) {
+  return 0.2126f * Channel(c.r) + 0.7152f * Channel(c.g) + 0.0722f * Channel(c.b);
+}
+
+float RendererLuminance(Color c) {
+  return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
+}
+
+std::string Where(const SceneObject& object) {
+  return object.path();
+}
+
+bool Inside(const SceneObject* object, const SceneObject* root) {
+  for (; object; object = object->parent())
+    if (object == root) return true;
+  return false;
+}
+
+// The colour an image paints at `point`, alpha included; nothing when it
+// paints nothing there.
+std::optional<Color> PaintAt(const DrawnObject& entry, Vec2 point) {
+  const auto* image = entry.object->GetComponent<engine::Image>();
+  if (!image || !image->enabled() || !Under(entry, point)) return std::nullopt;
+  Color tint = entry.object->color;
+  tint.a = entry.placement.alpha;
+  const Vec2 local = entry.placement.ToLocal(point);
+  const Vec2 size = entry.placement.size;
+  if (image->shape == engine::Shape::Circle && size.x > 0 && size.y > 0) {
+    const float dx = local.x / (size.x / 2), dy = local.y / (size.y / 2);
+    if (dx * dx + dy * dy > 1) return std::nullopt;
+  }
+  const auto& picture = image->picture;
+  if (picture && picture->width > 0 && picture->height > 0 &&
+      picture->rgba.size() >= static_cast<size_t>(picture->width * picture->height * 4)) {
+    const int x = std::clamp(static_cast<int>((local.x / size.x + 0.5f) * picture->width), 0,
+                             picture->width - 1);
+    const int y = std::clamp(static_cast<int>((local.y / size.y + 0.5f) * picture->height), 0,
+                             picture->height - 1);
+    const uint8_t* px = &picture->rgba[(static_cast<size_t>(y) * picture->width + x) * 4];
+    tint = {tint.r * px[0] / 255.f, tint.g * px[1] / 255.f, tint.b * px[2] / 255.f,
+            tint.a * px[3] / 255.f};
+  }
+  return tint;
+}
+
+// What is drawn at `point` beneath entry `index` (its own image included when
+// `withOwn`), composited over the screen's background.
+Color BackgroundAt(const std::vector<DrawnObject>& scene, size_t index, Vec2 point, bool withOwn) {
+  std::vector<Color> layers;
+  for (size_t i = withOwn ? index + 1 : index; i-- > 0;) {
+    const auto paint = PaintAt(scene[i], point);
+    if (!paint || paint->a <= 0.01f) continue;
+    layers.push_back(*paint);
+    if (paint->a >= 0.99f) break;
+  }
+  Color out = kScreenBackground;
+  for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+    const float a = std::clamp(it->a, 0.f, 1.f);
+    out = {it->r * a + out.r * (1 - a), it->g * a + out.g * (1 - a), it->b * a + out.b * (1 - a),
+           1};
+  }
+  return out;
+}
+
+// Whether something that takes taps or paints opaque, drawn after entry
+// `index` and not part of it, lies over `point`: the player does not see it.
+bool CoveredAt(const std::vector<DrawnObject>& scene, size_t index, Vec2 point) {
+  for (size_t i = scene[index].subtreeEnd; i < scene.size(); ++i)
+    if (scene[i].covers && Under(scene[i], point)) return true;
+  return false;
+}
+
+// Under a widget that takes no taps now: greyed, and not read as text.
+bool UnderDisabledWidget(const SceneObject& object) {
+  for (const SceneObject* o = &object; o; o = o->parent()) {
+    bool usable = true;
+    if (engine::sdl::WidgetOf(*o, &usable) && !usable) return true;
+  }
+  return false;
+}
+
+bool Overlap(const Bounds& a, const Bounds& b, float margin) {
+  return a.left + margin < b.right && b.left + margin < a.right && a.top + margin < b.bottom &&
+         b.top + margin < a.bottom;
+}
+
+}  // namespace
+
+float ContrastRatio(float r1, float g1, float b1, float r2, float g2, float b2) {
+  const float l1 = RelativeLuminance({r1, g1, b1, 1}), l2 = RelativeLuminance({r2, g2, b2, 1});
+  return (std::max(l1, l2) + 0.05f) / (std::min(l1, l2) + 0.05f);
+}
+
+LayoutCheck::LayoutCheck() : measure_(std::make_unique<TextMeasure>()) {}
+LayoutCheck::~LayoutCheck() = default;
+
+bool LayoutCheck::ready() const {
+  return measure_->ok();
+}
+
+std::vector<std::string> LayoutCheck::Faults(engine::AppContext& app, float minContrast) {
+  std::vector<std::string> faults;
+  if (!ready()) return {"the fonts were not found: nothing measured"};
+  const std::vector<DrawnObject> scene = DrawnScene(app);
+  const Vec2 screenSize = app.scene().size;
+  const Bounds screen{0, 0, screenSize.x, screenSize.y};
+  constexpr float kSlack = 1.5f;
+  struct Tappable {
+    size_t index;
+    Bounds bounds;
+  };
+  std::vector<Tappable> tappables;
+
+  for (size_t i = 0; i < scene.size(); ++i) {
+    const DrawnObject& e = scene[i];
+    const SceneObject& object = *e.object;
+    const Bounds box = engine::sdl::BoundsOf(e.placement);
+    const Vec2 centre = e.placement.position;
+    const bool seen = !CoveredAt(scene, i, centre) && e.clip.Contains(centre);
+
+    bool usable = false;
+    if (engine::sdl::WidgetOf(object, &usable) && usable && seen) {
+      const Bounds visible = engine::sdl::Intersect(box, e.clip);
+      if (visible.left < screen.left - kSlack || visible.top < screen.top - kSlack ||
+          visible.right > screen.right + kSlack || visible.bottom > screen.bottom + kSlack)
+        faults.push_back(Where(object) + ": tappable partly off the screen");
+      tappables.push_back({i, visible});
+    }
+
+    const auto* label = object.GetComponent<engine::Label>();
+    if (!label || !label->enabled() || label->text.empty() || !seen) continue;
+    if (UnderDisabledWidget(object)) continue;
+    const float scale = std::abs(e.placement.scale.y);
+    if (scale <= 0.01f || label->fontSize <= 0) continue;
+    const int px = std::max(1, static_cast<int>(std::lround(label->fontSize * scale)));
+    const float unitsPerPixel = label->fontSize / px;
+    const Vec2 size = e.placement.size;
+    const int wrap = label->wrap ? std::max(1, static_cast<int>(size.x / unitsPerPixel)) : 0;
+    const Vec2 text = measure_->Size(label->text, px, label->bold, wrap);
+    // An ellipsized label is cut to its box by the renderer, with its "…".
+    const float width = text.x * unitsPerPixel;
+    const Vec2 drawn{label->ellipsize && !label->wrap ? std::min(width, size.x) : width,
+                     text.y * unitsPerPixel};
+    const float leading = measure_->LineHeight(px, label->bold) * unitsPerPixel * 0.35f;
+    const std::string quoted = " \"" + label->text + "\"";
+    if (drawn.x > size.x + kSlack)
+      faults.push_back(Where(object) + ":" + quoted + " is wider than its box (" +
+                       std::to_string(int(drawn.x)) + " > " + std::to_string(int(size.x)) + ")");
+    if (drawn.y > size.y + leading)
+      faults.push_back(Where(object) + ":" + quoted + " is taller than its box (" +
+                       std::to_string(int(drawn.y)) + " > " + std::to_string(int(size.y)) + ")");
+    // The text's own extent on the screen: cut by the screen or a clip.
+    const float halfW = std::min(drawn.x, size.x) / 2 * scale,
+                halfH = std::min(drawn.y, size.y) / 2 * scale;
+    const Bounds ink{centre.x - halfW, centre.y - halfH, centre.x + halfW, centre.y + halfH};
+    if (ink.left < screen.left - kSlack || ink.right > screen.right + kSlack ||
+        ink.top < screen.top - kSlack || ink.bottom > screen.bottom + kSlack)
+      faults.push_back(Where(object) + ":" + quoted + " runs off the screen");
+
+    // The ink the renderer chooses, against what lies behind the text.
+    const auto* ownImage = object.GetComponent<engine::Image>();
+    const bool onOwnPicture = ownImage && ownImage->enabled();
+    Color background = BackgroundAt(scene, i, centre, onOwnPicture);
+    Color inkColour = object.color;
+    if (onOwnPicture)
+      inkColour = RendererLuminance(object.color) < 0.55f ? Color{1, 1, 1, 1} : Color{0, 0, 0, 1};
+    const float a = std::clamp(e.placement.alpha, 0.f, 1.f);
+    const Color seenInk{inkColour.r * a + background.r * (1 - a),
+                        inkColour.g * a + background.g * (1 - a),
+                        inkColour.b * a + background.b * (1 - a), 1};
+    const float ratio =
+        ContrastRatio(seenInk.r, seenInk.g, seenInk.b, background.r, background.g, background.b);
+    if (ratio < minContrast) {
+      char buffer[64];
+      std::snprintf(buffer, sizeof buffer, " has contrast %.2f:1", ratio);
+      faults.push_back(Where(object) + ":" + quoted + buffer);
+    }
+  }
+
+  for (size_t a = 0; a < tappables.size(); ++a)
+    for (size_t b = a + 1; b < tappables.size(); ++b) {
+      const SceneObject* first = scene[tappables[a].index].object;
+      const SceneObject* second = scene[tappables[b].index].object;
+      if (Inside(second, first) || Inside(first, second)) continue;
+      if (Overlap(tappables[a].bounds, tappables[b].bounds, 2))
+        faults.push_back(Where(*first) + " and " + Where(*second) + " overlap");
+    }
+  return faults;
+}
+
+}  // namespace zelmora::uicheck
