@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Renders every screen of the desktop client off-screen (720x1280, software
+# renderer, in-process services, a fresh profile per screen) into
+# docs/screenshots/, the gallery the README links. Usage:
+#   scripts/screenshots.sh [BUILD_DIR] [OUT_DIR]
+set -euo pipefail
+build=${1:-build/release}
+out=${2:-docs/screenshots}
+client="$build/src/app/zelmora"
+[ -x "$client" ] || { echo "screenshots: build the client first ($client)" >&2; exit 1; }
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+guest='Views/viewLogin/contentLogin/btnGuest'
+menu='Views/viewMainMenu/MenuCanvas'
+daily='Views/DailyRewards/viewDailyRewards/Panel/CloseWindow'
+# Into the main menu with the daily rewards (shown when one is due) closed.
+to_menu="waitfor $guest 30
+wait 0.5
+tap $guest
+waitfor $menu/Modes/BtnPassAndPlay 60
+wait 1.5
+tap $daily
+wait 0.6"
+
+# shoot NAME SCRIPT [SERVICES]: one run of the client (in-process services
+# unless SERVICES says otherwise), its screenshot kept.
+shoot() {
+  local name=$1 body=$2 services=${3:---local-services} dir="$work/$1"
+  mkdir -p "$dir"
+  printf '%s\nscreenshot %s\nquit\n' "$body" "$dir/shot.png" > "$dir/script.txt"
+  XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data" SDL_VIDEODRIVER=offscreen \
+    "$client" --software --no-audio $services --script "$dir/script.txt" \
+    --screenshot "$dir/end.png" --after 120 > "$dir/log.txt" 2>&1 || true
+  if [ -f "$dir/shot.png" ]; then
+    cp "$dir/shot.png" "$out/$name.png"
+    echo "screenshots: $out/$name.png"
+  else
+    echo "screenshots: $name failed, see its log:" >&2
+    tail -5 "$dir/log.txt" >&2
+  fi
+}
+
+shoot 00_login "waitfor $guest 30
+wait 1"
+shoot 01_menu "$to_menu"
+shoot 02_daily "waitfor $guest 30
+wait 0.5
+tap $guest
+waitfor $menu/Modes/BtnPassAndPlay 60
+wait 1.5
+tap $menu/Rewards/BtnDailyRewards
+wait 1"
+shoot 03_wheel "$to_menu
+tap $menu/Rewards/BtnSpinWheel
+wait 1"
+shoot 04_settings "$to_menu
+tap BtnSettings
+wait 1"
+shoot 05_store "$to_menu
+tap $menu/Rewards/BtnCoinShop
+wait 1"
+shoot 06_profile "$to_menu
+tap BtnProfile
+wait 1"
+shoot 07_setup_online "$to_menu
+tap $menu/Modes/BtnPlayOnline
+wait 1"
+shoot 08_private_room "$to_menu
+tap $menu/Modes/BtnPrivateRoom
+wait 1"
+shoot 09_waiting_room "$to_menu
+tap $menu/Modes/BtnPlayOnline
+wait 1
+tap BtnPlay
+wait 2"
+shoot 10_computer_match "$to_menu
+tap $menu/Modes/BtnVsComputer
+wait 1
+tap BtnPlay
+waitfor Views/viewGame/GameGui 30
+wait 4"
+shoot 11_pass_play_setup "$to_menu
+tap $menu/Modes/BtnPassAndPlay
+wait 1"
+shoot 12_pass_play_classic "$to_menu
+tap $menu/Modes/BtnPassAndPlay
+wait 1
+tap Views/PassPlay/Panel/Players4
+tap Views/PassPlay/Panel/BtnStart
+wait 2
+key Space
+wait 2"
+shoot 13_pass_play_mini "$to_menu
+tap $menu/Modes/BtnPassAndPlay
+wait 1
+tap Views/PassPlay/Panel/Players3
+tap Views/PassPlay/Panel/BtnMini
+tap Views/PassPlay/Panel/BtnStart
+wait 2"
+shoot 14_switch_user "$to_menu
+tap $menu/BottomDock/BtnSwitchUser
+wait 1"
+shoot 15_login_google "waitfor $guest 30
+wait 0.5
+tap Views/viewLogin/contentLogin/btnGoogle
+wait 1"
+shoot 16_emoji_picker "$to_menu
+tap $menu/Modes/BtnVsComputer
+wait 1
+tap BtnPlay
+waitfor Views/viewGame/GameGui 30
+wait 3
+tap BtnEmoji
+wait 1"
+# A server nothing answers at: the no-internet view, retried by itself.
+shoot 17_no_internet "waitfor $guest 30
+wait 0.5
+tap $guest
+wait 3" "--server 127.0.0.1:1"
