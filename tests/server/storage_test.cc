@@ -22,6 +22,14 @@
 #include "services/backend/backend_logic.h"
 #include "services/backend/local_social_identity_provider.h"
 
+// Read by the leak checker of the sanitizer builds (unused elsewhere):
+// libpqxx 6.4 keeps the libpq result of a statement it prepares on a
+// connection that has just broken, a few KiB per broken connection inside
+// the library.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:pqxx::connection_base::register_prepared\n";
+}
+
 namespace zelmora::server {
 namespace {
 
