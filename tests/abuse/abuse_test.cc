@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -487,6 +488,83 @@ TEST_F(Abuse, APeerThatDoesNotReadIsCutAndItsMemoryFreed) {
             1);
   // Only the healthy client and the sender are left.
   EXPECT_LE(Metric(port_, "zelmora_connections{kind=\"websocket\"}"), 2);
+}
+
+// A lobby member as the client keeps it: the names its list shows, from
+// the whole lists and the changes it read, and what reading them cost.
+struct LobbyView {
+  std::set<std::string> names;
+  size_t updates = 0;
+  size_t bytes = 0;
+
+  void Apply(const Json& frame) {
+    bytes += frame.dump().size();
+    if (frame["ev"] == "room_list") {
+      ++updates;
+      names.clear();
+      for (const Json& room : frame["rooms"]) names.insert(room["name"].get<std::string>());
+    } else if (frame["ev"] == "room_list_changed") {
+      ++updates;
+      for (const Json& room : frame["updated"]) names.insert(room["name"].get<std::string>());
+      for (const Json& name : frame["removed"]) names.erase(name.get<std::string>());
+    }
+  }
+  // Reads until the answer to a ping: everything sent before it.
+  bool ReadAll(RawWebSocket& ws) {
+    ws.Text(R"({"op":"ping","t":1})");
+    for (;;) {
+      std::optional<Json> frame = ws.Next();
+      if (!frame) return false;
+      if ((*frame)["ev"] == "pong") return true;
+      Apply(*frame);
+    }
+  }
+};
+
+TEST_F(Abuse, ToggledRoomsReachTheLobbyAsChangesWithinEachMembersRate) {
+  ASSERT_NO_FATAL_FAILURE(Start(kUnlimitedRooms));
+  settle_ms_ = 1500;  // members behind catch up at the next ticks
+  std::unique_ptr<RawWebSocket> toggler = Player(port_, "toggler", kAttacker);
+  ASSERT_TRUE(toggler);
+  toggler->Text(CreateRequest("TOGGLED", 0));
+  ASSERT_TRUE(toggler->NextOf("joined"));
+  // Five members: four read as they go, one reads nothing until the end.
+  std::vector<std::unique_ptr<RawWebSocket>> members;
+  std::vector<LobbyView> views(5);
+  for (int i = 0; i < 5; ++i) {
+    members.push_back(Player(port_, fmt::format("lobby-{}", i), "127.0.0.3"));
+    ASSERT_TRUE(members.back());
+    members.back()->Text(R"({"op":"join_lobby","changes":true})");
+    ASSERT_TRUE(views[i].ReadAll(*members.back()));
+    ASSERT_EQ(views[i].names.count("TOGGLED"), 1u);
+  }
+  const auto started = Clock::now();
+  Attack("lobby toggling", [&] {
+    std::atomic<bool> done{false};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i)
+      readers.emplace_back([&, i] {
+        while (!done) ASSERT_TRUE(views[i].ReadAll(*members[i]));
+      });
+    for (int i = 0; i < 1000; ++i)
+      toggler->Text(Json{{"op", "set_flags"}, {"visible", i % 2 == 1}}.dump());
+    LobbyView own;  // the toggler's own flags_changed notices
+    const bool answered = own.ReadAll(*toggler);
+    done = true;
+    for (auto& reader : readers) reader.join();
+    ASSERT_TRUE(answered);
+  });
+  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  // The last toggle made the room visible: every member's list shows it,
+  // the slow one's too, and none was closed.
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(views[i].ReadAll(*members[i])) << "member " << i << " was closed";
+    EXPECT_EQ(views[i].names.count("TOGGLED"), 1u) << i;
+    // The burst (20) and five a second, of 1,000 toggles.
+    EXPECT_LE(views[i].updates, 22 + 5 * seconds) << i;
+    std::printf("abuse lobby toggling: member %d got %zu updates, %zu bytes in %.1f s\n", i,
+                views[i].updates, views[i].bytes, seconds);
+  }
 }
 
 TEST_F(Abuse, ConnectionsBeyondTheDescriptorLimitAreRefusedAndCounted) {

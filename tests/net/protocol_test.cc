@@ -27,6 +27,7 @@ TEST(RoomProtocol, EveryRequestRoundTripsWithItsKind) {
       {rq::Authenticate{"U1", {{"username", "U1"}, {"Token", "t.k"}}},
        RoomRequestKind::Authenticate},
       {rq::JoinLobby{}, RoomRequestKind::JoinLobby},
+      {rq::JoinLobby{true}, RoomRequestKind::JoinLobby},
       {rq::LeaveLobby{}, RoomRequestKind::LeaveLobby},
       {rq::JoinRandom{{{"m", RoomValue("3")}, {"pc", RoomValue(3)}}, 4, "nick"},
        RoomRequestKind::JoinRandom},
@@ -77,6 +78,7 @@ TEST(RoomProtocol, NoticesRoundTripAndListFramesDecodeEntryByEntry) {
       rn::Event{50, RoomValue("6;2"), 1},
       rn::Event{172, RoomValue(3), 1},
       rn::Pong{42},
+      rn::RoomListChanged{{{"R", 3, 4, true, {}}}, {"GONE"}},
   };
   std::string list = "[";
   for (const RoomNotice& n : notices) {

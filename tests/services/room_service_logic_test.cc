@@ -1,6 +1,8 @@
 // Connections, lobby, matchmaking, master client and time to live of the room
 // service logic.
 
+#include <fmt/format.h>
+
 #include "room_fixture.h"
 
 namespace zelmora::services::testing {
@@ -105,6 +107,61 @@ TEST_F(RoomsTest, LobbyListFollowsRoomsAsTheyFillCloseAndEmpty) {
   EXPECT_EQ(sink.Count<RoomList>(watcher), 1u);
   Do(a, room_request::SetProperties{{{"m", "x"}}});
   EXPECT_EQ(sink.Count<RoomList>(watcher), 2u);
+}
+
+// A member that takes changes hears only what changed, within its rate; past
+// it, what it missed comes later in one change (or the whole list when it
+// missed too much), and a room never listed is never named.
+TEST_F(RoomsTest, LobbyChangesTravelAloneWithinEachMembersRate) {
+  config.limits.lobby_update_burst = 2;
+  config.limits.lobby_updates_per_second = 1;
+  config.limits.max_lobby_pending = 1;
+  Rebuild();
+  const ConnectionId watcher = Connect("W"), a = Connect("A"), b = Connect("B");
+  Do(watcher, room_request::JoinLobby{true});
+  ASSERT_EQ(sink.Count<RoomList>(watcher), 1u);
+  Create(a, "ROOM1");
+  auto changes = sink.Of<room_notice::RoomListChanged>(watcher);
+  ASSERT_EQ(changes.size(), 1u);
+  ASSERT_EQ(changes[0].updated.size(), 1u);
+  EXPECT_EQ(changes[0].updated[0].name, "ROOM1");
+  EXPECT_TRUE(changes[0].removed.empty());
+  // The budget (2: the first list and that change) is spent: the next
+  // changes wait, and arrive together as the room's last state.
+  Do(a, room_request::SetFlags{std::nullopt, false});
+  Do(a, room_request::SetFlags{std::nullopt, true});
+  Do(a, room_request::SetFlags{std::nullopt, false});
+  EXPECT_EQ(sink.Count<room_notice::RoomListChanged>(watcher), 1u);
+  now += 1000;
+  logic->Tick(now);
+  changes = sink.Of<room_notice::RoomListChanged>(watcher);
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_TRUE(changes.back().updated.empty());
+  EXPECT_EQ(changes.back().removed, std::vector<std::string>{"ROOM1"});
+  // A private room is never named, not even as removed.
+  Create(b, "00417285", Options(2, {{"pc", 500}}, {"pc"}));
+  now += 5000;
+  logic->Tick(now);
+  EXPECT_EQ(sink.Count<room_notice::RoomListChanged>(watcher), 2u);
+  // Missing more rooms than it may gather, the member gets the whole list.
+  sink.Clear();
+  const ConnectionId c = Connect("C"), d = Connect("D"), e = Connect("E");
+  Do(a, room_request::Leave{});
+  for (ConnectionId maker : {c, d, e, a}) Create(maker, fmt::format("MORE{}", maker));
+  EXPECT_EQ(sink.Count<room_notice::RoomListChanged>(watcher), 2u);
+  now += 3000;
+  logic->Tick(now);
+  ASSERT_EQ(sink.Count<RoomList>(watcher), 1u);
+  EXPECT_EQ(ListedNames(watcher).size(), 4u);
+}
+
+// A client of before (no changes asked) still gets the whole list.
+TEST_F(RoomsTest, LobbyMembersWithoutChangesGetTheWholeList) {
+  const ConnectionId watcher = Connect("W"), a = Connect("A");
+  Do(watcher, room_request::JoinLobby{});
+  Create(a, "ROOM1");
+  EXPECT_EQ(sink.Count<room_notice::RoomListChanged>(watcher), 0u);
+  EXPECT_EQ(ListedNames(watcher), std::vector<std::string>{"ROOM1"});
 }
 
 TEST_F(RoomsTest, APrivateRoomIsNeverListedNorJoinedAtRandomOnlyByItsCode) {

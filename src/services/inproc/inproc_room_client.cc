@@ -118,7 +118,7 @@ bool InProcRoomClient::Send(RoomRequest request) {
 }
 
 bool InProcRoomClient::JoinLobby() {
-  return Ready() && !InRoom() && Send(room_request::JoinLobby{});
+  return Ready() && !InRoom() && Send(room_request::JoinLobby{true});
 }
 
 bool InProcRoomClient::LeaveLobby() {

@@ -379,7 +379,7 @@ bool NetRoomClient::Send(const RoomRequest& request) {
 }
 
 bool NetRoomClient::JoinLobby() {
-  return Ready() && !InRoom() && Send(room_request::JoinLobby{});
+  return Ready() && !InRoom() && Send(room_request::JoinLobby{true});
 }
 
 bool NetRoomClient::LeaveLobby() {

@@ -70,8 +70,10 @@ Json ToJson(const rq::Authenticate& r) {
           {"user_id", r.user_id},
           {"parameters", r.parameters}};
 }
-Json ToJson(const rq::JoinLobby&) {
-  return {{"op", "join_lobby"}};
+Json ToJson(const rq::JoinLobby& r) {
+  Json j = {{"op", "join_lobby"}};
+  if (r.changes) j["changes"] = true;
+  return j;
 }
 Json ToJson(const rq::LeaveLobby&) {
   return {{"op", "leave_lobby"}};
@@ -130,7 +132,7 @@ std::optional<RoomRequest> RequestFromJson(const std::string& op, FieldReader& f
     r.parameters = f.TextMap("parameters");
     return r;
   }
-  if (op == "join_lobby") return rq::JoinLobby{};
+  if (op == "join_lobby") return rq::JoinLobby{f.Bool("changes", false)};
   if (op == "leave_lobby") return rq::LeaveLobby{};
   if (op == "join_random") {
     rq::JoinRandom r;
@@ -256,6 +258,11 @@ Json ToJson(const rn::RoomList& n) {
   for (const RoomInfo& r : n.rooms) rooms.push_back(RoomInfoToJson(r));
   return {{"ev", "room_list"}, {"rooms", std::move(rooms)}};
 }
+Json ToJson(const rn::RoomListChanged& n) {
+  Json updated = Json::array();
+  for (const RoomInfo& r : n.updated) updated.push_back(RoomInfoToJson(r));
+  return {{"ev", "room_list_changed"}, {"updated", std::move(updated)}, {"removed", n.removed}};
+}
 Json ToJson(const rn::Created&) {
   return {{"ev", "created"}};
 }
@@ -299,7 +306,7 @@ Json ToJson(const rn::Pong& n) {
   return {{"ev", "pong"}, {"t", n.client_time_ms}};
 }
 
-std::vector<RoomInfo> RoomListFromJson(FieldReader& outer);
+std::vector<RoomInfo> RoomListFromJson(FieldReader& outer, const char* key = "rooms");
 
 std::optional<RoomNotice> NoticeFromJson(const std::string& ev, FieldReader& f) {
   if (ev == "connected") return rn::Connected{};
@@ -316,6 +323,8 @@ std::optional<RoomNotice> NoticeFromJson(const std::string& ev, FieldReader& f) 
   if (ev == "joined_lobby") return rn::JoinedLobby{};
   if (ev == "left_lobby") return rn::LeftLobby{};
   if (ev == "room_list") return rn::RoomList{RoomListFromJson(f)};
+  if (ev == "room_list_changed")
+    return rn::RoomListChanged{RoomListFromJson(f, "updated"), f.TextList("removed")};
   if (ev == "created") return rn::Created{};
   if (ev == "joined") {
     rn::Joined n;
@@ -355,9 +364,9 @@ std::optional<RoomNotice> NoticeFromJson(const std::string& ev, FieldReader& f) 
   return std::nullopt;
 }
 
-std::vector<RoomInfo> RoomListFromJson(FieldReader& outer) {
+std::vector<RoomInfo> RoomListFromJson(FieldReader& outer, const char* key) {
   std::vector<RoomInfo> rooms;
-  for (const Json& item : outer.Objects("rooms")) {
+  for (const Json& item : outer.Objects(key)) {
     FieldReader f(item);
     RoomInfo r;
     r.name = f.Text("name");
@@ -366,7 +375,7 @@ std::vector<RoomInfo> RoomListFromJson(FieldReader& outer) {
     r.is_open = f.Bool("is_open", true);
     r.properties = f.Properties("properties", false);
     if (!f.ok()) {
-      outer.Fail("rooms: " + f.error());
+      outer.Fail(std::string(key) + ": " + f.error());
       return {};
     }
     rooms.push_back(std::move(r));

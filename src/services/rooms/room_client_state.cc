@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace zelmora::services {
 
 using platform::RoomOperation;
@@ -31,6 +33,7 @@ void RoomClientState::SkipUnreadable() {
 void RoomClientState::Reset() {
   phase = Phase::Disconnected;
   in_lobby = false;
+  lobby_rooms.clear();
   room.reset();
   local_actor = 0;
   joining = false;
@@ -56,11 +59,27 @@ void RoomClientState::On(const room_notice::JoinedLobby&) {
 
 void RoomClientState::On(const room_notice::LeftLobby&) {
   in_lobby = false;
+  lobby_rooms.clear();
   Notify([](RoomServiceListener& l) { l.OnLeftLobby(); });
 }
 
 void RoomClientState::On(const room_notice::RoomList& n) {
-  Notify([&](RoomServiceListener& l) { l.OnRoomListUpdate(n.rooms); });
+  lobby_rooms = n.rooms;
+  Notify([&](RoomServiceListener& l) { l.OnRoomListUpdate(lobby_rooms); });
+}
+
+void RoomClientState::On(const room_notice::RoomListChanged& n) {
+  for (const std::string& name : n.removed)
+    std::erase_if(lobby_rooms, [&](const platform::RoomInfo& r) { return r.name == name; });
+  for (const platform::RoomInfo& room : n.updated) {
+    auto it = std::find_if(lobby_rooms.begin(), lobby_rooms.end(),
+                           [&](const platform::RoomInfo& r) { return r.name == room.name; });
+    if (it != lobby_rooms.end())
+      *it = room;
+    else
+      lobby_rooms.push_back(room);
+  }
+  Notify([&](RoomServiceListener& l) { l.OnRoomListUpdate(lobby_rooms); });
 }
 
 void RoomClientState::On(const room_notice::Created&) {

@@ -53,6 +53,8 @@ class RoomClientState {
   int round_trip_ms = 0;
   // Events still to come from the room's cache after the last join.
   int cached_events_left = 0;
+  // The lobby's list as the last list and the changes after it make it.
+  std::vector<platform::RoomInfo> lobby_rooms;
   // Set when the client is destroyed: nothing is told any more.
   bool detached = false;
 
@@ -62,6 +64,7 @@ class RoomClientState {
   void On(const room_notice::JoinedLobby& n);
   void On(const room_notice::LeftLobby& n);
   void On(const room_notice::RoomList& n);
+  void On(const room_notice::RoomListChanged& n);
   void On(const room_notice::Created& n);
   void On(const room_notice::Joined& n);
   void On(const room_notice::RequestFailed& n);

@@ -38,6 +38,14 @@ struct RoomLimits {
   // Match events the referee refuses from one connection in one room before
   // it is taken out of the room as one that left.
   int max_refused_events = 20;
+  // Lobby updates one member gets (a change, or the whole list for a
+  // client that does not take changes): on average, and at once. A member
+  // past it gets what it missed later, in one update.
+  double lobby_updates_per_second = 5;
+  double lobby_update_burst = 20;
+  // Rooms a member behind may have missed before it gets the whole list
+  // instead of their changes.
+  size_t max_lobby_pending = 64;
 };
 
 }  // namespace zelmora::services

@@ -34,7 +34,11 @@ struct Authenticate {
   std::string user_id;
   std::map<std::string, std::string> parameters;  // "username", "Token"
 };
-struct JoinLobby {};
+struct JoinLobby {
+  // The client applies room_list_changed notices; without, it gets the
+  // whole list after each change (clients of before).
+  bool changes = false;
+};
 struct LeaveLobby {};
 struct JoinRandom {
   RoomProperties expected;
@@ -111,6 +115,13 @@ struct LeftLobby {};
 struct RoomList {
   std::vector<RoomInfo> rooms;
 };
+// What changed in the lobby's list since the last list or change this
+// member got: rooms added or changed (in list order for new ones) and the
+// names of rooms that left it.
+struct RoomListChanged {
+  std::vector<RoomInfo> updated;
+  std::vector<std::string> removed;
+};
 struct Created {};
 struct Joined {
   RoomSnapshot room;
@@ -151,11 +162,11 @@ struct Pong {
 
 using RoomNotice =
     std::variant<room_notice::Connected, room_notice::Disconnected, room_notice::JoinedLobby,
-                 room_notice::LeftLobby, room_notice::RoomList, room_notice::Created,
-                 room_notice::Joined, room_notice::RequestFailed, room_notice::LeftRoom,
-                 room_notice::PlayerEntered, room_notice::PlayerLeft, room_notice::MasterSwitched,
-                 room_notice::PropertiesChanged, room_notice::FlagsChanged, room_notice::Event,
-                 room_notice::Pong>;
+                 room_notice::LeftLobby, room_notice::RoomList, room_notice::RoomListChanged,
+                 room_notice::Created, room_notice::Joined, room_notice::RequestFailed,
+                 room_notice::LeftRoom, room_notice::PlayerEntered, room_notice::PlayerLeft,
+                 room_notice::MasterSwitched, room_notice::PropertiesChanged,
+                 room_notice::FlagsChanged, room_notice::Event, room_notice::Pong>;
 
 // Receives every notice the logic produces, addressed to one connection.
 class RoomNoticeSink {

@@ -123,8 +123,7 @@ void RoomServiceLogic::On(Connection& c, const room_request::JoinRandom& r, int6
 void RoomServiceLogic::EnterRoom(Connection& c, Room& room, std::string nickname, RoomMember* kept,
                                  bool created) {
   if (c.in_lobby) {
-    c.in_lobby = false;
-    lobby_.erase(c.id);
+    LeaveLobbyState(c);
     Send(c.id, room_notice::LeftLobby{});
   }
   if (created) Send(c.id, room_notice::Created{});
@@ -143,7 +142,7 @@ void RoomServiceLogic::EnterRoom(Connection& c, Room& room, std::string nickname
     Send(c.id, room_notice::Event{e.code, e.payload, e.sender_actor});
   SendAll(room.ActiveConnections(c.id),
           room_notice::PlayerEntered{room.FindByActor(actor)->player});
-  lobby_dirty_ = true;
+  MarkLobby(room.name());
 }
 
 void RoomServiceLogic::On(Connection& c, const room_request::Leave& r, int64_t now) {
@@ -172,7 +171,7 @@ void RoomServiceLogic::ExitRoom(Connection& c, bool keep_place, int64_t now, boo
   SendAll(room->ActiveConnections(), room_notice::PlayerLeft{gone});
   if (room->ElectMaster() && room->master_actor() != 0)
     SendAll(room->ActiveConnections(), room_notice::MasterSwitched{room->master_actor()});
-  lobby_dirty_ = true;
+  MarkLobby(name);
   RemoveRoomIfEmpty(name);
 }
 
@@ -191,7 +190,7 @@ void RoomServiceLogic::On(Connection& c, const room_request::SetProperties& r, i
   const RoomProperties changed = room->ApplyProperties(r.changes);
   if (changed.empty()) return;
   SendAll(room->ActiveConnections(), room_notice::PropertiesChanged{changed});
-  if (room->TouchesLobbyKeys(changed)) lobby_dirty_ = true;
+  if (room->TouchesLobbyKeys(changed)) MarkLobby(room->name());
 }
 
 void RoomServiceLogic::On(Connection& c, const room_request::SetFlags& r, int64_t) {
@@ -203,7 +202,7 @@ void RoomServiceLogic::On(Connection& c, const room_request::SetFlags& r, int64_
   if (r.visible) room->SetVisible(*r.visible);
   SendAll(room->ActiveConnections(),
           room_notice::FlagsChanged{room->is_open(), room->is_visible()});
-  lobby_dirty_ = true;
+  MarkLobby(room->name());
 }
 
 void RoomServiceLogic::On(Connection& c, const room_request::SetMaster& r, int64_t) {
@@ -266,7 +265,7 @@ void RoomServiceLogic::EndMatchOnFullCache(const Connection& c, Room& room) {
   room.SetOpen(false);
   room.SetVisible(false);
   SendAll(room.ActiveConnections(), room_notice::FlagsChanged{false, false});
-  lobby_dirty_ = true;
+  MarkLobby(room.name());
 }
 
 void RoomServiceLogic::RefuseMatchEvent(Connection& c, const RoomError& error, int64_t now) {

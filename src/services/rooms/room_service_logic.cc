@@ -80,6 +80,8 @@ ConnectionId RoomServiceLogic::Open(int64_t now_ms) {
   c.id = next_connection_++;
   c.last_heard_ms = now_ms;
   c.keep_alive_ms = config_.default_keep_alive_ms;
+  c.lobby_tokens = config_.limits.lobby_update_burst;
+  c.lobby_tokens_ms = now_ms;
   connections_[c.id] = c;
   quiet_due_ms_ = std::min(quiet_due_ms_, QuietDue(c));
   return c.id;
@@ -108,7 +110,7 @@ void RoomServiceLogic::Handle(ConnectionId connection, const RoomRequest& reques
         On(c, r, now_ms);
       },
       request);
-  FlushLobby();
+  FlushLobby(now_ms);
 }
 
 void RoomServiceLogic::Close(ConnectionId connection, DisconnectCause cause, int64_t now_ms) {
@@ -116,7 +118,7 @@ void RoomServiceLogic::Close(ConnectionId connection, DisconnectCause cause, int
   Log(log_, LogSeverity::Info,
       fmt::format("room service: connection {} closed ({})", connection, ToString(cause)));
   DropConnection(connection, now_ms, cause != DisconnectCause::ClientRequest);
-  FlushLobby();
+  FlushLobby(now_ms);
 }
 
 void RoomServiceLogic::Tick(int64_t now_ms) {
@@ -139,14 +141,15 @@ void RoomServiceLogic::Tick(int64_t now_ms) {
     DropConnection(id, now_ms);
   }
 
-  if (now_ms < expiry_due_ms_) return FlushLobby();
+  CatchUpLobby(now_ms);
+  if (now_ms < expiry_due_ms_) return FlushLobby(now_ms);
   expiry_due_ms_ = std::numeric_limits<int64_t>::max();
   std::vector<std::string> emptied;
   directory_->ForEachByAge([&](Room& room) {
     for (const RoomPlayer& gone : room.ExpireInactive(now_ms)) {
       directory_->ReleasePlace(gone.user_id);
       SendAll(room.ActiveConnections(), room_notice::PlayerLeft{gone});
-      lobby_dirty_ = true;
+      MarkLobby(room.name());
     }
     for (const RoomMember& m : room.members())
       if (m.player.is_inactive)
@@ -156,7 +159,7 @@ void RoomServiceLogic::Tick(int64_t now_ms) {
     return true;
   });
   for (const std::string& name : emptied) RemoveRoomIfEmpty(name);
-  FlushLobby();
+  FlushLobby(now_ms);
 }
 
 void RoomServiceLogic::ReclaimIfIdle(Room& room, int64_t now_ms) {
@@ -177,7 +180,7 @@ void RoomServiceLogic::ReclaimIfIdle(Room& room, int64_t now_ms) {
   for (const RoomPlayer& gone : room.ExpireInactive(std::numeric_limits<int64_t>::max()))
     directory_->ReleasePlace(gone.user_id);
   ++idle_rooms_reclaimed_;
-  lobby_dirty_ = true;
+  MarkLobby(room.name());
 }
 
 int64_t RoomServiceLogic::NextTickDueMs() const {
@@ -239,15 +242,26 @@ void RoomServiceLogic::On(Connection& c, const room_request::Authenticate& r, in
   Send(c.id, room_notice::Connected{});
 }
 
-void RoomServiceLogic::On(Connection& c, const room_request::JoinLobby&, int64_t) {
+void RoomServiceLogic::On(Connection& c, const room_request::JoinLobby& r, int64_t now) {
   if (!c.room.empty()) {
     Refuse(c, Kind::JoinLobby, RoomErrorCode::AlreadyInRoom, "cannot join the lobby from a room");
     return;
   }
   c.in_lobby = true;
+  c.lobby_changes = r.changes;
   lobby_.insert(c.id);
   Send(c.id, room_notice::JoinedLobby{});
-  Send(c.id, room_notice::RoomList{LobbyList()});
+  // A client joining and leaving the lobby in a loop gets the list at the
+  // lobby's rate too.
+  lobby_behind_.erase(c.id);
+  c.lobby_missed.clear();
+  c.lobby_missed_all = false;
+  if (TakeLobbyUpdate(c, now))
+    Send(c.id, room_notice::RoomList{LobbyList()});
+  else {
+    FallBehind(c, {});
+    c.lobby_missed_all = true;
+  }
 }
 
 void RoomServiceLogic::On(Connection& c, const room_request::LeaveLobby&, int64_t) {
@@ -255,8 +269,7 @@ void RoomServiceLogic::On(Connection& c, const room_request::LeaveLobby&, int64_
     Refuse(c, Kind::LeaveLobby, RoomErrorCode::InvalidRequest, "not in the lobby");
     return;
   }
-  c.in_lobby = false;
-  lobby_.erase(c.id);
+  LeaveLobbyState(c);
   Send(c.id, room_notice::LeftLobby{});
 }
 
@@ -284,7 +297,7 @@ void RoomServiceLogic::DropConnection(ConnectionId connection, int64_t now, bool
   if (it == connections_.end()) return;
   // Whatever ends a connection keeps the player's place, as an inactive leave.
   if (!it->second.room.empty()) ExitRoom(it->second, true, now, lost);
-  lobby_.erase(connection);
+  LeaveLobbyState(it->second);
   connections_.erase(it);
 }
 
@@ -311,7 +324,7 @@ void RoomServiceLogic::RemoveRoomIfEmpty(const std::string& name) {
   if (!room || !room->IsEmpty()) return;
   directory_->Remove(name);
   if (referee_) referee_->OnRemoved(name);
-  lobby_dirty_ = true;
+  MarkLobby(name);
 }
 
 std::string RoomServiceLogic::ChooseRoomName() {
@@ -321,12 +334,111 @@ std::string RoomServiceLogic::ChooseRoomName() {
   }
 }
 
-void RoomServiceLogic::FlushLobby() {
-  if (!lobby_dirty_) return;
-  lobby_dirty_ = false;
-  if (lobby_.empty()) return;
-  const std::vector<ConnectionId> members(lobby_.begin(), lobby_.end());
-  SendAll(members, room_notice::RoomList{LobbyList()});
+bool RoomServiceLogic::TakeLobbyUpdate(Connection& c, int64_t now) {
+  const RoomLimits& limits = config_.limits;
+  if (now > c.lobby_tokens_ms)
+    c.lobby_tokens = std::min(limits.lobby_update_burst,
+                              c.lobby_tokens + static_cast<double>(now - c.lobby_tokens_ms) *
+                                                   limits.lobby_updates_per_second / 1000.0);
+  c.lobby_tokens_ms = std::max(c.lobby_tokens_ms, now);
+  if (c.lobby_tokens < 1.0) return false;
+  c.lobby_tokens -= 1.0;
+  return true;
+}
+
+room_notice::RoomListChanged RoomServiceLogic::LobbyChange(
+    const std::set<std::string>& names) const {
+  room_notice::RoomListChanged change;
+  for (const std::string& name : names) {
+    const Room* room = std::as_const(*directory_).Find(name);
+    if (room && room->IsListed())
+      change.updated.push_back(room->LobbyEntry());
+    else
+      change.removed.push_back(name);
+  }
+  // New rooms keep the list's order, oldest first.
+  std::sort(change.updated.begin(), change.updated.end(),
+            [this](const RoomInfo& a, const RoomInfo& b) {
+              return std::as_const(*directory_).Find(a.name)->serial() <
+                     std::as_const(*directory_).Find(b.name)->serial();
+            });
+  return change;
+}
+
+void RoomServiceLogic::FallBehind(Connection& c, const room_notice::RoomListChanged& missed) {
+  lobby_behind_.insert(c.id);
+  if (!c.lobby_changes || c.lobby_missed_all) {
+    c.lobby_missed_all = true;
+    return;
+  }
+  for (const RoomInfo& room : missed.updated) c.lobby_missed.insert(room.name);
+  for (const std::string& name : missed.removed) c.lobby_missed.insert(name);
+  if (c.lobby_missed.size() > config_.limits.max_lobby_pending) {
+    c.lobby_missed.clear();
+    c.lobby_missed_all = true;
+  }
+}
+
+void RoomServiceLogic::LeaveLobbyState(Connection& c) {
+  c.in_lobby = false;
+  lobby_.erase(c.id);
+  lobby_behind_.erase(c.id);
+  c.lobby_missed.clear();
+  c.lobby_missed_all = false;
+}
+
+void RoomServiceLogic::FlushLobby(int64_t now) {
+  if (lobby_changed_.empty()) return;
+  // Only what the lobby showed or shows now: a room never listed (a
+  // private one) is never named.
+  std::set<std::string> names;
+  for (const std::string& name : lobby_changed_) {
+    const Room* room = std::as_const(*directory_).Find(name);
+    if (room && room->IsListed()) {
+      listed_.insert(name);
+      names.insert(name);
+    } else if (listed_.erase(name) > 0) {
+      names.insert(name);
+    }
+  }
+  lobby_changed_.clear();
+  if (names.empty() || lobby_.empty()) return;
+  room_notice::RoomListChanged change = LobbyChange(names);
+  std::vector<ConnectionId> told;
+  std::optional<std::vector<RoomInfo>> whole;
+  for (ConnectionId id : lobby_) {
+    Connection& c = connections_.at(id);
+    const bool behind = lobby_behind_.count(id) > 0;
+    if (behind || !TakeLobbyUpdate(c, now)) {
+      FallBehind(c, change);
+    } else if (c.lobby_changes) {
+      told.push_back(id);
+    } else {
+      if (!whole) whole = LobbyList();
+      Send(id, room_notice::RoomList{*whole});
+    }
+  }
+  if (!told.empty()) SendAll(told, std::move(change));
+}
+
+void RoomServiceLogic::CatchUpLobby(int64_t now) {
+  std::optional<std::vector<RoomInfo>> whole;
+  for (auto it = lobby_behind_.begin(); it != lobby_behind_.end();) {
+    Connection& c = connections_.at(*it);
+    if (!TakeLobbyUpdate(c, now)) {
+      ++it;
+      continue;
+    }
+    if (c.lobby_missed_all) {
+      if (!whole) whole = LobbyList();
+      Send(c.id, room_notice::RoomList{*whole});
+    } else {
+      Send(c.id, LobbyChange(c.lobby_missed));
+    }
+    c.lobby_missed.clear();
+    c.lobby_missed_all = false;
+    it = lobby_behind_.erase(it);
+  }
 }
 
 }  // namespace zelmora::services

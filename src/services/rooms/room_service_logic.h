@@ -91,6 +91,13 @@ class RoomServiceLogic {
     // already logged for this connection.
     int refused_events = 0;
     std::set<std::string> refusals_logged;
+    // The lobby: whether it takes changes, its budget of updates, and
+    // what it missed while past that budget.
+    bool lobby_changes = false;
+    double lobby_tokens = 0;
+    int64_t lobby_tokens_ms = 0;
+    std::set<std::string> lobby_missed;
+    bool lobby_missed_all = false;
   };
 
   void On(Connection& c, const room_request::Authenticate& r, int64_t now);
@@ -137,7 +144,18 @@ class RoomServiceLogic {
   // marked as one he may come back to).
   void DropConnection(ConnectionId connection, int64_t now, bool lost = true);
   std::string ChooseRoomName();
-  void FlushLobby();
+  // The room's entry in the lobby may have changed.
+  void MarkLobby(const std::string& room) { lobby_changed_.insert(room); }
+  // Tells the lobby's members what changed since the last flush, each
+  // within its budget of updates; members past it fall behind.
+  void FlushLobby(int64_t now);
+  // Members behind get what they missed once their budget allows.
+  void CatchUpLobby(int64_t now);
+  // The change for `names` as the lobby shows them now.
+  room_notice::RoomListChanged LobbyChange(const std::set<std::string>& names) const;
+  bool TakeLobbyUpdate(Connection& c, int64_t now);
+  void FallBehind(Connection& c, const room_notice::RoomListChanged& missed);
+  void LeaveLobbyState(Connection& c);
   // When silence has lasted too long: after this time.
   int64_t QuietDue(const Connection& c) const {
     return c.last_heard_ms + c.keep_alive_ms + config_.keep_alive_grace_ms;
@@ -161,7 +179,12 @@ class RoomServiceLogic {
   int64_t expiry_due_ms_ = std::numeric_limits<int64_t>::min();
   ConnectionId next_connection_ = 1;
   RoomReferee* referee_ = nullptr;
-  bool lobby_dirty_ = false;
+  // Rooms whose lobby entry may have changed since the last flush.
+  std::set<std::string> lobby_changed_;
+  // Rooms the lobby lists, as its members were last told.
+  std::set<std::string> listed_;
+  // Lobby members that missed updates.
+  std::set<ConnectionId> lobby_behind_;
   uint64_t idle_rooms_reclaimed_ = 0;
   std::mt19937_64 names_;
 };
