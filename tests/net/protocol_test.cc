@@ -27,7 +27,6 @@ TEST(RoomProtocol, EveryRequestRoundTripsWithItsKind) {
       {rq::Authenticate{"U1", {{"username", "U1"}, {"Token", "t.k"}}},
        RoomRequestKind::Authenticate},
       {rq::JoinLobby{}, RoomRequestKind::JoinLobby},
-      {rq::JoinLobby{true}, RoomRequestKind::JoinLobby},
       {rq::LeaveLobby{}, RoomRequestKind::LeaveLobby},
       {rq::JoinRandom{{{"m", RoomValue("3")}, {"pc", RoomValue(3)}}, 4, "nick"},
        RoomRequestKind::JoinRandom},
@@ -42,6 +41,7 @@ TEST(RoomProtocol, EveryRequestRoundTripsWithItsKind) {
       {rq::SetKeepAlive{300000}, RoomRequestKind::SetKeepAlive},
       {rq::Ping{123456789012}, std::nullopt},
       {rq::Disconnect{}, std::nullopt},
+      {rq::JoinLobby{true}, RoomRequestKind::JoinLobby},
   };
   for (const auto& [request, kind] : cases) {
     const std::string text = EncodeRequest(request);

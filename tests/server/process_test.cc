@@ -118,6 +118,36 @@ TEST_P(StoreProcessTest, AnAcknowledgedWriteSurvivesKill9RightAfterIt) {
 INSTANTIATE_TEST_SUITE_P(Sqlite, StoreProcessTest, ::testing::Values(StoreKind::Sqlite));
 INSTANTIATE_TEST_SUITE_P(Postgres, StoreProcessTest, ::testing::Values(StoreKind::Postgres));
 
+// The local social network answers only when configured; a backend account
+// linked to one of its users is found again after a restart.
+TEST(ServerProcess, ALocalSocialAccountIsFoundAfterARestart) {
+  TempDir dir;
+  std::string player;
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::string> args = Args(dir.File("server.db"));
+    args.push_back("--local-social");
+    ServerProcess server(args);
+    const uint16_t port = server.WaitForPort();
+    ASSERT_NE(port, 0) << server.Log();
+    auto [status, social] = Post(port, "/v1/social/login",
+                                 {{"account", "alice@device"},
+                                  {"display_name", "Alice"},
+                                  {"permissions", Json::array({"public_profile"})}});
+    ASSERT_EQ(status, 200) << social.dump();
+    auto [login_status, login] = Post(port, "/v1/backend/login/social",
+                                      {{"title_id", "A1B2C"},
+                                       {"access_token", social["result"]["token"]},
+                                       {"create_account", round == 0}});
+    ASSERT_EQ(login_status, 200) << login.dump();
+    if (round == 0) player = login["result"]["player_id"];
+    EXPECT_EQ(login["result"]["player_id"], player);
+  }
+  ServerProcess without(Args(dir.File("server.db")));
+  const uint16_t port = without.WaitForPort();
+  ASSERT_NE(port, 0);
+  EXPECT_EQ(Post(port, "/v1/social/login", {{"account", "alice@device"}}).first, 404);
+}
+
 TEST(ServerProcess, SigtermStopsCleanlyAndLogsNoSecret) {
   TempDir dir;
   ServerProcess server(Args(dir.File("server.db")));

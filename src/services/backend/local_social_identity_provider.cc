@@ -52,9 +52,14 @@ LocalSocialLogin LocalSocialIdentityProvider::Login(const LocalSocialProfile& pr
     return {std::nullopt, "local social network: the profile needs a printable account name"};
   User& user = users_by_account_[profile.account];
   if (user.id.empty()) {
-    do {
+    // The same account is the same user after a restart too: the id comes
+    // from the account and the key, so a backend account linked to it is
+    // found again. (A clash, never seen in practice, draws another.)
+    user.id = fmt::format(
+        "{}", 100000000000000ULL +
+                  Fnv1a(tokens_.Mac("social-user:" + profile.account)) % 900000000000000ULL);
+    while (account_by_id_.count(user.id))
       user.id = fmt::format("{}", 100000000000000ULL + ids_() % 900000000000000ULL);
-    } while (account_by_id_.count(user.id));
     account_by_id_[user.id] = profile.account;
   }
   user.name = profile.display_name.empty() ? profile.account : profile.display_name;

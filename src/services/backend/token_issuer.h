@@ -59,6 +59,10 @@ class TokenIssuer {
   TokenCheck Verify(std::string_view token, std::string_view purpose, std::string_view subject,
                     std::string_view audience, int64_t now_ms, TokenClaims* claims = nullptr) const;
 
+  // HMAC-SHA256 of `text` under the key (base64url): a value that only the
+  // key's holder can derive, the same every time.
+  std::string Mac(std::string_view text) const { return Sign(text); }
+
  private:
   std::string Sign(std::string_view text) const;
 
