@@ -203,6 +203,26 @@ StoreRead<services::UserData> SqliteBackendStore::ReadUserData(const std::string
   return read;
 }
 
+StoreRead<size_t> SqliteBackendStore::CountKeysAfterWrite(const std::string& player_id,
+                                                          const services::UserData& rows) const {
+  StoreRead<size_t> read;
+  read.failed = !Guard("counting user data", [&] {
+    SQLite::Statement all(*db_, "SELECT COUNT(*) FROM user_data WHERE player_id = ?");
+    all.bind(1, player_id);
+    all.executeStep();
+    size_t count = static_cast<size_t>(all.getColumn(0).getInt64());
+    SQLite::Statement one(*db_, "SELECT 1 FROM user_data WHERE player_id = ? AND key = ?");
+    for (const auto& entry : rows) {
+      one.bind(1, player_id);
+      one.bind(2, entry.first);
+      if (!one.executeStep()) ++count;
+      one.reset();
+    }
+    read.value = count;
+  });
+  return read;
+}
+
 bool SqliteBackendStore::WriteUserData(const std::string& player_id,
                                        const services::UserData& rows) {
   return Guard("writing user data", [&] {

@@ -46,6 +46,8 @@ class SqliteBackendStore : public services::BackendStore {
   bool LinkIdentity(IdentityKind kind, const std::string& external_id,
                     const std::string& player_id) override;
   StoreRead<services::UserData> ReadUserData(const std::string& player_id) const override;
+  StoreRead<size_t> CountKeysAfterWrite(const std::string& player_id,
+                                        const services::UserData& rows) const override;
   bool WriteUserData(const std::string& player_id, const services::UserData& rows) override;
 
   int SchemaVersion() const;

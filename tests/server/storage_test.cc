@@ -277,6 +277,19 @@ TEST(SigningKey, FilesHoldingASecretMustNotBeReadableByOthers) {
   }
 }
 
+// A write learns how many keys the player would hold without reading his rows.
+TEST(SqliteStore, CountsTheKeysAWriteWouldLeave) {
+  TempDir dir;
+  SqliteBackendStore store(dir.File("server.db"), {});
+  ASSERT_TRUE(store.InsertAccount({"P1", "", 1}, IdentityKind::CustomId, "dev"));
+  const services::UserDataRecord row{"v", 1, UserDataPermission::Private};
+  EXPECT_EQ(store.CountKeysAfterWrite("P1", {{"a", row}}).value, 1u);
+  ASSERT_TRUE(store.WriteUserData("P1", {{"a", row}, {"b", row}}));
+  EXPECT_EQ(store.CountKeysAfterWrite("P1", {{"a", row}, {"c", row}}).value, 3u);
+  EXPECT_EQ(store.CountKeysAfterWrite("P1", {}).value, 2u);
+  EXPECT_EQ(store.CountKeysAfterWrite("P2", {{"a", row}}).value, 1u);
+}
+
 TEST(SqliteStore, DatabaseFilesAreTheOwnersOnly) {
   TempDir dir;
   const std::string path = dir.File("server.db");

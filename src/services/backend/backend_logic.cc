@@ -190,11 +190,9 @@ Outcome<EmptyResult> BackendLogic::UpdateUserData(const std::string& ticket,
                     me);
     rows[key] = UserDataRecord{value, now_ms, request.permission};
   }
-  const StoreRead<UserData> stored = store_.ReadUserData(me);
-  if (stored.failed) return StorageFailed();
-  size_t total = stored.value->size();
-  for (const auto& entry : rows) total += stored.value->count(entry.first) ? 0 : 1;
-  if (total > limits.max_keys_per_player)
+  const StoreRead<size_t> total = store_.CountKeysAfterWrite(me, rows);
+  if (total.failed) return StorageFailed();
+  if (*total.value > limits.max_keys_per_player)
     return Refuse(BackendErrorCode::TooManyKeys,
                   fmt::format("a player holds at most {} keys", limits.max_keys_per_player), me);
   if (!rows.empty() && !store_.WriteUserData(me, rows)) return StorageFailed();

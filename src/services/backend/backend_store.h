@@ -61,6 +61,10 @@ class BackendStore {
 
   // All rows of the player (an empty map when he has none).
   virtual StoreRead<UserData> ReadUserData(const std::string& player_id) const = 0;
+  // How many keys the player would hold once `rows` are written: what a
+  // write needs to know, without reading every row of the player.
+  virtual StoreRead<size_t> CountKeysAfterWrite(const std::string& player_id,
+                                                const UserData& rows) const = 0;
   // Inserts or replaces the given rows, all or none.
   virtual bool WriteUserData(const std::string& player_id, const UserData& rows) = 0;
 };

@@ -62,6 +62,16 @@ StoreRead<UserData> MemoryBackendStore::ReadUserData(const std::string& player_i
   return Found(std::optional(it == user_data_.end() ? UserData{} : it->second));
 }
 
+StoreRead<size_t> MemoryBackendStore::CountKeysAfterWrite(const std::string& player_id,
+                                                          const UserData& rows) const {
+  if (failing_) return {true, std::nullopt};
+  auto it = user_data_.find(player_id);
+  size_t count = it == user_data_.end() ? 0 : it->second.size();
+  for (const auto& entry : rows)
+    if (it == user_data_.end() || !it->second.count(entry.first)) ++count;
+  return Found(std::optional(count));
+}
+
 bool MemoryBackendStore::WriteUserData(const std::string& player_id, const UserData& rows) {
   if (failing_) return false;
   UserData& stored = user_data_[player_id];

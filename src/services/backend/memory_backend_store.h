@@ -22,6 +22,8 @@ class MemoryBackendStore : public BackendStore {
   bool LinkIdentity(IdentityKind kind, const std::string& external_id,
                     const std::string& player_id) override;
   StoreRead<UserData> ReadUserData(const std::string& player_id) const override;
+  StoreRead<size_t> CountKeysAfterWrite(const std::string& player_id,
+                                        const UserData& rows) const override;
   bool WriteUserData(const std::string& player_id, const UserData& rows) override;
 
   // While set, every read and every write fails.
