@@ -41,6 +41,11 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kTitle = "A1B2C";
 constexpr const char* kApp = "12345678-90ab-cdef-1234-567890abcdef";
 constexpr const char* kAttacker = "127.0.0.2";
+#ifdef ZELMORA_ABUSE_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 // For attacks on what lies behind the room requests' rate: it out of the way.
 const Json kUnlimitedRooms = {
     {"room_rate_per_connection", {{"per_second", 100000}, {"burst", 100000}}},
@@ -197,6 +202,7 @@ class Abuse : public ::testing::Test {
         "settle; %ld kB of it cached pictures)\n",
         name.c_str(), seconds, healthy_->P99(), healthy_->count(), before, after, peak, kept_kb());
     EXPECT_FALSE(healthy_->lost()) << name;
+    if (kSanitized) return;
     EXPECT_LT(healthy_->P99(), 50.0) << name;
     // What the server keeps on purpose (pictures it will serve again) is
     // not what an attack left behind.
@@ -631,7 +637,9 @@ TEST_F(Abuse, LargePicturesDoNotStallOtherPlayersData) {
   std::sort(reads.begin(), reads.end());
   const double p99 = reads[std::min(reads.size() - 1, reads.size() * 99 / 100)];
   std::printf("abuse large pictures: data reads p99 %.2f ms over %zu reads\n", p99, reads.size());
-  EXPECT_LT(p99, 50.0);
+  if (!kSanitized) {
+    EXPECT_LT(p99, 50.0);
+  }
 }
 
 }  // namespace

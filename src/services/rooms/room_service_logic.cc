@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "services/rooms/room_validation.h"
@@ -184,12 +185,21 @@ void RoomServiceLogic::ReclaimIfIdle(Room& room, int64_t now_ms) {
 }
 
 int64_t RoomServiceLogic::NextTickDueMs() const {
-  if (lobby_dirty_) return std::numeric_limits<int64_t>::min();
+  if (!lobby_changed_.empty()) return std::numeric_limits<int64_t>::min();
+  // A member behind catches up once its budget has an update again.
+  int64_t lobby = std::numeric_limits<int64_t>::max();
+  for (ConnectionId id : lobby_behind_) {
+    const Connection& c = connections_.at(id);
+    const double missing = std::max(0.0, 1.0 - c.lobby_tokens);
+    lobby = std::min(lobby, c.lobby_tokens_ms +
+                                static_cast<int64_t>(std::ceil(
+                                    missing * 1000.0 / config_.limits.lobby_updates_per_second)));
+  }
   // Tick walks the connections once past quiet_due_ms_, the rooms from
   // expiry_due_ms_ on.
   const int64_t quiet =
       quiet_due_ms_ == std::numeric_limits<int64_t>::max() ? quiet_due_ms_ : quiet_due_ms_ + 1;
-  return std::min(quiet, expiry_due_ms_);
+  return std::min({quiet, expiry_due_ms_, lobby});
 }
 
 const Room* RoomServiceLogic::FindRoom(std::string_view name) const {
