@@ -29,6 +29,8 @@ constexpr std::pair<const char*, const char*> kStatements[] = {
     {"drop_identity",
      "DELETE FROM identities WHERE kind = $1 AND (external_id = $2 OR player_id = $3)"},
     {"add_identity", "INSERT INTO identities (kind, external_id, player_id) VALUES ($1, $2, $3)"},
+    {"count_user_data", "SELECT COUNT(*) FROM user_data WHERE player_id = $1"},
+    {"has_user_data", "SELECT 1 FROM user_data WHERE player_id = $1 AND key = $2"},
     {"read_user_data",
      "SELECT key, value, last_updated_ms, public FROM user_data WHERE player_id = $1"},
     {"write_user_data",
@@ -253,6 +255,19 @@ services::StoreRead<services::UserData> PostgresBackendStore::ReadUserData(
                                    row[3].as<int>() ? services::UserDataPermission::Public
                                                     : services::UserDataPermission::Private};
     read.value = std::move(data);
+  });
+  return read;
+}
+
+services::StoreRead<size_t> PostgresBackendStore::CountKeysAfterWrite(
+    const std::string& player_id, const services::UserData& rows) const {
+  services::StoreRead<size_t> read;
+  read.failed = !Guard("counting user data", [&](pqxx::connection& c) {
+    pqxx::nontransaction t(c);
+    size_t count = t.exec_prepared1("count_user_data", player_id)[0].as<size_t>();
+    for (const auto& entry : rows)
+      if (t.exec_prepared("has_user_data", player_id, entry.first).empty()) ++count;
+    read.value = count;
   });
   return read;
 }

@@ -48,6 +48,8 @@ class PostgresBackendStore : public services::BackendStore {
   bool LinkIdentity(services::IdentityKind kind, const std::string& external_id,
                     const std::string& player_id) override;
   services::StoreRead<services::UserData> ReadUserData(const std::string& player_id) const override;
+  services::StoreRead<size_t> CountKeysAfterWrite(const std::string& player_id,
+                                                  const services::UserData& rows) const override;
   bool WriteUserData(const std::string& player_id, const services::UserData& rows) override;
 
   // The stored schema version; -1 when the database cannot be read.
