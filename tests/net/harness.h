@@ -16,6 +16,7 @@
 #include "server/server.h"
 #include "services/net/net_backend_client.h"
 #include "services/net/net_room_client.h"
+#include "services/net/network_thread.h"
 
 namespace zelmora::net_testing {
 

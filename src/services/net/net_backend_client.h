@@ -13,7 +13,7 @@
 
 #include "platform/backend.h"
 #include "platform/social_login.h"
-#include "services/net/network_thread.h"
+#include "services/net/transport.h"
 #include "services/service_log.h"
 
 namespace zelmora::services::net {
@@ -25,12 +25,9 @@ struct NetBackendOptions {
   int64_t request_timeout_ms = 15000;
 };
 
-// The HTTP connection behind the backend client (and the social login).
-class HttpChannel;
-
 class NetBackendClient : public platform::Backend {
  public:
-  NetBackendClient(std::shared_ptr<NetworkThread> network, NetBackendOptions options,
+  NetBackendClient(std::shared_ptr<Transport> network, NetBackendOptions options,
                    MainThreadPost post, LogSink log = {});
   // Answers arriving after the client is destroyed are dropped.
   ~NetBackendClient() override;
@@ -85,9 +82,8 @@ class NetBackendClient : public platform::Backend {
 class NetSocialLogin : public platform::SocialLogin {
  public:
   // `account` and `display_name` are the local profile the device logs in with.
-  NetSocialLogin(std::shared_ptr<NetworkThread> network, NetBackendOptions options,
-                 MainThreadPost post, std::string account, std::string display_name,
-                 LogSink log = {});
+  NetSocialLogin(std::shared_ptr<Transport> network, NetBackendOptions options, MainThreadPost post,
+                 std::string account, std::string display_name, LogSink log = {});
   ~NetSocialLogin() override;
 
   void Init(std::function<void()> on_initialized,

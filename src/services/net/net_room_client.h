@@ -1,7 +1,7 @@
 #pragma once
 // The room service over a WebSocket to zelmora-server (docs/PROTOCOL.md),
-// implementing the same platform interface as the in-process client. Requests
-// leave from the network thread as soon as they are made; every notice and
+// implementing the same platform interface as the in-process client, over
+// any transport (transport.h). Requests leave as soon as they are made; every notice and
 // callback runs on the device's main thread through `post`, in the order the
 // server sent them.
 //
@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/room_service.h"
-#include "services/net/network_thread.h"
+#include "services/net/transport.h"
 #include "services/rooms/room_messages.h"
 #include "services/service_log.h"
 
@@ -33,7 +33,7 @@ struct NetRoomClientOptions {
 
 class NetRoomClient : public platform::RoomService {
  public:
-  NetRoomClient(std::shared_ptr<NetworkThread> network, NetRoomClientOptions options,
+  NetRoomClient(std::shared_ptr<Transport> network, NetRoomClientOptions options,
                 MainThreadPost post, LogSink log = {});
   // A client destroyed while connected disconnects; nothing it started calls
   // back afterwards.
