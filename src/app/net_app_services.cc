@@ -6,13 +6,9 @@
 
 #include "app/app_services.h"
 #include "app/device_gate.h"
+#include "app/network_clients.h"
 #include "engine/app_context.h"
-#include "platform/backend.h"
-#include "platform/room_service.h"
-#include "platform/social_login.h"
 #include "server/embedded_server.h"
-#include "services/net/net_backend_client.h"
-#include "services/net/net_room_client.h"
 #include "services/net/network_thread.h"
 
 namespace zelmora {
@@ -32,23 +28,7 @@ class NetworkServices : public AppServices {
   }
 
   void Connect(engine::AppContext& app, const services::LocalSocialProfile& profile) override {
-    auto gate = DeviceGate::Open(app);
-    // Network threads post through the gate, never to a device already gone.
-    services::net::MainThreadPost post = [gate](std::function<void()> task) {
-      gate->Post(std::move(task));
-    };
-    const services::LogSink log = gate->Sink("net", services::LogSeverity::Warning);
-    services::net::NetRoomClientOptions rooms;
-    rooms.server = address_;
-    rooms.name = app.name();
-    app.Set<platform::RoomService>(
-        std::make_shared<services::net::NetRoomClient>(network_, rooms, post, log));
-    services::net::NetBackendOptions backend;
-    backend.server = address_;
-    app.Set<platform::Backend>(
-        std::make_shared<services::net::NetBackendClient>(network_, backend, post, log));
-    app.Set<platform::SocialLogin>(std::make_shared<services::net::NetSocialLogin>(
-        network_, backend, post, profile.account, profile.display_name, log));
+    ConnectNetworkClients(app, network_, address_, profile);
   }
 
   std::string Describe() const override {
