@@ -8,6 +8,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "server/budgets.h"
 #include "server/metrics.h"
@@ -25,6 +27,8 @@ struct ApiResponse {
   std::string body;
   // Sent as Retry-After with a 429.
   int64_t retry_after_s = 1;
+  // Further headers (the web client's files: caching, encoding).
+  std::vector<std::pair<std::string, std::string>> headers = {};
 };
 
 class BackendApi {

@@ -28,6 +28,11 @@ std::string_view View(boost::beast::string_view text) {
   return {text.data(), text.size()};
 }
 
+std::string_view HeaderOf(const http::request<http::string_body>& req, http::field field) {
+  auto it = req.find(field);
+  return it == req.end() ? std::string_view() : View(it->value());
+}
+
 std::string_view BearerOf(const http::request<http::string_body>& req) {
   auto it = req.find(http::field::authorization);
   if (it == req.end()) return {};
@@ -149,9 +154,14 @@ class HttpSession : public Stoppable, public std::enable_shared_from_this<HttpSe
         co_return ErrorResponse(405, "MethodNotAllowed", "/stats/dice takes GET");
       co_return ApiResponse{200, "application/json", state_.dice_stats().Report()};
     }
-    if (!BackendApi::Serves(path))
+    // The web client's files (--web-root) share the connection's request budget.
+    std::optional<StaticAnswer> file;
+    if (const StaticSite* site = state_.site(); site && method == "GET")
+      file = site->Find(path, HeaderOf(req, http::field::accept_encoding),
+                        HeaderOf(req, http::field::if_none_match));
+    if (!file && !BackendApi::Serves(path))
       co_return ErrorResponse(404, "NotFound", fmt::format("no endpoint {}", path));
-    if (path.starts_with("/v1/social/") && !LocalSocialEnabled(state_.config()))
+    if (!file && path.starts_with("/v1/social/") && !LocalSocialEnabled(state_.config()))
       co_return ErrorResponse(404, "NotFound",
                               "the local social network is off on this server (local_social)");
     if (!rate_.Allow(state_.NowMs())) {
@@ -161,6 +171,9 @@ class HttpSession : public Stoppable, public std::enable_shared_from_this<HttpSe
       co_return ErrorResponse(429, "RateLimited",
                               "too many requests on this connection; slow down and retry later");
     }
+    if (file)
+      co_return ApiResponse{file->status, std::move(file->content_type), std::move(file->body), 1,
+                            std::move(file->headers)};
     if (path == services::net::kSocialPicturePath) {
       PictureCache& pictures = state_.pictures();
       co_return co_await asio::co_spawn(
@@ -198,6 +211,7 @@ class HttpSession : public Stoppable, public std::enable_shared_from_this<HttpSe
     res.set(http::field::content_type, answer.content_type);
     if (answer.status == 429)
       res.set(http::field::retry_after, std::to_string(answer.retry_after_s));
+    for (const auto& [name, value] : answer.headers) res.set(name, value);
     res.keep_alive(keep_alive);
     res.body() = std::move(answer.body);
     res.prepare_payload();

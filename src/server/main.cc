@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
   std::optional<int> threads;
   std::optional<std::string> log_level;
   bool local_social = false;
+  std::optional<std::string> web_root;
   app.add_option("--listen", listen, "HOST:PORT to listen on (default 127.0.0.1:7350)");
   app.add_option("--db", db, "SQLite database file (created when missing)");
   app.add_option("--store", store, "sqlite (default) or postgres")
@@ -52,6 +53,9 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"info", "warning", "error"}));
   app.add_flag("--local-social", local_social,
                "serve the local social network (it logs anyone in under any account name)");
+  app.add_option("--web-root", web_root,
+                 "Serve the web client from this folder (make web: build/web/site)")
+      ->check(CLI::ExistingDirectory);
   CLI11_PARSE(app, argc, argv);
   RaiseFileLimit();
   // Large buffers (a picture being rendered, a long queue) are mapped on
@@ -70,6 +74,7 @@ int main(int argc, char** argv) {
     if (threads) config.threads = *threads;
     if (log_level) config.log_level = *log_level;
     if (local_social) config.local_social = true;
+    if (web_root) config.web_root = *web_root;
 
     server::Server instance(config, server::MakeServerLogSink(config.log_level));
     instance.StopOnSignals();

@@ -121,6 +121,8 @@ const std::map<std::string, Setter>& Setters() {
          if (c.log_level != "info" && c.log_level != "warning" && c.log_level != "error")
            throw Bad(k, "must be \"info\", \"warning\" or \"error\"");
        }},
+      {"web_root",
+       [](const Json& v, const std::string& k, ServerConfig& c) { c.web_root = Text(v, k); }},
       {"title_id", [](const Json& v, const std::string& k,
                       ServerConfig& c) { c.backend.title_id = Text(v, k); }},
       {"room_service_app_id",

@@ -107,6 +107,9 @@ struct ServerConfig {
   int64_t tick_interval_ms = 100;
   // "info", "warning" or "error".
   std::string log_level = "info";
+  // The web client's folder (build/web/site), served beside the API; empty:
+  // none.
+  std::string web_root;
 
   // Seeds the room names and the referee's dice; without it every start
   // draws its own. The same seed and the same requests give the same matches.

@@ -46,7 +46,8 @@ SharedState::SharedState(ServerConfig config, const std::string& signing_key, se
            log_, clock_),
       referee_(config_.rooms.seed ^ 0xd1ce, dice_stats_),
       rooms_(config_.rooms, tokens_, config_.rate_limits.room_per_account, metrics_, budgets_, log_,
-             clock_) {
+             clock_),
+      site_(config_.web_root.empty() ? nullptr : std::make_unique<StaticSite>(config_.web_root)) {
   rooms_.SetReferee(&referee_);
 }
 

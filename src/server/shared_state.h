@@ -17,6 +17,7 @@
 #include "server/picture_cache.h"
 #include "server/room_hub.h"
 #include "server/server_config.h"
+#include "server/static_site.h"
 #include "services/backend/backend_logic.h"
 #include "services/backend/backend_store.h"
 #include "services/backend/local_social_identity_provider.h"
@@ -51,6 +52,8 @@ class SharedState {
   const referee::DiceStats& dice_stats() const { return dice_stats_; }
   // Only on the backend thread.
   BackendApi& api() { return api_; }
+  // The web client's files, or null when none are served.
+  const StaticSite* site() const { return site_.get(); }
   int64_t NowMs() const { return clock_(); }
   // True while the backend has more requests waiting or running than
   // backend_queue_degraded.
@@ -85,6 +88,7 @@ class SharedState {
   referee::DiceStats dice_stats_;
   referee::MatchReferee referee_;
   RoomHub rooms_;
+  std::unique_ptr<const StaticSite> site_;
 
   std::atomic<size_t> connections_{0};
   std::atomic<bool> stopping_{false};
