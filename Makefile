@@ -6,8 +6,10 @@ BUILD := build/$(PRESET)
 # ccache keys on paths relative to the checkout, so clones share one cache.
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_MAXSIZE ?= 20G
+# Debian's emscripten finds its JavaScript modules here.
+export NODE_PATH ?= /usr/share/nodejs
 
-.PHONY: all deps configure build run test test-asan test-tsan bench fuzz format format-check clean
+.PHONY: all deps configure build run test test-asan test-tsan bench fuzz format format-check clean web
 
 all: build
 
@@ -42,6 +44,14 @@ test-tsan:
 
 bench: build
 	@bash scripts/bench.sh $(BUILD)
+
+# The web client (build/web/site/), with SDL2 and its helpers built for wasm
+# from Debian's source packages once into build/web-deps/.
+web:
+	@bash scripts/install-deps.sh web
+	@bash scripts/build-web-deps.sh build/web-deps
+	@cmake --preset web > /dev/null
+	@cmake --build build/web -j $(JOBS)
 
 # libFuzzer targets (clang), each for a short fixed number of runs.
 fuzz: deps

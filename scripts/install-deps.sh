@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package Zelmora needs to build, test and run.
 # Idempotent and non-interactive: apt-get runs only when something is missing.
+# `install-deps.sh web` adds what the web client's build and its browser
+# test need (emscripten, the tools to unpack Debian source packages,
+# Chromium and a WebSocket client for Python).
 set -euo pipefail
 
 packages=(
@@ -8,7 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libspdlog-dev libfmt-dev nlohmann-json3-dev libcli11-dev libtweeny-dev
-  uuid-dev libstb-dev libssl-dev
+  uuid-dev libstb-dev libfast-float-dev libssl-dev
   libsqlite3-dev libsqlitecpp-dev
   libpqxx-dev postgresql
   libboost-dev libboost-system-dev
@@ -16,6 +19,9 @@ packages=(
   fonts-dejavu-core sound-theme-freedesktop
   python3 curl sqlite3 ccache
 )
+if [ "${1:-}" = web ]; then
+  packages+=(emscripten dpkg-dev xz-utils gzip chromium python3-websocket)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -114,6 +114,9 @@ double Now(const RoutineRecord& record, bool scaled);
 
 // Waits `seconds` of scaled time (paused while the time scale is 0).
 struct WaitSeconds {
+  // A constructor, not an aggregate: clang 14 (the web build's) cannot build
+  // an aggregate from parentheses.
+  explicit WaitSeconds(double seconds, bool scaled = true) : seconds(seconds), scaled(scaled) {}
   double seconds;
   bool scaled = true;
   bool await_ready() const noexcept { return false; }
@@ -127,7 +130,7 @@ struct WaitSeconds {
 
 // Waits `seconds` of real time, whatever the time scale.
 inline WaitSeconds WaitRealSeconds(double seconds) {
-  return {seconds, false};
+  return WaitSeconds(seconds, false);
 }
 
 // Resumes in the next frame, after the updates.

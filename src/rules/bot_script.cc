@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <fast_float/fast_float.h>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -43,8 +44,9 @@ std::optional<int> ParseDiceValue(std::string_view field) {
 
 std::optional<float> ParseDelay(std::string_view field) {
   float value = 0;
-  const auto [end, error] =
-      std::from_chars(field.data(), field.data() + field.size(), value, std::chars_format::fixed);
+  // fast_float: std::from_chars for floats, which not every libc++ has.
+  const auto [end, error] = fast_float::from_chars(field.data(), field.data() + field.size(), value,
+                                                   fast_float::chars_format::fixed);
   if (field.empty() || error != std::errc() || end != field.data() + field.size()) return {};
   if (!std::isfinite(value) || value < 0) return {};
   return value;

@@ -3,6 +3,11 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#include <fmt/format.h>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -94,6 +99,15 @@ class Client {
  public:
   explicit Client(const ClientOptions& options) : options_(options) {}
   int Run(const ClientSetup& setup);
+  // Opens the window and the device; false (and `code` set) when it cannot.
+  bool Begin(const ClientSetup& setup);
+  // One frame: events, the script, a step of the device, drawing. False
+  // once the client is to stop.
+  bool Frame();
+  // Reports, lets the device go and gives the exit code.
+  int End();
+  // The browser's frame loop calls Frame; the page never ends it.
+  static void BrowserFrame(void* client) { static_cast<Client*>(client)->Frame(); }
 
  private:
   bool unattended() const { return !options_.screenshotPath.empty() || options_.benchFrames > 0; }
@@ -118,10 +132,23 @@ class Client {
   bool running_ = true, minimised_ = false;
   int failures_ = 0;
   std::optional<SDL_FingerID> finger_;
+  // The run so far.
+  ScriptPlayer script_;
+  FrameStats stats_;
+  double started_ = 0, game_time_ = 0, first_frame_ = -1, last_wall_ = 0;
+  bool shot_taken_ = true;
+  long frames_ = 0;
 };
 
 int Client::Run(const ClientSetup& setup) {
-  const double started = MonotonicSeconds();
+  if (!Begin(setup)) return 1;
+  while (Frame()) {
+  }
+  return End();
+}
+
+bool Client::Begin(const ClientSetup& setup) {
+  started_ = MonotonicSeconds();
   app_ = std::make_unique<AppContext>(MakeAppOptions(options_));
   Logger& log = app_->log();
   const auto log_path =
@@ -131,12 +158,12 @@ int Client::Run(const ClientSetup& setup) {
   log.AddFileSink(log_path.string());
   if (!sdl_.ok) {
     log.Error(std::string("SDL not started: ") + SDL_GetError());
-    return 1;
+    return false;
   }
   window_ = Window::Create({options_.title, options_.width, options_.height, options_.fullscreen,
                             options_.software, false},
                            log);
-  if (!window_) return 1;
+  if (!window_) return false;
   SDL_StopTextInput();  // only while a field is focused
 
   AddDefaultClips(*clips_);
@@ -146,6 +173,7 @@ int Client::Run(const ClientSetup& setup) {
     audio_->Preload();  // before set-up, so the clips it makes know their lengths
     app_->SetAudioOutput(audio_.get());
   }
+  // A host with other system services (the browser's) sets them in set-up.
   system_ = std::make_unique<DesktopSystem>(log);
   app_->SetSystem(system_.get());
   pointer_ = std::make_unique<PointerInput>(*app_);
@@ -155,69 +183,86 @@ int Client::Run(const ClientSetup& setup) {
   capture_ = std::make_shared<FrameCapture>(*app_);
   app_->Set<platform::IScreenCapture>(capture_);
 
-  ScriptPlayer script;
   if (!options_.scriptPath.empty()) {
     auto loaded = LoadScript(options_.scriptPath, log);
-    if (!loaded) return 1;
-    script = ScriptPlayer(std::move(*loaded));
+    if (!loaded) return false;
+    script_ = ScriptPlayer(std::move(*loaded));
   }
   {
     AppContext::Scope scope(*app_);
     if (setup) setup(*app_);
   }
   app_->LoadScene();
+  last_wall_ = MonotonicSeconds();
+  shot_taken_ = options_.screenshotPath.empty();
+  return true;
+}
 
-  FrameStats stats;
-  double game_time = 0, first_frame = -1, last_wall = MonotonicSeconds();
-  bool shot_taken = options_.screenshotPath.empty();
-  long frames = 0;
-  while (running_) {
-    const double frame_seconds = 1.0 / app_->clock().targetFrameRate();
-    const double wall_start = MonotonicSeconds(), cpu_start = ThreadCpuSeconds();
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) HandleEvent(e);
-    const auto shown = [this](const std::string& path) {
-      const SceneObject* o = Find(path);
-      return o && o->activeInHierarchy();
-    };
-    for (const ScriptCommand& c : script.Due(game_time, shown))
-      if (!RunCommand(c)) ++failures_;
-    const double dt = unattended() ? frame_seconds : std::clamp(wall_start - last_wall, 0.0, 0.25);
-    last_wall = wall_start;
-    app_->Step(dt);
-    game_time += dt;
-    const bool drawn = !minimised_ || unattended();
-    if (drawn) renderer_->Draw(*app_, window_->viewport(), pointer_->state());
-    capture_->AfterDraw(drawn ? window_.get() : nullptr, log);
-    if (!shot_taken && game_time + 1e-9 >= options_.screenshotAfter) {
-      shot_taken = true;
-      if (!window_->SavePng(options_.screenshotPath, log)) ++failures_;
-    }
-    if (!minimised_ || unattended()) window_->Present();
-    if (first_frame < 0) first_frame = MonotonicSeconds() - started;
-    ++frames;
-    if (options_.benchFrames > 0)
-      stats.Add(ThreadCpuSeconds() - cpu_start, MonotonicSeconds() - wall_start,
-                drawn ? renderer_->repaintedShare() : 0);
-    if (frames % 30 == 0) system_->Reap();
-    if (unattended()) {
-      if (shot_taken && frames >= options_.benchFrames) running_ = false;
-      continue;
-    }
-    const double rest = frame_seconds - (MonotonicSeconds() - wall_start);
-    if (rest > 0.001) SDL_Delay(static_cast<Uint32>(rest * 1000));
+bool Client::Frame() {
+  Logger& log = app_->log();
+  const double frame_seconds = 1.0 / app_->clock().targetFrameRate();
+  const double wall_start = MonotonicSeconds(), cpu_start = ThreadCpuSeconds();
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) HandleEvent(e);
+  const auto shown = [this](const std::string& path) {
+    const SceneObject* o = Find(path);
+    return o && o->activeInHierarchy();
+  };
+  for (const ScriptCommand& c : script_.Due(game_time_, shown))
+    if (!RunCommand(c)) ++failures_;
+  const double dt = unattended() ? frame_seconds : std::clamp(wall_start - last_wall_, 0.0, 0.25);
+  last_wall_ = wall_start;
+  app_->Step(dt);
+  game_time_ += dt;
+  const bool drawn = !minimised_ || unattended();
+  if (drawn) renderer_->Draw(*app_, window_->viewport(), pointer_->state());
+  capture_->AfterDraw(drawn ? window_.get() : nullptr, log);
+  if (!shot_taken_ && game_time_ + 1e-9 >= options_.screenshotAfter) {
+    shot_taken_ = true;
+    if (!window_->SavePng(options_.screenshotPath, log)) ++failures_;
   }
+  if (!minimised_ || unattended()) window_->Present();
+  if (first_frame_ < 0) {
+    first_frame_ = MonotonicSeconds() - started_;
+    if (options_.frameReportEvery > 0)
+      log.Info(fmt::format("First frame after {:.0f} ms", MonotonicSeconds() * 1000));
+  }
+  ++frames_;
+  if (options_.benchFrames > 0 || options_.frameReportEvery > 0)
+    stats_.Add(ThreadCpuSeconds() - cpu_start, MonotonicSeconds() - wall_start,
+               drawn ? renderer_->repaintedShare() : 0);
+  if (options_.frameReportEvery > 0 && stats_.count() >= size_t(options_.frameReportEvery)) {
+    log.Info(
+        fmt::format("Frame time over {} frames: median {:.2f} ms, p95 {:.2f} ms, max {:.2f} ms",
+                    stats_.count(), stats_.CpuMs(50), stats_.CpuMs(95), stats_.CpuMs(100)));
+    stats_ = FrameStats();
+  }
+  if (frames_ % 30 == 0) system_->Reap();
+  if (unattended()) {
+    if (shot_taken_ && frames_ >= options_.benchFrames) running_ = false;
+    return running_;
+  }
+#ifndef __EMSCRIPTEN__
+  // The browser paces its own frame loop.
+  const double rest = frame_seconds - (MonotonicSeconds() - wall_start);
+  if (rest > 0.001) SDL_Delay(static_cast<Uint32>(rest * 1000));
+#endif
+  return running_;
+}
+
+int Client::End() {
+  Logger& log = app_->log();
   if (options_.benchFrames > 0) {
     const Viewport v = window_->viewport();
     std::printf("%s\n",
-                BenchReport(stats, first_frame, window_->rendererName(),
+                BenchReport(stats_, first_frame_, window_->rendererName(),
                             static_cast<int>(v.logicalSize.x * v.scale),
                             static_cast<int>(v.logicalSize.y * v.scale), renderer_->objectsDrawn())
                     .c_str());
     std::fflush(stdout);
   }
-  if (!script.finished()) log.Warning("Script not finished when the client stopped");
-  log.Info("Client stopped after " + std::to_string(frames) + " frames");
+  if (!script_.finished()) log.Warning("Script not finished when the client stopped");
+  log.Info("Client stopped after " + std::to_string(frames_) + " frames");
   const int code = failures_ > 0 ? 1 : 0;
   // The device goes first: its components still talk to the sound output
   // and the system services while they are destroyed.
@@ -398,8 +443,17 @@ bool Client::RunCommand(const ScriptCommand& c) {
 }  // namespace
 
 int RunClient(const ClientOptions& options, const ClientSetup& setup) {
+#ifdef __EMSCRIPTEN__
+  // The page keeps the client for as long as it is open; the browser calls
+  // a frame at each repaint, after this call has returned to the page.
+  auto* client = new Client(options);
+  if (!client->Begin(setup)) return 1;
+  emscripten_set_main_loop_arg(Client::BrowserFrame, client, 0, 0);
+  return 0;
+#else
   Client client(options);
   return client.Run(setup);
+#endif
 }
 
 }  // namespace zelmora::engine::sdl

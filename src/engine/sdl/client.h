@@ -36,6 +36,9 @@ struct ClientOptions {
   double screenshotAfter = 0;
   std::filesystem::path scriptPath;  // commands to replay (see script.h)
   int benchFrames = 0;               // run this many frames, print the figures, quit
+  // Log the time to the first frame, and every this many frames the frame
+  // times (median, p95, max) as an information line; 0: never.
+  int frameReportEvery = 0;
 
   // Empty: the XDG locations ($XDG_CONFIG_HOME/zelmora/preferences.json and
   // $XDG_DATA_HOME/zelmora/zelmora.log).
@@ -47,7 +50,9 @@ using ClientSetup = std::function<void(AppContext& app)>;
 
 // Runs the client until the window is closed (or the unattended run ends).
 // Returns the process exit code: 0 on a clean run, 1 when the window could
-// not open or a requested screenshot or script failed.
+// not open or a requested screenshot or script failed. In a browser the
+// call returns 0 at once once started: the frames run on the page's frame
+// loop for as long as the page is open.
 int RunClient(const ClientOptions& options, const ClientSetup& setup);
 
 // `$XDG_DATA_HOME/zelmora`, or `~/.local/share/zelmora`.

@@ -43,7 +43,13 @@ void DesktopSystem::OpenUrl(const std::string& url) {
   argument.push_back('\0');
   char* argv[] = {program.data(), argument.data(), nullptr};
   pid_t pid = 0;
+#ifdef __EMSCRIPTEN__
+  // A page starts no programs; the web client installs the browser's opener.
+  const int error = ENOSYS;
+  (void)argv;
+#else
   const int error = posix_spawnp(&pid, program.data(), nullptr, nullptr, argv, environ);
+#endif
   if (error != 0) {
     log_.Error("Could not start " + opener_ + ": " + std::strerror(error));
     return;

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <fast_float/fast_float.h>
+
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -23,7 +25,8 @@ std::string_view Trim(std::string_view s) {
 bool ParseNumber(std::string_view s, double& out) {
   s = Trim(s);
   if (s.empty()) return false;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  // fast_float: std::from_chars for floats, which not every libc++ has.
+  const auto [end, ec] = fast_float::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
 }
 

@@ -1,0 +1,40 @@
+#include "web/web_share_sheet.h"
+
+#include "engine/app_context.h"
+#include "screens/desktop_share_sheet.h"
+#include "screens/toast.h"
+#include "web/browser_system.h"
+
+namespace zelmora::web {
+
+void WebShareSheet::Answer(platform::ShareDone done, platform::ShareResult result) {
+  if (done) app_.Post([done = std::move(done), result] { done(result); });
+}
+
+void WebShareSheet::Share(const platform::ShareRequest& request, platform::ShareDone done) {
+  if (CanShareNatively()) {
+    ShareNatively(request.text);
+    Answer(std::move(done), platform::ShareResult::Shared);
+    return;
+  }
+  platform::ISystemServices* system = app_.system();
+  if (!system) {
+    Answer(std::move(done), platform::ShareResult::Failed);
+    return;
+  }
+  system->SetClipboard(request.text);
+  ShowToast(app_, "Copied");
+  Answer(std::move(done), platform::ShareResult::Shared);
+}
+
+void WebShareSheet::ComposeMail(const platform::MailRequest& request, platform::ShareDone done) {
+  platform::ISystemServices* system = app_.system();
+  if (!system) {
+    Answer(std::move(done), platform::ShareResult::Failed);
+    return;
+  }
+  system->OpenUrl(MailToUrl(request));
+  Answer(std::move(done), platform::ShareResult::Shared);
+}
+
+}  // namespace zelmora::web
