@@ -9,7 +9,7 @@ export CCACHE_MAXSIZE ?= 20G
 # Debian's emscripten finds its JavaScript modules here.
 export NODE_PATH ?= /usr/share/nodejs
 
-.PHONY: all deps configure build run test test-asan test-tsan bench fuzz format format-check clean web
+.PHONY: all deps configure build run test test-web test-asan test-tsan bench fuzz format format-check clean web
 
 all: build
 
@@ -30,8 +30,13 @@ run: configure
 	else cmake --build $(BUILD) -j $(JOBS) --target zelmora-sim; fi
 	@bash scripts/run.sh $(BUILD)
 
+# The browser tests (label web) build the web client; test-web runs them.
 test: build
-	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure -LE web
+
+test-web: build
+	@bash scripts/install-deps.sh web
+	@ctest --test-dir $(BUILD) -j 2 --output-on-failure -L web
 
 # Address and undefined-behaviour sanitizers: every test.
 test-asan:

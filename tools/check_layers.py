@@ -30,6 +30,7 @@ LAYERS = [
     ("online and computer matches", ["match/online"]),
     ("harness of the online matches", ["tools/online"]),
     ("hosts: app assembly and tools", ["app", "tools"]),
+    ("the web client's host (the browser's platform pieces and its main)", ["web"]),
 ]
 
 LAYER_OF = {folder: index for index, (_, folders) in enumerate(LAYERS) for folder in folders}

@@ -17,6 +17,10 @@ constexpr double kListedWaitSeconds = 15;
 }
 
 void InviteJoin::Update() {
+  // Found in the scene, not through the singletons: asking for them before
+  // the scene is built would make them.
+  auto* mainMenu = app().scene().GetComponentInChildren<MainMenuViewController>();
+  if (!mainMenu || !mainMenu->sceneObject().activeInHierarchy()) return;
   const auto& menu = UIManager::Instance().viewMainMenu;
   if (!menu || !menu->isShown() || !menu->sceneObject().activeInHierarchy()) return;
   GameManager& gm = GameManager::Instance();
@@ -25,8 +29,6 @@ void InviteJoin::Update() {
     for (const auto& room : gm.onlineManager->rooms) listed = listed || room.name == code;
   listedWait_ += app().clock().unscaledDeltaTime();
   if (!listed && listedWait_ < kListedWaitSeconds) return;
-  auto* mainMenu = app().scene().GetComponentInChildren<MainMenuViewController>();
-  if (!mainMenu) return;
   mainMenu->BtnPrivateRoomPressed();
   if (auto* screen = app().scene().GetComponentInChildren<PrivateRoomCodeViewController>()) {
     screen->EnableTabJoin(false);

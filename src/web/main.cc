@@ -5,10 +5,13 @@
 //
 // Page parameters: `room=CODE` joins that private room after login (an
 // invite link), `verbose=1` puts information lines on the console, and
-// `frames=N` logs the frame times every N frames.
+// `frames=N` logs the frame times every N frames, and `speed=K` runs the
+// game K times as fast as the wall clock (tests; 1 to 10).
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -37,6 +40,10 @@ int PageInt(const char* script) {
   return emscripten_run_script_int(script);
 }
 
+double PageNumber(const char* script) {
+  return std::atof(PageString(script).c_str());
+}
+
 }  // namespace
 
 // Called by the page once the stored preferences are read from IndexedDB.
@@ -50,6 +57,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zelmora_web_start() {
   options.verbose = PageString("new URLSearchParams(location.search).get('verbose') || ''") == "1";
   options.frameReportEvery =
       PageInt("parseInt(new URLSearchParams(location.search).get('frames') || '0') || 0");
+  options.speed = std::clamp(
+      PageNumber("parseFloat(new URLSearchParams(location.search).get('speed') || '1') || 1"), 1.0,
+      10.0);
   const std::string room = PageString("new URLSearchParams(location.search).get('room') || ''");
   // The page's own address, with the port its scheme implies when none is shown.
   const std::string server = PageString(

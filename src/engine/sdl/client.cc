@@ -26,6 +26,7 @@
 #include "engine/sdl/script.h"
 #include "engine/sdl/sdl_audio.h"
 #include "engine/sdl/window.h"
+#include "engine/ui.h"
 #include "platform/screen_capture.h"
 
 namespace zelmora::engine::sdl {
@@ -108,9 +109,16 @@ class Client {
   int End();
   // The browser's frame loop calls Frame; the page never ends it.
   static void BrowserFrame(void* client) { static_cast<Client*>(client)->Frame(); }
+#ifdef __EMSCRIPTEN__
+  // For the browser tests: where the object at `path` is on the page, as
+  // JSON {"found", "shown", "tappable", "x", "y"} (CSS pixels).
+  const std::string& Locate(const std::string& path);
+#endif
 
  private:
-  bool unattended() const { return !options_.screenshotPath.empty() || options_.benchFrames > 0; }
+  bool unattended() const {
+    return !options_.screenshotPath.empty() || options_.benchFrames > 0;
+  }
   void HandleEvent(const SDL_Event& e);
   void HandleKey(SDL_Keycode key, Uint16 mod);
   bool RunCommand(const ScriptCommand& c);
@@ -138,7 +146,36 @@ class Client {
   double started_ = 0, game_time_ = 0, first_frame_ = -1, last_wall_ = 0;
   bool shot_taken_ = true;
   long frames_ = 0;
+  std::string located_;
 };
+
+#ifdef __EMSCRIPTEN__
+// The first shown object of that name under `root`, depth first.
+SceneObject* FindShown(SceneObject& root, std::string_view name) {
+  if (!root.activeInHierarchy()) return nullptr;
+  if (root.name() == name) return &root;
+  for (size_t i = 0; i < root.childCount(); ++i)
+    if (SceneObject* found = FindShown(root.child(i), name)) return found;
+  return nullptr;
+}
+
+// A bare name means the shown object of that name, when one is shown.
+const std::string& Client::Locate(const std::string& path) {
+  SceneObject* o = nullptr;
+  if (path.find('/') == std::string::npos)
+    for (SceneObject* root : {&app_->scene(), &app_->persistentRoot()})
+      if (!o) o = FindShown(*root, path);
+  if (!o) o = Find(path);
+  if (!o) return located_ = R"({"found":false})";
+  const bool shown = o->activeInHierarchy();
+  const auto* button = o->GetComponent<Button>();
+  const bool tappable = shown && button && button->interactable && button->isActiveAndEnabled();
+  const Vec2 at = window_->LogicalToWindow(PlacementOf(*o).position);
+  return located_ =
+             fmt::format(R"({{"found":true,"shown":{},"tappable":{},"x":{:.1f},"y":{:.1f}}})",
+                         shown, tappable, at.x, at.y);
+}
+#endif
 
 int Client::Run(const ClientSetup& setup) {
   if (!Begin(setup)) return 1;
@@ -210,7 +247,10 @@ bool Client::Frame() {
   };
   for (const ScriptCommand& c : script_.Due(game_time_, shown))
     if (!RunCommand(c)) ++failures_;
-  const double dt = unattended() ? frame_seconds : std::clamp(wall_start - last_wall_, 0.0, 0.25);
+  const double dt =
+      unattended()
+          ? frame_seconds
+          : std::min(std::clamp(wall_start - last_wall_, 0.0, 0.25) * options_.speed, 0.25);
   last_wall_ = wall_start;
   app_->Step(dt);
   game_time_ += dt;
@@ -231,10 +271,11 @@ bool Client::Frame() {
   if (options_.benchFrames > 0 || options_.frameReportEvery > 0)
     stats_.Add(ThreadCpuSeconds() - cpu_start, MonotonicSeconds() - wall_start,
                drawn ? renderer_->repaintedShare() : 0);
+  // The work of a frame (wall time: a page has no thread CPU clock).
   if (options_.frameReportEvery > 0 && stats_.count() >= size_t(options_.frameReportEvery)) {
     log.Info(
         fmt::format("Frame time over {} frames: median {:.2f} ms, p95 {:.2f} ms, max {:.2f} ms",
-                    stats_.count(), stats_.CpuMs(50), stats_.CpuMs(95), stats_.CpuMs(100)));
+                    stats_.count(), stats_.WallMs(50), stats_.WallMs(95), stats_.WallMs(100)));
     stats_ = FrameStats();
   }
   if (frames_ % 30 == 0) system_->Reap();
@@ -448,6 +489,20 @@ int RunClient(const ClientOptions& options, const ClientSetup& setup) {
   // a frame at each repaint, after this call has returned to the page.
   auto* client = new Client(options);
   if (!client->Begin(setup)) return 1;
+  // The tests' probe holds the client in the page, not in a global here.
+  EM_ASM(
+      {
+        var client = $0;
+        Module.zelmoraLocate = function(path) {
+          var size = lengthBytesUTF8(path) + 1;
+          var text = _malloc(size);
+          stringToUTF8(path, text, size);
+          var answer = UTF8ToString(Module._zelmora_web_locate(client, text));
+          _free(text);
+          return JSON.parse(answer);
+        };
+      },
+      client);
   emscripten_set_main_loop_arg(Client::BrowserFrame, client, 0, 0);
   return 0;
 #else
@@ -457,3 +512,9 @@ int RunClient(const ClientOptions& options, const ClientSetup& setup) {
 }
 
 }  // namespace zelmora::engine::sdl
+
+#ifdef __EMSCRIPTEN__
+extern "C" EMSCRIPTEN_KEEPALIVE const char* zelmora_web_locate(void* client, const char* path) {
+  return static_cast<zelmora::engine::sdl::Client*>(client)->Locate(path).c_str();
+}
+#endif

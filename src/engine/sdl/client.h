@@ -39,6 +39,9 @@ struct ClientOptions {
   // Log the time to the first frame, and every this many frames the frame
   // times (median, p95, max) as an information line; 0: never.
   int frameReportEvery = 0;
+  // Game time runs this many times as fast as the wall clock (browser
+  // tests); frames stay at most 0.25 s of game time.
+  double speed = 1;
 
   // Empty: the XDG locations ($XDG_CONFIG_HOME/zelmora/preferences.json and
   // $XDG_DATA_HOME/zelmora/zelmora.log).

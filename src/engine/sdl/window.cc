@@ -125,6 +125,14 @@ Vec2 Window::WindowToLogical(float x, float y) const {
   return viewport().ToLogical({x * sx, y * sy});
 }
 
+Vec2 Window::LogicalToWindow(Vec2 logical) const {
+  int ww = 0, wh = 0, ow = 0, oh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  const Vec2 out = viewport().ToOutput(logical);
+  return {ow > 0 ? out.x * ww / ow : out.x, oh > 0 ? out.y * wh / oh : out.y};
+}
+
 Vec2 Window::TouchToLogical(float nx, float ny) const {
   int ww = 0, wh = 0;
   SDL_GetWindowSize(window_, &ww, &wh);

@@ -44,6 +44,8 @@ class Window {
   Viewport viewport() const;
   // A point in window coordinates (mouse events) on the logical screen.
   Vec2 WindowToLogical(float x, float y) const;
+  // The other way: a logical point in window coordinates.
+  Vec2 LogicalToWindow(Vec2 logical) const;
   // A point in normalised window coordinates (touch events) on the screen.
   Vec2 TouchToLogical(float nx, float ny) const;
 
