@@ -59,9 +59,10 @@ add_compile_options(-Wno-unused-function)
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
-foreach(dir IN ITEMS platform engine core/config core board audio match match/online
-                     progress/catalog progress progress/rewards
-                     screens online ads services services/net app engine/sdl web)
+# The desktop's order (CMakeLists.txt) without the server and the tools.
+foreach(dir IN ITEMS platform rules engine services engine/sdl core/config
+                     progress/catalog services/net core audio ads progress board screens
+                     online progress/rewards match match/online app web)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/${dir}/CMakeLists.txt)
     add_subdirectory(src/${dir})
   endif()
