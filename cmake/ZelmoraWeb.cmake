@@ -44,6 +44,9 @@ target_link_libraries(PkgConfig::ZELMORA_SDL INTERFACE
   ${ZELMORA_WEB_DEPS}/lib/libSDL2_image.a ${ZELMORA_WEB_DEPS}/lib/libSDL2_mixer.a
   ${ZELMORA_WEB_DEPS}/lib/libSDL2.a)
 
+# The web preset reports warnings without failing: the desktop presets hold
+# the code to -Werror, and clang 14 warns of things GCC does not.
+
 # Coroutines (the engine's routines) through cmake/web-compat/coroutine.
 include_directories(SYSTEM ${PROJECT_SOURCE_DIR}/cmake/web-compat)
 add_compile_options(-Wno-deprecated-experimental-coroutine)
