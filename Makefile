@@ -30,17 +30,19 @@ run: configure
 	else cmake --build $(BUILD) -j $(JOBS) --target zelmora-sim; fi
 	@bash scripts/run.sh $(BUILD)
 
-# The browser tests (label web) build the web client; test-web runs them.
+# Every test, the browser tests (label web) included; test-web runs only those.
 test: build
-	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure -LE web
+	@bash scripts/install-deps.sh web
+	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure $(CTEST_ARGS)
 
 test-web: build
 	@bash scripts/install-deps.sh web
 	@ctest --test-dir $(BUILD) -j 2 --output-on-failure -L web
 
 # Address and undefined-behaviour sanitizers: every test.
+# The browser tests exercise the web build, not the sanitized one.
 test-asan:
-	@$(MAKE) --no-print-directory test PRESET=asan
+	@$(MAKE) --no-print-directory test PRESET=asan CTEST_ARGS="-LE web"
 
 # Thread sanitizer: only the tests of the code that runs threads (label
 # "threads"), and only what they need is built.
