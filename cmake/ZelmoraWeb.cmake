@@ -62,9 +62,10 @@ add_compile_options(-Wno-unused-function)
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
-# The desktop's order (CMakeLists.txt) without the server and the tools.
+# The desktop's order (CMakeLists.txt) without the server, its referee and
+# the tools.
 foreach(dir IN ITEMS platform rules engine services engine/sdl core/config
-                     progress/catalog services/net referee core audio ads progress board screens
+                     progress/catalog services/net core audio ads progress board screens
                      online progress/rewards match match/online app web)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/${dir}/CMakeLists.txt)
     add_subdirectory(src/${dir})

@@ -65,6 +65,9 @@ class Server:
                     db.execute("SELECT player_id, value FROM user_data WHERE key = ?", (key,))}
 
 
+DAILY_CLOSE = "Views/DailyRewards/viewDailyRewards/Panel/CloseWindow"
+
+
 class Player:
     """Taps on the page as a player would, finding buttons by name."""
 
@@ -110,6 +113,11 @@ class Player:
         if not self.wait("BtnVsComputer", 60, "shown"):
             raise AssertionError("the guest login did not reach the main menu")
         self.b.pump(1.5)
+        # A new account's first daily reward is due: its view opens over the
+        # menu and takes the taps until it is closed.
+        if self.wait(DAILY_CLOSE, 5):
+            self.tap(DAILY_CLOSE)
+            self.b.pump(1.0)
 
     def play_match(self, timeout):
         """Taps the local die and pawns until the finish window's home button."""
