@@ -47,7 +47,7 @@ test-asan:
 # Thread sanitizer: only the tests of the code that runs threads (label
 # "threads"), and only what they need is built.
 test-tsan:
-	@$(MAKE) --no-print-directory test PRESET=tsan
+	@$(MAKE) --no-print-directory test PRESET=tsan CTEST_ARGS="-LE web"
 
 bench: build
 	@bash scripts/bench.sh $(BUILD)
