@@ -4,6 +4,7 @@
 #include "audio/audio_manager.h"
 #include "core/config/game_config.h"
 #include "core/game_manager.h"
+#include "core/my_player_data.h"
 #include "engine/app_context.h"
 #include "engine/log.h"
 #include "platform/room_service.h"
@@ -93,9 +94,9 @@ void MainMenuViewController::SetupView() {
   game.JoinedByID = false;
 
   auto& prefs = app().prefs();
-  const int played = prefs.GetInt(kGamesPlayedPrefKey, 1);
+  const int played = prefs.GetInt(MyPlayerData::GamesPlayedPrefKey, 1);
   if (played % kRatingPeriod == 0 && prefs.GetInt(kGameRatedPrefKey, 0) == 0)
-    prefs.SetInt(kGamesPlayedPrefKey, played + 1);
+    prefs.SetInt(MyPlayerData::GamesPlayedPrefKey, played + 1);
 
   ScreenLinks::Of(app()).SetupWheelTimerMainMenu();
   OnPlayerProfileUpdated();

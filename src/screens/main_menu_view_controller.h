@@ -22,9 +22,8 @@ namespace zelmora {
 
 class MainMenuViewController : public engine::Component, public platform::IViewEvents {
  public:
-  // Stored preferences of the rating bookkeeping: matches left (default 1)
-  // and whether the player rated the game (default 0).
-  static constexpr const char* kGamesPlayedPrefKey = "GamesPlayed";
+  // Stored preference of the rating bookkeeping: whether the player rated
+  // the game (default 0). The match count is MyPlayerData::GamesPlayedPrefKey.
   static constexpr const char* kGameRatedPrefKey = "GameRated";
   // Every this many matches the counter is stepped past the multiple while
   // the game is not rated.

@@ -116,15 +116,15 @@ TEST_F(MainMenuTest, TheRatingCounterStepsPastEveryEighthMatchUntilTheGameIsRate
   const Case cases[] = {{8, -1, 9}, {9, -1, 9}, {16, 0, 17}, {16, 1, 16}, {-1, -1, -1}};
   for (const Case& c : cases) {
     auto& prefs = app().prefs();
-    prefs.DeleteKey(MainMenuViewController::kGamesPlayedPrefKey);
+    prefs.DeleteKey(MyPlayerData::GamesPlayedPrefKey);
     prefs.DeleteKey(MainMenuViewController::kGameRatedPrefKey);
-    if (c.played >= 0) prefs.SetInt(MainMenuViewController::kGamesPlayedPrefKey, c.played);
+    if (c.played >= 0) prefs.SetInt(MyPlayerData::GamesPlayedPrefKey, c.played);
     if (c.rated >= 0) prefs.SetInt(MainMenuViewController::kGameRatedPrefKey, c.rated);
     ReopenMenu();
     if (c.expected < 0)
-      EXPECT_FALSE(prefs.HasKey(MainMenuViewController::kGamesPlayedPrefKey));
+      EXPECT_FALSE(prefs.HasKey(MyPlayerData::GamesPlayedPrefKey));
     else
-      EXPECT_EQ(prefs.GetInt(MainMenuViewController::kGamesPlayedPrefKey), c.expected)
+      EXPECT_EQ(prefs.GetInt(MyPlayerData::GamesPlayedPrefKey), c.expected)
           << "played " << c.played << ", rated " << c.rated;
   }
 }
