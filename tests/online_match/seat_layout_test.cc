@@ -4,6 +4,7 @@
 
 #include "match/online/seat_layout.h"
 #include "rules/board.h"
+#include "rules/seat_order.h"
 
 namespace zelmora {
 namespace {
@@ -27,6 +28,14 @@ TEST(SeatLayout, EveryDeviceSeesTheSameTurnsBetweenSeats) {
       }
     for (int me = 0; me < seats; ++me) EXPECT_EQ(LayoutSeatOf(me, me, seats), 0);
   }
+}
+
+// The game server keeps the match on the board as seat 0's device shows it;
+// any other device's is that board turned, so the same squares meet.
+TEST(SeatLayout, SeatZerosLayoutIsTheServersBoard) {
+  for (int seats = 2; seats <= 4; ++seats)
+    for (int seat = 0; seat < seats; ++seat)
+      EXPECT_EQ(LayoutSeatOf(seat, 0, seats), OnlineBoardSeat(seat, seats)) << seats << " " << seat;
 }
 
 TEST(SeatLayout, CornersPerSeatCount) {

@@ -15,6 +15,7 @@
 #include "platform/backend.h"
 #include "progress/experience_award.h"
 #include "rules/match_events.h"
+#include "rules/seat_order.h"
 #include "screens/coin_label.h"
 
 namespace zelmora {
@@ -143,9 +144,12 @@ void OnlineTurnController::BuildSeats() {
     playerObjects.push_back(
         std::make_shared<PlayerObject>(FirstWordOf(names[i]), *ids[i], avatars[i], coins[i]));
   }
-  // Every device sorts the same ids the same way, so seat indices agree.
-  std::stable_sort(playerObjects.begin(), playerObjects.end(),
-                   [](const auto& a, const auto& b) { return a->id < b->id; });
+  // The seat order the game server and every device share.
+  const std::vector<std::string> order = OnlineSeatOrder(PlayersIDs);
+  std::stable_sort(playerObjects.begin(), playerObjects.end(), [&](const auto& a, const auto& b) {
+    return std::find(order.begin(), order.end(), a->id) <
+           std::find(order.begin(), order.end(), b->id);
+  });
   for (auto& seat : playerObjects) app().log().Info("Player Objects ID = " + seat->id);
 
   seatsAtStart_ = static_cast<int>(playerObjects.size());
