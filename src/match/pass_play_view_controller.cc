@@ -8,6 +8,7 @@
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "engine/input.h"
+#include "engine/preferences.h"
 #include "engine/views.h"
 #include "progress/avatar_db.h"
 #include "screens/screen_style.h"
@@ -24,6 +25,7 @@ void PassPlayViewController::Update() {
 
 void PassPlayViewController::BtnBackPressed() {
   AudioManager::Instance().OnButtonClick();
+  RememberChoices();
   if (auto* view = sceneObject().GetComponent<engine::View>()) view->Hide();
 }
 
@@ -31,12 +33,26 @@ void PassPlayViewController::OnViewEnable() {
   isInitDone = false;
   auto& audio = AudioManager::Instance();
   audio.PlaySFX(audio.clipSceneTransition, 1);
+  const engine::Preferences& prefs = app().prefs();
   for (size_t i = 0; i < inputFieldPlayersName.size(); ++i)
     if (inputFieldPlayersName[i])
-      inputFieldPlayersName[i]->SetText("Player " + std::to_string(i + 1));
-  BtnUpdateUIForPlayers(2);
-  SetGameModeToClassic();
+      inputFieldPlayersName[i]->SetText(prefs.GetString(kNamePrefKeyPrefix + std::to_string(i),
+                                                        "Player " + std::to_string(i + 1)));
+  // A stored count outside 2 … 4 (a broken file) gives the default.
+  const int players = prefs.GetInt(kPlayersPrefKey, 2);
+  BtnUpdateUIForPlayers(players >= 2 && players <= 4 ? players : 2);
+  SelectMode(prefs.GetInt(kMiniPrefKey, 0) == 1);
   isInitDone = true;
+}
+
+void PassPlayViewController::RememberChoices() {
+  engine::Preferences& prefs = app().prefs();
+  for (size_t i = 0; i < inputFieldPlayersName.size(); ++i)
+    if (inputFieldPlayersName[i])
+      prefs.SetString(kNamePrefKeyPrefix + std::to_string(i), inputFieldPlayersName[i]->text());
+  prefs.SetInt(kPlayersPrefKey, playerNoSelected);
+  prefs.SetInt(kMiniPrefKey, GameManager::Instance().mode == MyGameMode::Mini ? 1 : 0);
+  prefs.Save();
 }
 
 void PassPlayViewController::BtnUpdateUIForPlayers(int playerNo) {
@@ -75,6 +91,7 @@ void PassPlayViewController::SelectMode(bool mini) {
 
 void PassPlayViewController::StartGame() {
   AudioManager::Instance().OnGameStart();
+  RememberChoices();
   auto& manager = GameManager::Instance();
   manager.type = MyGameType::PassNPlay;
   manager.requiredPlayers = playerNoSelected;

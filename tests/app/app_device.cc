@@ -111,7 +111,8 @@ bool AppDevice::StartPassPlay(int players, bool mini) {
   Frames(10);  // the view's entrance
   const std::string panel = kSetupPanel;
   if (!Tap(panel + "/Players" + std::to_string(players))) return false;
-  if (mini && !Tap(panel + "/BtnMini")) return false;
+  // The screen keeps the last mode: choose one either way.
+  if (!Tap(panel + (mini ? "/BtnMini" : "/BtnClassic"))) return false;
   if (!Tap(panel + "/BtnStart")) return false;
   return RunUntil([&] { return app().scene().GetComponentInChildren<PassPlayGUIController>(); }, 2);
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -103,6 +106,103 @@ TEST(AppFlow, GuestPlaysAWholePassAndPlayMatchAndStartsAnother) {
   ASSERT_TRUE(device.RunUntil([&] { return journal->matches == 2; }, 2));
   EXPECT_EQ(journal->seats, 2);
   EXPECT_EQ(journal->mode, "Mini");
+}
+
+// The pass-and-play set-up starts from the last one: the names as typed
+// (an empty one stays empty), the count and the mode; after Play Again, on
+// the next visit from the menu, and after a restart of the app.
+TEST(AppFlow, PassAndPlaySetUpKeepsTheNamesCountAndMode) {
+  char pattern[] = "/tmp/zelmora-setup-XXXXXX";
+  const std::filesystem::path dir = ::mkdtemp(pattern);
+  const std::string panel = kSetupPanel;
+  auto names = [&](AppDevice& device) {
+    std::vector<std::string> out;
+    engine::AppContext::Scope scope(device.app());
+    for (int i = 0; i < 4; ++i)
+      out.push_back(device.headless()
+                        .Find(panel + "/PlayerName" + std::to_string(i))
+                        ->GetComponent<engine::InputField>()
+                        ->text());
+    return out;
+  };
+  auto shownFields = [&](AppDevice& device) {
+    int shown = 0;
+    for (int i = 0; i < 4; ++i)
+      shown += device.headless().IsShown(panel + "/PlayerName" + std::to_string(i));
+    return shown;
+  };
+  auto miniChosen = [&](AppDevice& device) {
+    return device.headless().IsShown(panel + "/BtnMini/BtnMiniSelected") &&
+           !device.headless().IsShown(panel + "/BtnClassic/BtnClassicSelected");
+  };
+  const std::vector<std::string> typed{"Asha", "", "Mei", "Player 4"};
+  {
+    AppDevice::Options options;
+    options.dir = dir;
+    AppDevice device(options);
+    auto journal = std::make_shared<Journal>();
+    device.app().Set<MatchObserver>(journal);
+    ASSERT_TRUE(device.LogInAsGuest());
+    ASSERT_TRUE(device.Tap(kPassPlayCard));
+    ASSERT_TRUE(device.RunUntil([&] { return device.InPassPlaySetup(); }, 2));
+    device.Frames(10);
+    // A first visit: the defaults.
+    EXPECT_EQ(names(device),
+              (std::vector<std::string>{"Player 1", "Player 2", "Player 3", "Player 4"}));
+    EXPECT_EQ(shownFields(device), 2);
+    EXPECT_FALSE(miniChosen(device));
+    ASSERT_TRUE(device.Tap(panel + "/Players3"));
+    ASSERT_TRUE(device.Tap(panel + "/BtnMini"));
+    {
+      engine::AppContext::Scope scope(device.app());
+      for (int i = 0; i < 4; ++i)
+        device.headless()
+            .Find(panel + "/PlayerName" + std::to_string(i))
+            ->GetComponent<engine::InputField>()
+            ->SetText(typed[i]);
+    }
+    ASSERT_TRUE(device.Tap(panel + "/BtnStart"));
+    ASSERT_TRUE(device.RunUntil([&] { return journal->matches == 1; }, 2));
+    EXPECT_EQ(journal->mode, "Mini");
+
+    // The match ends; Play Again opens the set-up as it was.
+    {
+      engine::AppContext::Scope scope(device.app());
+      device.app().scene().GetComponentInChildren<PassPlayGUIController>()->StopAndFinishGame();
+    }
+    ASSERT_TRUE(device.RunUntil([&] { return device.InFinishWindow(); }, 2));
+    device.Frames(30);
+    ASSERT_TRUE(device.Tap(kFinishReplay));
+    ASSERT_TRUE(device.RunUntil([&] { return device.InPassPlaySetup(); }, 2));
+    device.Frames(15);
+    EXPECT_EQ(names(device), typed);
+    EXPECT_EQ(shownFields(device), 3);
+    EXPECT_TRUE(miniChosen(device));
+    ASSERT_TRUE(device.Tap(panel + "/BtnStart"));
+    ASSERT_TRUE(device.RunUntil([&] { return journal->matches == 2; }, 2));
+    EXPECT_EQ(journal->mode, "Mini");
+    EXPECT_EQ(journal->seats, 3);
+  }
+  // A new start of the app on the same preferences.
+  AppDevice::Options options;
+  options.dir = dir;
+  AppDevice device(options);
+  // The stored guest logs in by himself.
+  ASSERT_TRUE(device.RunUntil([&] { return device.InMenu(); }, 10));
+  {
+    engine::AppContext::Scope scope(device.app());
+    for (engine::Popup* open : device.app().views().OpenPopups()) open->Close();
+    if (auto* daily = device.app().views().GetView("viewDailyRewards")) daily->Hide();
+  }
+  device.Frames(30);
+  ASSERT_TRUE(device.Tap(kPassPlayCard));
+  ASSERT_TRUE(device.RunUntil([&] { return device.InPassPlaySetup(); }, 2));
+  device.Frames(10);
+  EXPECT_EQ(names(device), typed);
+  EXPECT_EQ(shownFields(device), 3);
+  EXPECT_TRUE(miniChosen(device));
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 TEST(AppFlow, NumberKeysMoveTheHighlightedPawnsInSeatOrder) {

@@ -13,6 +13,7 @@
 #include "engine/scene_object.h"
 #include "engine/sdl/placement.h"
 #include "engine/sdl/pointer_input.h"
+#include "engine/ui.h"
 #include "engine/views.h"
 #include "screens/ui_manager.h"
 
@@ -144,6 +145,52 @@ TEST_F(TapCheck, AViewLeftOpenBeneathAMatchTakesNoTap) {
     const engine::Vec2 at = engine::sdl::PlacementOf(*object).position;
     EXPECT_FALSE(Within(SeenAt(at), wheel->sceneObject())) << button;
   }
+}
+
+// Tab and Shift+Tab walk the text fields a player can reach, in screen
+// order, wrapping round: on the pass-and-play set-up with three players the
+// fourth (hidden) field is skipped, and under a popup none is reached.
+TEST_F(TapCheck, TabMovesBetweenTheReachableTextFields) {
+  ASSERT_TRUE(device_.Tap("Views/viewMainMenu/MenuCanvas/Modes/BtnPassAndPlay"));
+  device_.Frames(15);
+  ASSERT_TRUE(device_.Tap(std::string(kSetupPanel) + "/Players3"));
+  device_.Frames(2);
+  engine::AppContext::Scope scope(device_.app());
+  engine::sdl::PointerInput keys(device_.app());
+  auto field = [&](int i) {
+    return device_.headless()
+        .Find(std::string(kSetupPanel) + "/PlayerName" + std::to_string(i))
+        ->GetComponent<engine::InputField>();
+  };
+  auto focusedField = [&] {
+    for (int i = 0; i < 4; ++i)
+      if (field(i)->focused) return i;
+    return -1;
+  };
+  std::vector<int> walk;
+  for (int press = 0; press < 4; ++press) {
+    ASSERT_TRUE(keys.FocusNext(false));
+    walk.push_back(focusedField());
+  }
+  EXPECT_EQ(walk, (std::vector<int>{0, 1, 2, 0}));
+  walk.clear();
+  for (int press = 0; press < 2; ++press) {
+    ASSERT_TRUE(keys.FocusNext(true));
+    walk.push_back(focusedField());
+  }
+  EXPECT_EQ(walk, (std::vector<int>{2, 1}));
+  // Typing goes to the field Tab reached.
+  keys.TypeText("x");
+  EXPECT_EQ(field(1)->text(), "Player 2x");
+
+  // A popup over the screen: its fields are the only ones (it has none).
+  keys.EndEdit();
+  engine::Popup* popup = device_.app().views().GetPopup("PopupBtn1");
+  ASSERT_NE(popup, nullptr);
+  popup->Show();
+  device_.Frames(15);
+  EXPECT_FALSE(keys.FocusNext(false));
+  EXPECT_EQ(focusedField(), -1);
 }
 
 }  // namespace

@@ -390,6 +390,7 @@ void Client::HandleKey(SDL_Keycode key, Uint16 mod) {
     window_->ToggleFullscreen();
     return;
   }
+  if (key == SDLK_TAB && pointer_->FocusNext((mod & KMOD_SHIFT) != 0)) return;
   if (pointer_->editing()) {
     // Keys edit the field; none reaches the game while typing.
     if (key == SDLK_BACKSPACE) pointer_->Backspace();

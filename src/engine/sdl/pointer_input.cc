@@ -1,6 +1,7 @@
 #include "engine/sdl/pointer_input.h"
 
 #include <cmath>
+#include <vector>
 
 #include "engine/app_context.h"
 #include "engine/sdl/hit_test.h"
@@ -12,6 +13,13 @@ namespace zelmora::engine::sdl {
 namespace {
 constexpr float kDragSlop = 12;     // logical pixels before a press becomes a drag
 constexpr float kWheelPixels = 60;  // logical pixels per wheel row
+
+// Every active input field under `object`, in drawing order.
+void CollectFields(SceneObject& object, std::vector<InputField*>& out) {
+  if (!object.activeSelf()) return;
+  if (auto* field = object.GetComponent<InputField>()) out.push_back(field);
+  for (size_t i = 0; i < object.childCount(); ++i) CollectFields(object.child(i), out);
+}
 
 SceneObject& WorldRoot(AppContext& app) {
   SceneObject* root = &app.scene();
@@ -176,6 +184,31 @@ void PointerInput::EndEdit() {
   field->focused = false;
   if (onTextInput) onTextInput(false);
   field->onEndEdit.Invoke(field->text());
+}
+
+bool PointerInput::FocusNext(bool backwards) {
+  AppContext::Scope scope(app_);
+  SceneObject& root = WorldRoot(app_);
+  std::vector<InputField*> all;
+  CollectFields(root, all);
+  // Only fields a tap on their centre reaches: not hidden, covered or locked.
+  std::vector<InputField*> reachable;
+  for (InputField* field : all) {
+    const Hit hit = HitTest(root, PlacementOf(field->sceneObject()).position);
+    if (hit.widget == field) reachable.push_back(field);
+  }
+  if (reachable.empty()) return false;
+  const int count = static_cast<int>(reachable.size());
+  int at = -1;
+  for (int i = 0; i < count; ++i)
+    if (reachable[i] == focused_.get()) at = i;
+  int next = 0;
+  if (at < 0)
+    next = backwards ? count - 1 : 0;
+  else
+    next = (at + (backwards ? count - 1 : 1)) % count;
+  Focus(reachable[next]);
+  return true;
 }
 
 bool PointerInput::CloseDropdown() {

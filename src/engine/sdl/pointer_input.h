@@ -50,6 +50,10 @@ class PointerInput {
   void Backspace();
   // Ends editing: the field loses focus and raises onEndEdit.
   void EndEdit();
+  // Tab and Shift+Tab: the focus goes to the next (or previous) input field
+  // a tap could reach now, in drawing order, wrapping round; the first (or
+  // last) one when none is focused. False when the screen has none.
+  bool FocusNext(bool backwards);
   // Closes an open drop-down list without choosing; false when none was open.
   bool CloseDropdown();
 
