@@ -22,6 +22,18 @@ SeatList SeatsStillPlaying(const SeatList& seats) {
   return playing;
 }
 
+SeatList SeatsThatLeft(const SeatList& seats, const SeatList& finished) {
+  SeatList left;
+  for (const auto& seat : seats) {
+    const auto* panel =
+        seat->AvatarObject ? seat->AvatarObject->GetComponent<PlayerAvatarController>() : nullptr;
+    if (!panel || panel->Active || panel->finished) continue;
+    if (std::find(finished.begin(), finished.end(), seat) != finished.end()) continue;
+    left.push_back(seat);
+  }
+  return left;
+}
+
 void ShowMatchEnd(engine::Logger& log, const SeatList& seats, const SeatList& finished,
                   const SeatList& stillPlaying, int firstPlacePrize, int secondPlacePrize) {
   if (auto* observer = CurrentMatchObserver()) {
@@ -40,7 +52,8 @@ void ShowMatchEnd(engine::Logger& log, const SeatList& seats, const SeatList& fi
     log.Error("No finish window in the scene");
     return;
   }
-  window->showWindow(finished, stillPlaying, firstPlacePrize, secondPlacePrize);
+  window->showWindow(finished, stillPlaying, SeatsThatLeft(seats, finished), firstPlacePrize,
+                     secondPlacePrize);
 }
 
 void CountMatchPlayed(engine::Preferences& prefs) {

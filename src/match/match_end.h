@@ -18,10 +18,15 @@ using SeatList = std::vector<std::shared_ptr<PlayerObject>>;
 // panel is active and has not finished. A seat without a panel is left out.
 SeatList SeatsStillPlaying(const SeatList& seats);
 
+// The seats of `seats` whose player left the room: their panel is no longer
+// active and did not finish, and they are not in `finished`.
+SeatList SeatsThatLeft(const SeatList& seats, const SeatList& finished);
+
 // Reports the end to the device's match observer (the seats of `finished`,
 // then those of `stillPlaying`, as indices into `seats`), then fills and
-// shows the scene's finish window with both lists and the two prizes. A scene
-// without a finish window is logged on `log` as an error.
+// shows the scene's finish window with both lists, the seats that left
+// (listed last, marked) and the two prizes. A scene without a finish window
+// is logged on `log` as an error.
 void ShowMatchEnd(engine::Logger& log, const SeatList& seats, const SeatList& finished,
                   const SeatList& stillPlaying, int firstPlacePrize, int secondPlacePrize);
 

@@ -22,12 +22,21 @@ using engine::SceneObject;
 namespace {
 constexpr engine::Vec2 kScreenCentre{360, 640};
 // On the panel, which is centred on the screen.
-constexpr engine::Vec2 kShareButton{250, -330};
+constexpr engine::Vec2 kShareButton{250, -365};
+constexpr const char* kPlaces[] = {"1st", "2nd", "3rd", "4th"};
 }  // namespace
 
 void GameFinishWindowController::showWindow(
     const std::vector<std::shared_ptr<PlayerObject>>& playersFinished,
     const std::vector<std::shared_ptr<PlayerObject>>& otherPlayers, int firstPlacePrize,
+    int secondPlacePrize) {
+  showWindow(playersFinished, otherPlayers, {}, firstPlacePrize, secondPlacePrize);
+}
+
+void GameFinishWindowController::showWindow(
+    const std::vector<std::shared_ptr<PlayerObject>>& playersFinished,
+    const std::vector<std::shared_ptr<PlayerObject>>& otherPlayers,
+    const std::vector<std::shared_ptr<PlayerObject>>& playersLeft, int firstPlacePrize,
     int secondPlacePrize) {
   for (auto& row : CellPlayers)
     if (row) row->SetActive(false);
@@ -48,12 +57,16 @@ void GameFinishWindowController::showWindow(
   }
 
   size_t row = 0;
-  for (const auto& list : {playersFinished, otherPlayers}) {
-    for (const auto& player : list) {
+  for (const auto* list : {&playersFinished, &otherPlayers, &playersLeft}) {
+    const bool left = list == &playersLeft;
+    for (const auto& player : *list) {
       if (row >= CellPlayers.size()) break;
       if (CellPlayers[row]) CellPlayers[row]->SetActive(true);
       if (AvatarsImage[row]) AvatarsImage[row]->picture = player->avatar;
       if (lblNames[row]) lblNames[row]->text = player->name;
+      // One who left has no place in the ranking.
+      if (lblPlaces[row]) lblPlaces[row]->text = left ? "\u2013" : kPlaces[row];
+      if (leftMarks[row]) leftMarks[row]->SetActive(left);
       ++row;
     }
   }
@@ -130,8 +143,12 @@ int GameFinishWindowController::shownRows() const {
   return rows;
 }
 
+bool GameFinishWindowController::rowMarkedLeft(int row) const {
+  return row >= 0 && row < kRows && CellPlayers[row] && CellPlayers[row]->activeSelf() &&
+         leftMarks[row] && leftMarks[row]->activeSelf();
+}
+
 GameFinishWindowController& BuildGameFinishWindow(SceneObject& parent) {
-  static constexpr const char* kPlaces[] = {"1st", "2nd", "3rd", "4th"};
   SceneObject& root = parent.CreateChild("GameOver");
   root.size = {720, 1280};
   root.blocksInput = true;
@@ -141,41 +158,54 @@ GameFinishWindowController& BuildGameFinishWindow(SceneObject& parent) {
   auto& window = root.AddComponent<GameFinishWindowController>();
   window.thisView = &view;
 
-  SceneObject& panel = style::AddBox(root, "Panel", {}, {620, 800}, style::kCard, 30);
-  style::AddText(panel, "Title", {0, -330}, {560, 70}, "Game Over", 48, style::kInk, true);
+  SceneObject& panel = style::AddBox(root, "Panel", {}, {620, 870}, style::kCard, 30);
+  style::AddText(panel, "Title", {0, -365}, {560, 70}, "Game Over", 48, style::kInk, true);
   for (int row = 0; row < GameFinishWindowController::kRows; ++row) {
     SceneObject& cell = style::AddBox(panel, "Row" + std::to_string(row), {0, -215.f + 110.f * row},
                                       {560, 96}, row == 0 ? 0xFFE08A : style::kWhite, 18);
-    style::AddText(cell, "Place", {-230, 0}, {80, 60}, kPlaces[row], 30, style::kInk, true);
+    window.lblPlaces[row] =
+        &style::AddText(cell, "Place", {-230, 0}, {80, 60}, kPlaces[row], 30, style::kInk, true);
     auto& image = *style::AddBox(cell, "Avatar", {-140, 0}, {76, 76}, style::kWhite, -1)
                        .GetComponent<engine::Image>();
     image.preserveAspect = true;
-    window.lblNames[row] = &style::AddText(cell, "Name", {90, 0}, {340, 60}, "", 32, style::kInk,
-                                           false, engine::TextAlign::Left);
+    // Clear of the "Left" mark; a long name ends in "…".
+    engine::Label& name = style::AddText(cell, "Name", {60, 0}, {280, 60}, "", 32, style::kInk,
+                                         false, engine::TextAlign::Left);
+    name.wrap = false;
+    name.ellipsize = true;
+    window.lblNames[row] = &name;
+    SceneObject& left = style::AddBox(cell, "Left", {238, 0}, {70, 40}, 0x5A5F73, 12);
+    style::AddText(left, "Label", {}, left.size, "Left", style::kSmallSize, style::kWhite, true);
+    left.SetActive(false);
+    window.leftMarks[row] = &left;
     cell.SetActive(false);
     window.CellPlayers[row] = &cell;
     window.AvatarsImage[row] = &image;
   }
 
-  SceneObject& prizes = style::AddObject(panel, "Prizes", {0, 235}, {560, 80});
+  SceneObject& prizes = style::AddObject(panel, "Prizes", {0, 240}, {560, 80});
   for (int place = 0; place < 2; ++place) {
     const float x = place == 0 ? -140.f : 140.f;
     style::AddText(prizes, std::string("Caption") + kPlaces[place], {x, -22}, {240, 36},
                    std::string(kPlaces[place]) + " prize", style::kSmallSize, style::kMuted, true);
-    style::AddCoinIcon(prizes, {x - 60, 18}, 34);
-    window.lblPrizeCoin[place] =
-        &style::AddText(prizes, "Prize" + std::to_string(place + 1), {x + 20, 18}, {160, 44}, "0",
-                        30, style::kInk, true, engine::TextAlign::Left);
+    // The amount starts right of its coin.
+    style::AddCoinIcon(prizes, {x - 90, 18}, 34);
+    engine::Label& amount =
+        style::AddText(prizes, "Prize" + std::to_string(place + 1), {x + 25, 18}, {180, 44}, "0",
+                       30, style::kInk, true, engine::TextAlign::Left);
+    amount.wrap = false;
+    window.lblPrizeCoin[place] = &amount;
   }
   prizes.SetActive(false);
   window.prizeRow = &prizes;
 
   engine::Ref<GameFinishWindowController> self(&window);
-  style::AddPillButton(panel, "BtnHome", {-140, 330}, {250, 90}, "Home", style::kSky)
+  // Well below the prizes.
+  style::AddPillButton(panel, "BtnHome", {-140, 365}, {250, 90}, "Home", style::kSky)
       .onClick.AddListener([self] {
         if (self) self->BtnHomePressed();
       });
-  style::AddPillButton(panel, "BtnReplay", {140, 330}, {250, 90}, "Play Again", style::kGreen)
+  style::AddPillButton(panel, "BtnReplay", {140, 365}, {250, 90}, "Play Again", style::kGreen)
       .onClick.AddListener([self] {
         if (self) self->BtnReplayPressed();
       });

@@ -25,6 +25,9 @@ class GameFinishWindowController : public engine::Component {
   std::array<engine::Ref<engine::SceneObject>, kRows> CellPlayers;
   std::array<engine::Ref<engine::Image>, kRows> AvatarsImage;
   std::array<engine::Ref<engine::Label>, kRows> lblNames;
+  // Per row: the place ("1st" …) and the mark of a player who left.
+  std::array<engine::Ref<engine::Label>, kRows> lblPlaces;
+  std::array<engine::Ref<engine::SceneObject>, kRows> leftMarks;
   std::array<engine::Ref<engine::Label>, 2> lblPrizeCoin;
   // The prizes' row; hidden when both are 0 (pass-and-play).
   engine::Ref<engine::SceneObject> prizeRow;
@@ -33,6 +36,12 @@ class GameFinishWindowController : public engine::Component {
   // plain integers, awards the experience once and shows the window.
   void showWindow(const std::vector<std::shared_ptr<PlayerObject>>& playersFinished,
                   const std::vector<std::shared_ptr<PlayerObject>>& otherPlayers,
+                  int firstPlacePrize, int secondPlacePrize);
+  // The same, with the players who left the room listed last, without a
+  // place and marked "Left".
+  void showWindow(const std::vector<std::shared_ptr<PlayerObject>>& playersFinished,
+                  const std::vector<std::shared_ptr<PlayerObject>>& otherPlayers,
+                  const std::vector<std::shared_ptr<PlayerObject>>& playersLeft,
                   int firstPlacePrize, int secondPlacePrize);
 
   // Click sound, main menu, an interstitial offer, then the match view and
@@ -49,10 +58,13 @@ class GameFinishWindowController : public engine::Component {
 
   // Rows shown, in order: for tests and the harness.
   int shownRows() const;
+  // Whether row `row` is marked as a player who left.
+  bool rowMarkedLeft(int row) const;
 };
 
-// Builds the finish window view under `parent` (hidden), with its rows,
-// prize labels and the buttons "Panel/BtnHome", "Panel/BtnReplay" and
+// Builds the finish window view under `parent` (hidden), with its rows
+// ("Panel/Row<i>" with "Place", "Avatar", "Name" and "Left"), prize labels
+// and the buttons "Panel/BtnHome", "Panel/BtnReplay" and
 // "Panel/BtnShare", and registers it as UIManager.viewGameOver.
 GameFinishWindowController& BuildGameFinishWindow(engine::SceneObject& parent);
 

@@ -28,8 +28,10 @@ float StakeCard(SceneObject& parent, Controller& controller, float top) {
   controller.lblBetValue = &style::AddText(card, "lblBetValue", {0, -50}, {380, 60}, "",
                                            style::kHeadingSize, style::kInk, true);
   style::AddCoinIcon(card, {-95, 12}, 40);
-  controller.lblWinValue = &style::AddText(card, "lblWinValue", {20, 12}, {220, 50}, "",
-                                           style::kBodySize, style::kGreen, true);
+  // Starts clear of the coin, however long the amount.
+  controller.lblWinValue =
+      &style::AddText(card, "lblWinValue", {50, 12}, {230, 50}, "", style::kBodySize, style::kGreen,
+                      true, engine::TextAlign::Left);
   controller.btnReduceBet =
       &style::AddRoundButton(card, "BtnReduceBet", {-245, -25}, 88, "\u2212", style::kCoral);
   controller.btnIncreaseBet =

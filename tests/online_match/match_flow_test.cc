@@ -307,6 +307,14 @@ TEST_F(MatchFlowTest, WhenOnlyTheLocalPlayerRemainsHeWins) {
   EXPECT_EQ(RecordOf(0).GetCoins(), match.startCoins - 500 + 1000);
   EXPECT_EQ(RecordOf(0).GetTwoPlayerWins(), 1);
   EXPECT_FALSE(world.device(0).rooms->InRoom());
+  // The one who left is listed after the winner, marked.
+  auto* window = InScope(world.device(0), [] { return UIManager::Instance().viewGameOver.get(); })
+                     ->sceneObject()
+                     .GetComponent<GameFinishWindowController>();
+  EXPECT_EQ(window->shownRows(), 2);
+  EXPECT_FALSE(window->rowMarkedLeft(0));
+  EXPECT_TRUE(window->rowMarkedLeft(1));
+  EXPECT_EQ(window->lblNames[1]->text, game.playerObjects[Seat(1)]->name);
 
   // Closing the match returns to the menu and counts the game.
   InScope(world.device(0), [] { UIManager::Instance().viewGame->Hide(); });

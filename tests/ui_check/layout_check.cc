@@ -177,6 +177,12 @@ std::vector<std::string> LayoutCheck::Faults(engine::AppContext& app, float minC
     Bounds bounds;
   };
   std::vector<Tappable> tappables;
+  // Where each seen text's letters are, to find pictures beneath them.
+  struct Ink {
+    size_t index;
+    Bounds bounds;
+  };
+  std::vector<Ink> inks;
 
   for (size_t i = 0; i < scene.size(); ++i) {
     const DrawnObject& e = scene[i];
@@ -224,6 +230,16 @@ std::vector<std::string> LayoutCheck::Faults(engine::AppContext& app, float minC
         ink.top < screen.top - kSlack || ink.bottom > screen.bottom + kSlack)
       faults.push_back(Where(object) + ":" + quoted + " runs off the screen");
 
+    // The letters as aligned in their box.
+    {
+      const float w = std::min(drawn.x, size.x) * scale;
+      const Bounds inBox = engine::sdl::BoundsOf(e.placement);
+      float left = centre.x - w / 2;
+      if (label->align == engine::TextAlign::Left) left = inBox.left;
+      if (label->align == engine::TextAlign::Right) left = inBox.right - w;
+      inks.push_back({i, Bounds{left, ink.top, left + w, ink.bottom}});
+    }
+
     // The ink the renderer chooses, against what lies behind the text.
     const auto* ownImage = object.GetComponent<engine::Image>();
     const bool onOwnPicture = ownImage && ownImage->enabled();
@@ -241,6 +257,37 @@ std::vector<std::string> LayoutCheck::Faults(engine::AppContext& app, float minC
       char buffer[64];
       std::snprintf(buffer, sizeof buffer, " has contrast %.2f:1", ratio);
       faults.push_back(Where(object) + ":" + quoted + buffer);
+    }
+  }
+
+  // A picture (an icon, an avatar) beside a text must not lie under or over
+  // its letters. Meant so: a text drawn on its own picture or inside one,
+  // and a badge (a text on a backdrop of its own) laid over a picture.
+  for (const Ink& text : inks) {
+    const SceneObject* label = scene[text.index].object;
+    // The topmost thing painted under the middle of the letters.
+    const Vec2 middle{(text.bounds.left + text.bounds.right) / 2,
+                      (text.bounds.top + text.bounds.bottom) / 2};
+    size_t backdrop = 0;
+    for (size_t k = text.index; k-- > 0;) {
+      const auto paint = PaintAt(scene[k], middle);
+      if (paint && paint->a >= 0.5f) {
+        backdrop = k;
+        break;
+      }
+    }
+    for (size_t j = 0; j < scene.size(); ++j) {
+      const DrawnObject& other = scene[j];
+      const auto* image = other.object->GetComponent<engine::Image>();
+      if (!image || !image->enabled() || !image->picture) continue;
+      if (Inside(label, other.object) || Inside(other.object, label)) continue;
+      if (backdrop > j) continue;
+      const Bounds picture =
+          engine::sdl::Intersect(engine::sdl::BoundsOf(other.placement), other.clip);
+      if (!Overlap(text.bounds, picture, 2)) continue;
+      if (CoveredAt(scene, j, other.placement.position) && j < text.index) continue;
+      faults.push_back(Where(*label) + ": \"" + label->GetComponent<engine::Label>()->text +
+                       "\" runs over the picture " + Where(*other.object));
     }
   }
 

@@ -16,11 +16,15 @@
 #include <vector>
 
 #include "app_device.h"
+#include "core/config/game_config.h"
 #include "core/game_manager.h"
+#include "core/player_object.h"
 #include "engine/app_context.h"
+#include "engine/sdl/placement.h"
 #include "engine/views.h"
 #include "layout_check.h"
 #include "online/player_search_view_controller.h"
+#include "screens/game_finish_window_controller.h"
 #include "screens/ui_manager.h"
 
 namespace zelmora::testing {
@@ -182,6 +186,45 @@ TEST(LayoutCheckBoards, TheWaitingRoomOfATwoPlayerGame) {
   EXPECT_EQ(room->lblBetCoin->text.rfind("Stake: ", 0), 0u) << room->lblBetCoin->text;
   const auto faults = check.Faults(device.app(), kContrastFloor);
   EXPECT_TRUE(faults.empty()) << "waiting room:\n" << Joined(faults);
+}
+
+// The finish window with every row taken (two finishers, one still playing,
+// one who left), the longest names and the largest prizes (four seats at
+// the highest stake): the amounts clear of
+// their coins, the prizes clear of the buttons, the leaver marked.
+TEST(LayoutCheckBoards, TheFinishWindowWithALeaverAndLargePrizes) {
+  uicheck::LayoutCheck check;
+  ASSERT_TRUE(check.ready());
+  AppDevice device;
+  ASSERT_TRUE(device.LogInAsGuest());
+  {
+    engine::AppContext::Scope scope(device.app());
+    std::vector<std::shared_ptr<PlayerObject>> seats;
+    for (int i = 0; i < 4; ++i)
+      seats.push_back(std::make_shared<PlayerObject>(std::string(16, 'W'),
+                                                     "_BOT" + std::to_string(i), nullptr, 0));
+    auto* window = UIManager::Instance()
+                       .viewGameOver->sceneObject()
+                       .GetComponent<GameFinishWindowController>();
+    const int stake = GameConfig::bidValues.back();
+    window->showWindow({seats[0], seats[1]}, {seats[2]}, {seats[3]}, 3 * stake, stake);
+    EXPECT_TRUE(window->rowMarkedLeft(3));
+    EXPECT_FALSE(window->rowMarkedLeft(2));
+  }
+  device.Frames(30);
+  engine::AppContext::Scope scope(device.app());
+  const auto faults = check.Faults(device.app(), kContrastFloor);
+  EXPECT_TRUE(faults.empty()) << "finish window:\n" << Joined(faults);
+  EXPECT_EQ(device.headless().LabelText("Views/GameOver/Panel/Row3/Place"), "\u2013");
+  // A clear gap between the prizes and the buttons beneath them.
+  const auto bottomOf = [&](const std::string& path) {
+    return engine::sdl::BoundsOf(engine::sdl::PlacementOf(*device.headless().Find(path))).bottom;
+  };
+  const auto topOf = [&](const std::string& path) {
+    return engine::sdl::BoundsOf(engine::sdl::PlacementOf(*device.headless().Find(path))).top;
+  };
+  EXPECT_GE(topOf(kFinishHome) - bottomOf("Views/GameOver/Panel/Prizes/Prize1"), 24);
+  EXPECT_GE(topOf(kFinishReplay) - bottomOf("Views/GameOver/Panel/Prizes/Prize2"), 24);
 }
 
 }  // namespace
