@@ -14,6 +14,7 @@ packages=(
   uuid-dev libstb-dev libfast-float-dev libssl-dev
   libsqlite3-dev libsqlitecpp-dev
   libpqxx-dev postgresql
+  libhiredis-dev redis-server
   libboost-dev libboost-system-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-gfx-dev
   fonts-dejavu-core sound-theme-freedesktop

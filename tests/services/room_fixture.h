@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,6 +41,13 @@ class RecordingSink : public RoomNoticeSink {
   std::map<ConnectionId, std::vector<RoomNotice>> inbox;
 };
 
+// Where every RoomsTest's logic keeps its rooms: memory unless a test
+// program over another directory sets it.
+inline std::function<std::unique_ptr<RoomDirectory>()>& DirectoryUnderTest() {
+  static std::function<std::unique_ptr<RoomDirectory>()> make;
+  return make;
+}
+
 class RoomsTest : public ::testing::Test {
  protected:
   RoomsTest() {
@@ -51,7 +59,9 @@ class RoomsTest : public ::testing::Test {
   // Makes a fresh logic with the current `config`.
   void Rebuild() {
     config.app_id = kAppId;
-    logic = std::make_unique<RoomServiceLogic>(config, tokens, sink);
+    logic.reset();
+    logic = std::make_unique<RoomServiceLogic>(
+        config, tokens, sink, LogSink{}, DirectoryUnderTest() ? DirectoryUnderTest()() : nullptr);
   }
 
   std::string TokenFor(const std::string& user, int64_t lifetime_ms = 60'000) {

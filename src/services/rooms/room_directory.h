@@ -35,6 +35,9 @@ class RoomDirectory {
   virtual int PlacesHeld(std::string_view user_id) const = 0;
   virtual void HoldPlace(const std::string& user_id) = 0;
   virtual void ReleasePlace(std::string_view user_id) = 0;
+  // Told after a room's players, flags or lobby-visible properties changed,
+  // for a directory that copies rooms into a shared store.
+  virtual void RoomChanged(const Room& /*room*/) {}
 
   const Room* Find(std::string_view name) const {
     return const_cast<RoomDirectory*>(this)->Find(name);

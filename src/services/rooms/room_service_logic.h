@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "services/backend/token_issuer.h"
@@ -144,8 +145,13 @@ class RoomServiceLogic {
   // marked as one he may come back to).
   void DropConnection(ConnectionId connection, int64_t now, bool lost = true);
   std::string ChooseRoomName();
-  // The room's entry in the lobby may have changed.
-  void MarkLobby(const std::string& room) { lobby_changed_.insert(room); }
+  // The room's players, flags or lobby-visible properties changed: its
+  // lobby entry and its directory record may have.
+  void MarkLobby(const std::string& room) {
+    lobby_changed_.insert(room);
+    if (const Room* changed = std::as_const(*directory_).Find(room))
+      directory_->RoomChanged(*changed);
+  }
   // Tells the lobby's members what changed since the last flush, each
   // within its budget of updates; members past it fall behind.
   void FlushLobby(int64_t now);
