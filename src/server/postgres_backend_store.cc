@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "services/backend/ledger_transaction.h"
+
 namespace zelmora::server {
 namespace {
 
@@ -38,6 +40,53 @@ constexpr std::pair<const char*, const char*> kStatements[] = {
      "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (player_id, key) DO UPDATE SET "
      "value = excluded.value, last_updated_ms = excluded.last_updated_ms, "
      "public = excluded.public"},
+    {"lock_account", "SELECT 1 FROM accounts WHERE player_id = $1 FOR UPDATE"},
+    {"read_balance", "SELECT value FROM user_data WHERE player_id = $1 AND key = $2"},
+    {"ledger_has", "SELECT 1 FROM ledger WHERE player_id = $1 AND reason = $2 AND reference = $3"},
+    {"ledger_append",
+     "INSERT INTO ledger (player_id, amount, reason, reference, time_ms) "
+     "VALUES ($1, $2, $3, $4, $5)"},
+    {"set_balance",
+     "INSERT INTO user_data (player_id, key, value, last_updated_ms, public) "
+     "VALUES ($1, $2, $3, $4, 1) ON CONFLICT (player_id, key) DO UPDATE SET "
+     "value = excluded.value, last_updated_ms = excluded.last_updated_ms"},
+    {"read_ledger",
+     "SELECT amount, reason, reference, time_ms FROM ledger WHERE player_id = $1 "
+     "ORDER BY time_ms"},
+};
+
+// The ledger's view of an open PostgreSQL transaction: the account rows are
+// locked, so nodes changing one balance at once take turns.
+class PostgresLedger : public services::LedgerTransaction {
+ public:
+  explicit PostgresLedger(pqxx::work& t) : t_(t) {}
+
+  bool LockAccounts(const std::vector<std::string>& player_ids) override {
+    for (const std::string& id : player_ids)
+      if (t_.exec_prepared("lock_account", id).empty()) return false;
+    return true;
+  }
+  std::optional<std::string> StoredBalance(const std::string& player_id) override {
+    const pqxx::result r = t_.exec_prepared("read_balance", player_id, services::kCoinBalanceKey);
+    if (r.empty()) return std::nullopt;
+    return r[0][0].as<std::string>();
+  }
+  bool Contains(const services::LedgerEntry& entry) override {
+    return !t_.exec_prepared("ledger_has", entry.player_id,
+                             services::LedgerReasonName(entry.reason), entry.reference)
+                .empty();
+  }
+  void Append(const services::LedgerEntry& entry) override {
+    t_.exec_prepared("ledger_append", entry.player_id, entry.amount,
+                     services::LedgerReasonName(entry.reason), entry.reference, entry.time_ms);
+  }
+  void SetBalance(const std::string& player_id, int64_t balance, int64_t time_ms) override {
+    t_.exec_prepared("set_balance", player_id, services::kCoinBalanceKey, std::to_string(balance),
+                     time_ms);
+  }
+
+ private:
+  pqxx::work& t_;
 };
 
 int ReadVersion(pqxx::transaction_base& t) {
@@ -182,7 +231,7 @@ services::StoreRead<services::AccountRow> PostgresBackendStore::FindAccount(
 
 bool PostgresBackendStore::InsertAccount(const services::AccountRow& account,
                                          services::IdentityKind kind,
-                                         const std::string& external_id) {
+                                         const std::string& external_id, int64_t starting_coins) {
   bool inserted = false;
   const bool ok = Guard("creating an account", [&](pqxx::connection& c) {
     pqxx::work t(c);
@@ -194,6 +243,11 @@ bool PostgresBackendStore::InsertAccount(const services::AccountRow& account,
       return;
     if (t.exec_prepared("insert_identity", IdentityKindName(kind), external_id, account.player_id)
             .affected_rows() != 1)
+      return;
+    PostgresLedger ledger(t);
+    if (starting_coins != 0 &&
+        services::ApplyLedgerEntries({services::StartingCoinsEntry(account, starting_coins)},
+                                     ledger) != services::LedgerOutcome::Applied)
       return;
     t.commit();
     inserted = true;
@@ -274,13 +328,52 @@ services::StoreRead<size_t> PostgresBackendStore::CountKeysAfterWrite(
 
 bool PostgresBackendStore::WriteUserData(const std::string& player_id,
                                          const services::UserData& rows) {
-  return Guard("writing user data", [&](pqxx::connection& c) {
+  bool written = false;
+  const bool ok = Guard("writing user data", [&](pqxx::connection& c) {
     pqxx::work t(c);
+    PostgresLedger ledger(t);
+    if (auto balance = rows.find(services::kCoinBalanceKey);
+        balance != rows.end() &&
+        !services::RecordClientBalance(player_id, balance->second.value,
+                                       balance->second.last_updated_ms, ledger))
+      return;
     for (const auto& [key, record] : rows)
       t.exec_prepared("write_user_data", player_id, key, record.value, record.last_updated_ms,
                       record.permission == services::UserDataPermission::Public ? 1 : 0);
     t.commit();
+    written = true;
   });
+  return ok && written;
+}
+
+services::LedgerOutcome PostgresBackendStore::ApplyLedger(
+    const std::vector<services::LedgerEntry>& entries) {
+  services::LedgerOutcome outcome = services::LedgerOutcome::Failed;
+  const bool ok = Guard("changing coins", [&](pqxx::connection& c) {
+    pqxx::work t(c);
+    PostgresLedger ledger(t);
+    outcome = services::ApplyLedgerEntries(entries, ledger);
+    if (outcome == services::LedgerOutcome::Applied) t.commit();
+  });
+  return ok ? outcome : services::LedgerOutcome::Failed;
+}
+
+services::StoreRead<std::vector<services::LedgerEntry>> PostgresBackendStore::ReadLedger(
+    const std::string& player_id) const {
+  services::StoreRead<std::vector<services::LedgerEntry>> read;
+  read.failed = !Guard("reading the ledger", [&](pqxx::connection& c) {
+    pqxx::nontransaction t(c);
+    std::vector<services::LedgerEntry> rows;
+    for (const auto& row : t.exec_prepared("read_ledger", player_id)) {
+      const std::string reason = row[1].as<std::string>();
+      const auto known = services::ParseLedgerReason(reason);
+      if (!known) throw std::runtime_error("unknown ledger reason \"" + reason + "\"");
+      rows.push_back({player_id, row[0].as<int64_t>(), *known, row[2].as<std::string>(),
+                      row[3].as<int64_t>()});
+    }
+    read.value = std::move(rows);
+  });
+  return read;
 }
 
 }  // namespace zelmora::server

@@ -39,7 +39,7 @@ class PostgresBackendStore : public services::BackendStore {
   services::StoreRead<services::AccountRow> FindAccount(
       const std::string& player_id) const override;
   bool InsertAccount(const services::AccountRow& account, services::IdentityKind kind,
-                     const std::string& external_id) override;
+                     const std::string& external_id, int64_t starting_coins = 0) override;
   bool SetDisplayName(const std::string& player_id, const std::string& name) override;
   services::StoreRead<std::string> FindIdentityOwner(services::IdentityKind kind,
                                                      const std::string& external_id) const override;
@@ -51,6 +51,9 @@ class PostgresBackendStore : public services::BackendStore {
   services::StoreRead<size_t> CountKeysAfterWrite(const std::string& player_id,
                                                   const services::UserData& rows) const override;
   bool WriteUserData(const std::string& player_id, const services::UserData& rows) override;
+  services::LedgerOutcome ApplyLedger(const std::vector<services::LedgerEntry>& entries) override;
+  services::StoreRead<std::vector<services::LedgerEntry>> ReadLedger(
+      const std::string& player_id) const override;
 
   // The stored schema version; -1 when the database cannot be read.
   int SchemaVersion() const;

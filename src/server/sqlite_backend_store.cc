@@ -10,11 +10,70 @@
 #include <stdexcept>
 
 #include "server/store_schema.h"
+#include "services/backend/ledger_transaction.h"
 
 namespace zelmora::server {
 namespace {
 
+using services::LedgerEntry;
 using services::LogSeverity;
+
+// The ledger's view of an open SQLite transaction. The store's mutex already
+// serialises every change, so locking accounts only checks they exist.
+class SqliteLedger : public services::LedgerTransaction {
+ public:
+  explicit SqliteLedger(SQLite::Database& db) : db_(db) {}
+
+  bool LockAccounts(const std::vector<std::string>& player_ids) override {
+    SQLite::Statement q(db_, "SELECT 1 FROM accounts WHERE player_id = ?");
+    for (const std::string& id : player_ids) {
+      q.bind(1, id);
+      if (!q.executeStep()) return false;
+      q.reset();
+    }
+    return true;
+  }
+  std::optional<std::string> StoredBalance(const std::string& player_id) override {
+    SQLite::Statement q(db_, "SELECT value FROM user_data WHERE player_id = ? AND key = ?");
+    q.bind(1, player_id);
+    q.bind(2, services::kCoinBalanceKey);
+    if (!q.executeStep()) return std::nullopt;
+    return q.getColumn(0).getString();
+  }
+  bool Contains(const LedgerEntry& entry) override {
+    SQLite::Statement q(
+        db_, "SELECT 1 FROM ledger WHERE player_id = ? AND reason = ? AND reference = ?");
+    q.bind(1, entry.player_id);
+    q.bind(2, services::LedgerReasonName(entry.reason));
+    q.bind(3, entry.reference);
+    return q.executeStep();
+  }
+  void Append(const LedgerEntry& entry) override {
+    SQLite::Statement q(db_,
+                        "INSERT INTO ledger (player_id, amount, reason, reference, time_ms) "
+                        "VALUES (?, ?, ?, ?, ?)");
+    q.bind(1, entry.player_id);
+    q.bind(2, entry.amount);
+    q.bind(3, services::LedgerReasonName(entry.reason));
+    q.bind(4, entry.reference);
+    q.bind(5, entry.time_ms);
+    q.exec();
+  }
+  void SetBalance(const std::string& player_id, int64_t balance, int64_t time_ms) override {
+    SQLite::Statement q(db_,
+                        "INSERT INTO user_data (player_id, key, value, last_updated_ms, public) "
+                        "VALUES (?, ?, ?, ?, 1) ON CONFLICT (player_id, key) DO UPDATE SET "
+                        "value = excluded.value, last_updated_ms = excluded.last_updated_ms");
+    q.bind(1, player_id);
+    q.bind(2, services::kCoinBalanceKey);
+    q.bind(3, std::to_string(balance));
+    q.bind(4, time_ms);
+    q.exec();
+  }
+
+ private:
+  SQLite::Database& db_;
+};
 
 // The database holds every account: only its owner may read it. A new
 // file is created 0600 (SQLite gives its WAL and shared-memory files the
@@ -97,7 +156,7 @@ StoreRead<AccountRow> SqliteBackendStore::FindAccount(const std::string& player_
 }
 
 bool SqliteBackendStore::InsertAccount(const AccountRow& account, IdentityKind kind,
-                                       const std::string& external_id) {
+                                       const std::string& external_id, int64_t starting_coins) {
   bool inserted = false;
   const bool ok = Guard("creating an account", [&] {
     SQLite::Transaction t(*db_);
@@ -120,6 +179,11 @@ bool SqliteBackendStore::InsertAccount(const AccountRow& account, IdentityKind k
     i.bind(2, external_id);
     i.bind(3, account.player_id);
     i.exec();
+    SqliteLedger ledger(*db_);
+    if (starting_coins != 0 &&
+        services::ApplyLedgerEntries({services::StartingCoinsEntry(account, starting_coins)},
+                                     ledger) != services::LedgerOutcome::Applied)
+      return;
     t.commit();
     inserted = true;
   });
@@ -225,8 +289,15 @@ StoreRead<size_t> SqliteBackendStore::CountKeysAfterWrite(const std::string& pla
 
 bool SqliteBackendStore::WriteUserData(const std::string& player_id,
                                        const services::UserData& rows) {
-  return Guard("writing user data", [&] {
+  bool written = false;
+  const bool ok = Guard("writing user data", [&] {
     SQLite::Transaction t(*db_);
+    SqliteLedger ledger(*db_);
+    if (auto balance = rows.find(services::kCoinBalanceKey);
+        balance != rows.end() &&
+        !services::RecordClientBalance(player_id, balance->second.value,
+                                       balance->second.last_updated_ms, ledger))
+      return;
     SQLite::Statement q(*db_,
                         "INSERT INTO user_data (player_id, key, value, last_updated_ms, public) "
                         "VALUES (?, ?, ?, ?, ?) ON CONFLICT (player_id, key) DO UPDATE SET "
@@ -242,7 +313,42 @@ bool SqliteBackendStore::WriteUserData(const std::string& player_id,
       q.reset();
     }
     t.commit();
+    written = true;
   });
+  return ok && written;
+}
+
+services::LedgerOutcome SqliteBackendStore::ApplyLedger(
+    const std::vector<services::LedgerEntry>& entries) {
+  services::LedgerOutcome outcome = services::LedgerOutcome::Failed;
+  const bool ok = Guard("changing coins", [&] {
+    SQLite::Transaction t(*db_);
+    SqliteLedger ledger(*db_);
+    outcome = services::ApplyLedgerEntries(entries, ledger);
+    if (outcome == services::LedgerOutcome::Applied) t.commit();
+  });
+  return ok ? outcome : services::LedgerOutcome::Failed;
+}
+
+StoreRead<std::vector<services::LedgerEntry>> SqliteBackendStore::ReadLedger(
+    const std::string& player_id) const {
+  StoreRead<std::vector<services::LedgerEntry>> read;
+  read.failed = !Guard("reading the ledger", [&] {
+    SQLite::Statement q(*db_,
+                        "SELECT amount, reason, reference, time_ms FROM ledger "
+                        "WHERE player_id = ? ORDER BY time_ms, rowid");
+    q.bind(1, player_id);
+    std::vector<services::LedgerEntry> rows;
+    while (q.executeStep()) {
+      const std::string reason = q.getColumn(1).getString();
+      const auto known = services::ParseLedgerReason(reason);
+      if (!known) throw std::runtime_error("unknown ledger reason \"" + reason + "\"");
+      rows.push_back({player_id, q.getColumn(0).getInt64(), *known, q.getColumn(2).getString(),
+                      q.getColumn(3).getInt64()});
+    }
+    read.value = std::move(rows);
+  });
+  return read;
 }
 
 }  // namespace zelmora::server

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "server/store_schema.h"
 #include "services/backend/backend_store.h"
@@ -36,8 +37,8 @@ class SqliteBackendStore : public services::BackendStore {
   ~SqliteBackendStore() override;
 
   StoreRead<AccountRow> FindAccount(const std::string& player_id) const override;
-  bool InsertAccount(const AccountRow& account, IdentityKind kind,
-                     const std::string& external_id) override;
+  bool InsertAccount(const AccountRow& account, IdentityKind kind, const std::string& external_id,
+                     int64_t starting_coins = 0) override;
   bool SetDisplayName(const std::string& player_id, const std::string& name) override;
   StoreRead<std::string> FindIdentityOwner(IdentityKind kind,
                                            const std::string& external_id) const override;
@@ -49,6 +50,9 @@ class SqliteBackendStore : public services::BackendStore {
   StoreRead<size_t> CountKeysAfterWrite(const std::string& player_id,
                                         const services::UserData& rows) const override;
   bool WriteUserData(const std::string& player_id, const services::UserData& rows) override;
+  services::LedgerOutcome ApplyLedger(const std::vector<services::LedgerEntry>& entries) override;
+  StoreRead<std::vector<services::LedgerEntry>> ReadLedger(
+      const std::string& player_id) const override;
 
   int SchemaVersion() const;
 

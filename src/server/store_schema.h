@@ -12,7 +12,7 @@
 namespace zelmora::server {
 
 // The schema version this build writes.
-inline constexpr int kStoreSchemaVersion = 1;
+inline constexpr int kStoreSchemaVersion = 2;
 
 // Entry i moves the schema from version i to i + 1. Never change what an
 // entry does once it has shipped; append a new one.
@@ -38,6 +38,30 @@ inline constexpr std::array<const char*, kStoreSchemaVersion> kStoreMigrations =
         public INTEGER NOT NULL,
         PRIMARY KEY (player_id, key)
       );
+    )sql",
+    // The coin ledger. A balance stored before it becomes the account's
+    // opening row; a stored balance that is not an integer gets none (and
+    // counts as zero from then on, as its ledger says).
+    R"sql(
+      CREATE TABLE ledger (
+        player_id TEXT NOT NULL REFERENCES accounts(player_id),
+        amount BIGINT NOT NULL,
+        reason TEXT NOT NULL,
+        reference TEXT NOT NULL,
+        time_ms BIGINT NOT NULL
+      );
+      CREATE INDEX ledger_by_account ON ledger (player_id, time_ms);
+      CREATE UNIQUE INDEX ledger_once ON ledger (player_id, reason, reference)
+        WHERE reference <> '';
+      INSERT INTO ledger (player_id, amount, reason, reference, time_ms)
+        SELECT player_id, CAST(value AS BIGINT), 'opening balance', '', last_updated_ms
+        FROM user_data
+        WHERE key = 'Coins'
+          AND CASE WHEN LENGTH(value) BETWEEN 1 AND 18
+                        AND (TRIM(value, '0123456789') = ''
+                             OR (SUBSTR(value, 1, 1) = '-' AND LENGTH(value) > 1
+                                 AND TRIM(SUBSTR(value, 2), '0123456789') = ''))
+                   THEN CAST(value AS BIGINT) ELSE 0 END <> 0;
     )sql",
 };
 

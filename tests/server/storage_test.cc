@@ -4,6 +4,7 @@
 // PostgreSQL cases skip unless a server is configured (test_postgres.h).
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -20,6 +21,7 @@
 #include "server/sqlite_backend_store.h"
 #include "server/test_postgres.h"
 #include "services/backend/backend_logic.h"
+#include "services/backend/ledger_transaction.h"
 #include "services/backend/local_social_identity_provider.h"
 
 // Read by the leak checker of the sanitizer builds (unused elsewhere):
@@ -36,6 +38,9 @@ namespace {
 namespace fs = std::filesystem;
 using services::BackendStore;
 using services::IdentityKind;
+using services::LedgerEntry;
+using services::LedgerOutcome;
+using services::LedgerReason;
 using services::UserDataPermission;
 
 using server_testing::TempDir;
@@ -73,9 +78,140 @@ class StoreTest : public server_testing::StoreParamTest {
     raw.exec("PRAGMA user_version=" + std::to_string(version));
   }
 
+  // A database as the first schema left it, holding these stored balances
+  // (account "A<i>" holds balances[i]).
+  void MakeFirstSchemaDatabase(const std::vector<std::string>& balances) {
+    std::string sql = kStoreMigrations[0];
+    for (size_t i = 0; i < balances.size(); ++i)
+      sql += fmt::format(
+          "INSERT INTO accounts VALUES ('A{0}', '', 1);"
+          "INSERT INTO user_data VALUES ('A{0}', 'Coins', '{1}', {2}, 1);",
+          i, balances[i], 100 + i);
+    if (GetParam() == StoreKind::Postgres) {
+      schema_->Run(sql +
+                   "CREATE TABLE schema_version (version INTEGER NOT NULL);"
+                   "INSERT INTO schema_version VALUES (1);");
+      return;
+    }
+    SQLite::Database raw(db_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    raw.exec(sql);
+    raw.exec("PRAGMA user_version=1");
+  }
+  static std::string Balance(BackendStore& store, const std::string& id) {
+    const auto data = store.ReadUserData(id).value;
+    auto row = data->find("Coins");
+    return row == data->end() ? "" : row->second.value;
+  }
+  static void ExpectLedgerMatches(BackendStore& store, const std::string& id) {
+    const services::LedgerAudit audit = services::AuditLedger(store, id);
+    EXPECT_FALSE(audit.failed) << id;
+    EXPECT_EQ(audit.balance, audit.sum) << id;
+  }
+
   TempDir dir_;
   std::string db_ = dir_.File("z.db");
 };
+
+TEST_P(StoreTest, TheLedgerMovesBalancesOnceAndAllOrNothing) {
+  auto store = Open();
+  ASSERT_TRUE(store->InsertAccount({"P1", "", 10}, IdentityKind::CustomId, "d1", 5000));
+  ASSERT_TRUE(store->InsertAccount({"P2", "", 11}, IdentityKind::CustomId, "d2", 150));
+  ASSERT_TRUE(store->InsertAccount({"P3", "", 12}, IdentityKind::CustomId, "d3"));
+  const auto stake = [](const std::string& id, int64_t amount, const std::string& ref) {
+    return LedgerEntry{id, amount, LedgerReason::MatchStake, ref, 20};
+  };
+  struct Case {
+    const char* what;
+    std::vector<LedgerEntry> entries;
+    LedgerOutcome outcome;
+  };
+  const Case cases[] = {
+      {"both pay", {stake("P1", -100, "r/1"), stake("P2", -100, "r/1")}, LedgerOutcome::Applied},
+      {"the same match again", {stake("P1", -100, "r/1")}, LedgerOutcome::AlreadyApplied},
+      {"one seat cannot pay",
+       {stake("P1", -100, "r/2"), stake("P2", -100, "r/2")},
+       LedgerOutcome::NotEnoughCoins},
+      {"past the largest balance",
+       {{"P1", services::kMaxCoinBalance, LedgerReason::Purchase, "receipt-1", 21}},
+       LedgerOutcome::OutOfRange},
+      {"an account that does not exist", {stake("ghost", -1, "r/3")}, LedgerOutcome::Failed},
+      {"a credit and a debit of one account",
+       {{"P3", 40, LedgerReason::Wheel, "", 22}, {"P3", -40, LedgerReason::Wheel, "", 23}},
+       LedgerOutcome::Applied},
+  };
+  for (const Case& c : cases) EXPECT_EQ(store->ApplyLedger(c.entries), c.outcome) << c.what;
+  EXPECT_EQ(Balance(*store, "P1"), "4900");
+  EXPECT_EQ(Balance(*store, "P2"), "50");
+  EXPECT_EQ(Balance(*store, "P3"), "0");
+  const auto ledger = *store->ReadLedger("P1").value;
+  ASSERT_EQ(ledger.size(), 2u);
+  EXPECT_EQ(ledger[0], (LedgerEntry{"P1", 5000, LedgerReason::StartingCoins, "account", 10}));
+  EXPECT_EQ(ledger[1], stake("P1", -100, "r/1"));
+  EXPECT_EQ(store->ReadLedger("P3").value->size(), 2u);
+
+  // A balance the client writes becomes the difference; one that is not a
+  // balance is refused with the rest of its write.
+  ASSERT_TRUE(store->WriteUserData("P2", {{"Coins", {"80", 30, UserDataPermission::Public}}}));
+  EXPECT_EQ(store->ReadLedger("P2").value->back(),
+            (LedgerEntry{"P2", 30, LedgerReason::ClientWrite, "", 30}));
+  for (const char* bad : {"-1", "2147483648", "12abc", ""})
+    EXPECT_FALSE(store->WriteUserData("P2", {{"Coins", {bad, 31, UserDataPermission::Public}},
+                                             {"Name", {"x", 31, UserDataPermission::Public}}}))
+        << bad;
+  EXPECT_EQ(Balance(*store, "P2"), "80");
+  EXPECT_FALSE(store->ReadUserData("P2").value->count("Name"));
+  for (const char* id : {"P1", "P2", "P3"}) ExpectLedgerMatches(*store, id);
+}
+
+TEST_P(StoreTest, AStoredBalanceBecomesTheOpeningLedgerRow) {
+  const std::vector<std::string> balances = {"5000", "-20", "abc", "0", "99999999999999999999",
+                                             "1-2"};
+  MakeFirstSchemaDatabase(balances);
+  auto store = Open();
+  EXPECT_EQ(StoredVersion(), kStoreSchemaVersion);
+  EXPECT_EQ(*store->ReadLedger("A0").value,
+            (std::vector<LedgerEntry>{{"A0", 5000, LedgerReason::OpeningBalance, "", 100}}));
+  EXPECT_EQ(store->ReadLedger("A1").value->at(0).amount, -20);
+  for (const char* none : {"A2", "A3", "A4", "A5"})
+    EXPECT_TRUE(store->ReadLedger(none).value->empty()) << none;
+  for (size_t i = 0; i < balances.size(); ++i) {
+    const std::string id = "A" + std::to_string(i);
+    EXPECT_EQ(Balance(*store, id), balances[i]) << "the stored text stays";
+    ExpectLedgerMatches(*store, id);
+  }
+  // A balance the migration could not read counts as zero from then on.
+  EXPECT_EQ(store->ApplyLedger({{"A2", 7, LedgerReason::DailyReward, "day-1", 200}}),
+            LedgerOutcome::Applied);
+  EXPECT_EQ(Balance(*store, "A2"), "7");
+  // One below zero may still be paid into, never taken from.
+  EXPECT_EQ(store->ApplyLedger({{"A1", -1, LedgerReason::MatchStake, "r", 201}}),
+            LedgerOutcome::NotEnoughCoins);
+  EXPECT_EQ(store->ApplyLedger({{"A1", 25, LedgerReason::Refund, "r", 202}}),
+            LedgerOutcome::Applied);
+  EXPECT_EQ(Balance(*store, "A1"), "5");
+}
+
+// Callers changing one balance at once on several connections: none of
+// their changes is lost.
+TEST_P(StoreTest, ConcurrentCoinChangesOfOneAccountAllCount) {
+  auto store = Open(/*pool_size=*/3);
+  ASSERT_TRUE(store->InsertAccount({"P1", "", 1}, IdentityKind::CustomId, "d", 1000));
+  constexpr int kThreads = 4;
+  constexpr int kChanges = 15;
+  std::atomic<int> refused = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kChanges; ++i)
+        if (store->ApplyLedger({{"P1", t % 2 ? 3 : -1, LedgerReason::Wheel,
+                                 fmt::format("{}-{}", t, i), i}}) != LedgerOutcome::Applied)
+          ++refused;
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(Balance(*store, "P1"), std::to_string(1000 + kChanges * (kThreads / 2) * (3 - 1)));
+  ExpectLedgerMatches(*store, "P1");
+}
 
 TEST_P(StoreTest, KeepsAccountsIdentitiesAndDataAcrossReopening) {
   const std::string hostile = "x'); DROP TABLE accounts; --";

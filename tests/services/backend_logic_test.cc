@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "services/backend/ledger_transaction.h"
 #include "services/backend/local_social_identity_provider.h"
 #include "services/backend/memory_backend_store.h"
 
@@ -23,6 +24,8 @@ class BackendTest : public ::testing::Test {
     config.room_service_app_ids = {kApp};
     config.limits.max_keys_per_update = 4;
     config.limits.max_keys_per_player = 6;
+    // New accounts without data; the ledger's tests give them coins.
+    config.starting_coins_guest = config.starting_coins_social = 0;
     return config;
   }
 
@@ -157,6 +160,47 @@ TEST_F(BackendTest, StorageFailureChangesNothing) {
   store.SetFailing(false);
   EXPECT_TRUE(backend.GetUserData(p.session_ticket, {}, now).value().empty());
   EXPECT_EQ(store.AccountCount(), 1u);
+}
+
+// New accounts start with the game's coins, each kind its own figure, as a
+// ledger row; a balance a client writes must be one.
+TEST(BackendLedger, NewAccountsStartWithTheirCoinsAndWritesMustBeBalances) {
+  MemoryBackendStore store;
+  TokenIssuer tokens{"backend-test-signing-key-0123456789"};
+  LocalSocialIdentityProvider social{"social-test-signing-key-012345678"};
+  BackendConfig config;
+  config.title_id = kTitle;
+  BackendLogic backend(config, store, tokens, social);
+  const int64_t now = 1'700'000'000'000;
+  const LoginResult guest = backend.LoginWithCustomId({kTitle, "device", true}, now).value();
+  const std::string token = social.Login({"sam", "Sam"}, {"public_profile"}, now).token->token;
+  const LoginResult sam = backend.LoginWithSocial({kTitle, token, true}, now).value();
+  const auto coins = [&](const LoginResult& who) {
+    return backend.GetUserData(who.session_ticket, {}, now).value().at("Coins").value;
+  };
+  EXPECT_EQ(coins(guest), "5000");
+  EXPECT_EQ(coins(sam), "10000");
+  EXPECT_EQ(store.ReadLedger(guest.player_id).value->at(0).reason, LedgerReason::StartingCoins);
+  // Logging in again starts nothing.
+  backend.LoginWithCustomId({kTitle, "device", true}, now + 1);
+  EXPECT_EQ(store.ReadLedger(guest.player_id).value->size(), 1u);
+
+  for (const char* bad : {"-1", "2147483648", "1e3", " 5", "+5", "", "5000.0", "0x10"}) {
+    auto refused = backend.UpdateUserData(
+        guest.session_ticket, {"", {{"Coins", bad}, {"Name", "x"}}, UserDataPermission::Public},
+        now);
+    ASSERT_FALSE(refused.ok()) << bad;
+    EXPECT_EQ(refused.error().code, BackendErrorCode::InvalidRequest) << bad;
+  }
+  ASSERT_TRUE(backend
+                  .UpdateUserData(guest.session_ticket,
+                                  {"", {{"Coins", "4500"}}, UserDataPermission::Public}, now)
+                  .ok());
+  EXPECT_EQ(coins(guest), "4500");
+  for (const LoginResult& who : {guest, sam}) {
+    const LedgerAudit audit = AuditLedger(store, who.player_id);
+    EXPECT_EQ(audit.balance, audit.sum) << who.player_id;
+  }
 }
 
 TEST_F(BackendTest, SocialLoginAndLinkingWithForce) {

@@ -57,8 +57,10 @@ Outcome<LoginResult> BackendLogic::LoginWithIdentity(IdentityKind kind,
     if (!create_account)
       return Refuse(BackendErrorCode::AccountNotFound, "no account uses this identity");
     result.player_id = NewPlayerId();
+    const int64_t coins = kind == IdentityKind::CustomId ? config_.starting_coins_guest
+                                                         : config_.starting_coins_social;
     if (result.player_id.empty() ||
-        !store_.InsertAccount(AccountRow{result.player_id, "", now_ms}, kind, external_id))
+        !store_.InsertAccount(AccountRow{result.player_id, "", now_ms}, kind, external_id, coins))
       return StorageFailed();
     result.newly_created = true;
     Log(log_, LogSeverity::Info, fmt::format("backend: account {} created", result.player_id));
@@ -188,6 +190,13 @@ Outcome<EmptyResult> BackendLogic::UpdateUserData(const std::string& ticket,
                     fmt::format("value of \"{}\" must be UTF-8 of at most {} bytes", key,
                                 limits.max_value_bytes),
                     me);
+    if (key == kCoinBalanceKey) {
+      const std::optional<int64_t> coins = ParseCoinBalance(value);
+      if (!coins || *coins < 0 || *coins > kMaxCoinBalance)
+        return Refuse(BackendErrorCode::InvalidRequest,
+                      fmt::format("\"{}\" must be an integer from 0 to {}", key, kMaxCoinBalance),
+                      me);
+    }
     rows[key] = UserDataRecord{value, now_ms, request.permission};
   }
   const StoreRead<size_t> total = store_.CountKeysAfterWrite(me, rows);

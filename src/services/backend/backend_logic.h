@@ -48,6 +48,10 @@ struct BackendConfig {
   int64_t room_token_ttl_ms = 24LL * 60 * 60 * 1000;
   // Seeds new player ids.
   uint64_t seed = 1;
+  // The coins a new account starts with, by the identity it is created with
+  // (a guest's device id or a social login); the game's own figures.
+  int64_t starting_coins_guest = 5000;
+  int64_t starting_coins_social = 10000;
   BackendLimits limits;
 };
 

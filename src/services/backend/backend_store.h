@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
 
@@ -33,6 +34,70 @@ struct AccountRow {
   bool operator==(const AccountRow&) const = default;
 };
 
+// The per-user key holding an account's coin balance. Every store keeps it
+// equal to the sum of the account's ledger: a change of it is a ledger row
+// written in the same transaction.
+inline constexpr const char* kCoinBalanceKey = "Coins";
+
+// Why an account's coins changed. Stored by name (LedgerReasonName); never
+// renumber or rename one that has shipped.
+enum class LedgerReason {
+  StartingCoins,
+  MatchStake,
+  MatchPrize,
+  Refund,
+  Wheel,
+  DailyReward,
+  LevelReward,
+  LinkBonus,
+  RewardedVideo,
+  Purchase,
+  // The balance a database held when the ledger was introduced.
+  OpeningBalance,
+  // A balance the client wrote itself: the difference to the stored one.
+  ClientWrite,
+};
+
+// The stored text of a reason, e.g. "match stake".
+const char* LedgerReasonName(LedgerReason reason);
+// The reason stored as `name`; nothing for an unknown text.
+std::optional<LedgerReason> ParseLedgerReason(const std::string& name);
+
+// One change of one account's coins. A non-empty reference (the room and
+// match, the receipt, the completion token...) makes the row unique per
+// account and reason: the same reference is never paid twice.
+struct LedgerEntry {
+  std::string player_id;
+  int64_t amount = 0;
+  LedgerReason reason = LedgerReason::ClientWrite;
+  std::string reference;
+  int64_t time_ms = 0;
+
+  bool operator==(const LedgerEntry&) const = default;
+};
+
+enum class LedgerOutcome {
+  Applied,
+  // An entry's reference is already in the ledger: nothing was applied.
+  AlreadyApplied,
+  // A balance would fall below zero: nothing was applied.
+  NotEnoughCoins,
+  // A balance would leave the range a client can show (0 to 2^31 - 1).
+  OutOfRange,
+  // The storage failed or an account is missing: nothing was applied.
+  Failed,
+};
+
+// The largest balance an account can hold: clients show it as a 32-bit integer.
+inline constexpr int64_t kMaxCoinBalance = 2147483647;
+
+// A stored balance text read as an integer: up to 18 characters of decimal
+// digits with an optional leading "-"; nothing when it is not one.
+std::optional<int64_t> ParseCoinBalance(const std::string& text);
+// Applied when the ledger accepts adding `amount` to `balance`: a debit may
+// not take it below zero, a credit not above kMaxCoinBalance.
+LedgerOutcome CheckCoinChange(int64_t balance, int64_t amount);
+
 // The kinds of outside identity an account can log in with; each account has
 // at most one of each kind and each identity belongs to at most one account.
 enum class IdentityKind { CustomId, Social };
@@ -42,10 +107,11 @@ class BackendStore {
   virtual ~BackendStore() = default;
 
   virtual StoreRead<AccountRow> FindAccount(const std::string& player_id) const = 0;
-  // Creates the account together with its first identity. False when the
-  // player id or the identity is taken, or the storage failed.
+  // Creates the account together with its first identity and, when
+  // `starting_coins` is not zero, its balance and the ledger row for it. False
+  // when the player id or the identity is taken, or the storage failed.
   virtual bool InsertAccount(const AccountRow& account, IdentityKind kind,
-                             const std::string& external_id) = 0;
+                             const std::string& external_id, int64_t starting_coins = 0) = 0;
   virtual bool SetDisplayName(const std::string& player_id, const std::string& name) = 0;
 
   // The account that uses this identity.
@@ -65,8 +131,17 @@ class BackendStore {
   // write needs to know, without reading every row of the player.
   virtual StoreRead<size_t> CountKeysAfterWrite(const std::string& player_id,
                                                 const UserData& rows) const = 0;
-  // Inserts or replaces the given rows, all or none.
+  // Inserts or replaces the given rows, all or none. A balance row
+  // (kCoinBalanceKey) must hold an integer in range; the difference to the
+  // stored balance becomes a ClientWrite ledger row in the same transaction.
   virtual bool WriteUserData(const std::string& player_id, const UserData& rows) = 0;
+
+  // Applies every entry, all or none, in one transaction with the balances
+  // they move (a balance row created public when missing).
+  virtual LedgerOutcome ApplyLedger(const std::vector<LedgerEntry>& entries) = 0;
+  // The account's ledger, oldest first (rows of one millisecond in any
+  // order; an empty list when it has none).
+  virtual StoreRead<std::vector<LedgerEntry>> ReadLedger(const std::string& player_id) const = 0;
 };
 
 }  // namespace zelmora::services

@@ -1,5 +1,7 @@
 #include "services/backend/memory_backend_store.h"
 
+#include "services/backend/ledger_transaction.h"
+
 namespace zelmora::services {
 namespace {
 
@@ -7,6 +9,65 @@ template <class T>
 StoreRead<T> Found(std::optional<T> value) {
   return StoreRead<T>{false, std::move(value)};
 }
+
+// Collects a change and applies it to the maps only on Commit.
+class PendingLedger : public LedgerTransaction {
+ public:
+  PendingLedger(const std::map<std::string, AccountRow>& accounts,
+                std::map<std::string, UserData>& user_data,
+                std::map<std::string, std::vector<LedgerEntry>>& ledger)
+      : accounts_(accounts), user_data_(user_data), ledger_(ledger) {}
+
+  bool LockAccounts(const std::vector<std::string>& player_ids) override {
+    for (const std::string& id : player_ids)
+      if (!accounts_.count(id)) return false;
+    return true;
+  }
+  std::optional<std::string> StoredBalance(const std::string& player_id) override {
+    if (auto it = balances_.find(player_id); it != balances_.end())
+      return std::to_string(it->second.first);
+    auto data = user_data_.find(player_id);
+    if (data == user_data_.end()) return std::nullopt;
+    auto row = data->second.find(kCoinBalanceKey);
+    if (row == data->second.end()) return std::nullopt;
+    return row->second.value;
+  }
+  bool Contains(const LedgerEntry& entry) override {
+    auto same = [&](const LedgerEntry& e) {
+      return e.player_id == entry.player_id && e.reason == entry.reason &&
+             e.reference == entry.reference;
+    };
+    for (const LedgerEntry& e : rows_)
+      if (same(e)) return true;
+    auto it = ledger_.find(entry.player_id);
+    if (it == ledger_.end()) return false;
+    for (const LedgerEntry& e : it->second)
+      if (same(e)) return true;
+    return false;
+  }
+  void Append(const LedgerEntry& entry) override { rows_.push_back(entry); }
+  void SetBalance(const std::string& player_id, int64_t balance, int64_t time_ms) override {
+    balances_[player_id] = {balance, time_ms};
+  }
+
+  void Commit() {
+    for (const LedgerEntry& e : rows_) ledger_[e.player_id].push_back(e);
+    for (const auto& [id, change] : balances_) {
+      UserData& data = user_data_[id];
+      auto row = data.find(kCoinBalanceKey);
+      const UserDataPermission permission =
+          row == data.end() ? UserDataPermission::Public : row->second.permission;
+      data[kCoinBalanceKey] = {std::to_string(change.first), change.second, permission};
+    }
+  }
+
+ private:
+  const std::map<std::string, AccountRow>& accounts_;
+  std::map<std::string, UserData>& user_data_;
+  std::map<std::string, std::vector<LedgerEntry>>& ledger_;
+  std::vector<LedgerEntry> rows_;
+  std::map<std::string, std::pair<int64_t, int64_t>> balances_;
+};
 
 }  // namespace
 
@@ -17,11 +78,21 @@ StoreRead<AccountRow> MemoryBackendStore::FindAccount(const std::string& player_
 }
 
 bool MemoryBackendStore::InsertAccount(const AccountRow& account, IdentityKind kind,
-                                       const std::string& external_id) {
+                                       const std::string& external_id, int64_t starting_coins) {
   if (failing_ || accounts_.count(account.player_id) || identity_owner_.count({kind, external_id}))
     return false;
   accounts_[account.player_id] = account;
   identity_owner_[{kind, external_id}] = account.player_id;
+  if (starting_coins != 0) {
+    PendingLedger t(accounts_, user_data_, ledger_);
+    if (ApplyLedgerEntries({StartingCoinsEntry(account, starting_coins)}, t) !=
+        LedgerOutcome::Applied) {
+      accounts_.erase(account.player_id);
+      identity_owner_.erase({kind, external_id});
+      return false;
+    }
+    t.Commit();
+  }
   return true;
 }
 
@@ -74,9 +145,30 @@ StoreRead<size_t> MemoryBackendStore::CountKeysAfterWrite(const std::string& pla
 
 bool MemoryBackendStore::WriteUserData(const std::string& player_id, const UserData& rows) {
   if (failing_) return false;
+  PendingLedger t(accounts_, user_data_, ledger_);
+  if (auto balance = rows.find(kCoinBalanceKey); balance != rows.end()) {
+    if (!RecordClientBalance(player_id, balance->second.value, balance->second.last_updated_ms, t))
+      return false;
+    t.Commit();
+  }
   UserData& stored = user_data_[player_id];
   for (const auto& [key, record] : rows) stored[key] = record;
   return true;
+}
+
+LedgerOutcome MemoryBackendStore::ApplyLedger(const std::vector<LedgerEntry>& entries) {
+  if (failing_) return LedgerOutcome::Failed;
+  PendingLedger t(accounts_, user_data_, ledger_);
+  const LedgerOutcome outcome = ApplyLedgerEntries(entries, t);
+  if (outcome == LedgerOutcome::Applied) t.Commit();
+  return outcome;
+}
+
+StoreRead<std::vector<LedgerEntry>> MemoryBackendStore::ReadLedger(
+    const std::string& player_id) const {
+  if (failing_) return {true, std::nullopt};
+  auto it = ledger_.find(player_id);
+  return Found(std::optional(it == ledger_.end() ? std::vector<LedgerEntry>{} : it->second));
 }
 
 }  // namespace zelmora::services

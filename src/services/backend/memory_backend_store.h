@@ -4,6 +4,7 @@
 
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "services/backend/backend_store.h"
 
@@ -12,8 +13,8 @@ namespace zelmora::services {
 class MemoryBackendStore : public BackendStore {
  public:
   StoreRead<AccountRow> FindAccount(const std::string& player_id) const override;
-  bool InsertAccount(const AccountRow& account, IdentityKind kind,
-                     const std::string& external_id) override;
+  bool InsertAccount(const AccountRow& account, IdentityKind kind, const std::string& external_id,
+                     int64_t starting_coins = 0) override;
   bool SetDisplayName(const std::string& player_id, const std::string& name) override;
   StoreRead<std::string> FindIdentityOwner(IdentityKind kind,
                                            const std::string& external_id) const override;
@@ -25,6 +26,8 @@ class MemoryBackendStore : public BackendStore {
   StoreRead<size_t> CountKeysAfterWrite(const std::string& player_id,
                                         const UserData& rows) const override;
   bool WriteUserData(const std::string& player_id, const UserData& rows) override;
+  LedgerOutcome ApplyLedger(const std::vector<LedgerEntry>& entries) override;
+  StoreRead<std::vector<LedgerEntry>> ReadLedger(const std::string& player_id) const override;
 
   // While set, every read and every write fails.
   void SetFailing(bool failing) { failing_ = failing; }
@@ -36,6 +39,7 @@ class MemoryBackendStore : public BackendStore {
   std::map<std::string, AccountRow> accounts_;
   std::map<IdentityKey, std::string> identity_owner_;
   std::map<std::string, UserData> user_data_;
+  std::map<std::string, std::vector<LedgerEntry>> ledger_;
   bool failing_ = false;
 };
 
