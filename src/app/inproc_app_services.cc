@@ -8,6 +8,7 @@
 
 #include "app/app_services.h"
 #include "app/device_gate.h"
+#include "app/inproc_referee.h"
 #include "engine/app_context.h"
 #include "engine/component.h"
 #include "platform/backend.h"
@@ -51,7 +52,8 @@ class HostClock : public engine::Component {
 class InProcessServices : public AppServices {
  public:
   InProcessServices(const Settings& settings, uint64_t seed)
-      : host_(Config(settings, seed), services::LogSink{}) {}
+      : host_(Config(settings, seed), services::LogSink{}),
+        referee_(RefereeInProcessRooms(host_.rooms(), seed)) {}
 
   void Connect(engine::AppContext& app, const services::LocalSocialProfile& profile) override {
     auto gate = DeviceGate::Open(app);
@@ -88,6 +90,8 @@ class InProcessServices : public AppServices {
   // Declared before the host: the host keeps pointers to them.
   std::vector<std::unique_ptr<GateLink>> links_;
   services::ServiceHost host_;
+  // Answers the devices' roll requests.
+  std::shared_ptr<void> referee_;
 };
 
 }  // namespace

@@ -61,6 +61,7 @@ void DiceController::BeginRoll() {
 
 void DiceController::RollDiceStart(int value) {
   AudioManager::Instance().OnDiceRoll();
+  spinning_ = false;
   steps = value;
   SetShown(diceValueObject, false);
   if (!diceAnim) {
@@ -68,6 +69,40 @@ void DiceController::RollDiceStart(int value) {
     SetDiceValue();
     return;
   }
+  PlayRollClip();
+}
+
+void DiceController::SpinUntilLanded() {
+  AudioManager::Instance().OnDiceRoll();
+  spinning_ = true;
+  spunOn_ = false;
+  SetShown(diceValueObject, false);
+  if (diceAnim) PlayRollClip();
+}
+
+void DiceController::LandOn(int value) {
+  if (!spinning_) {
+    RollDiceStart(value);
+    return;
+  }
+  spinning_ = false;
+  steps = value;
+  // The first clip ends on the value; once the die spins on for it, or has
+  // no clip, it shows the value now.
+  const bool clipPlaying = listenedAnimation_ && listenedAnimation_->isPlaying();
+  if (clipPlaying && !spunOn_) return;
+  if (clipPlaying) listenedAnimation_->Stop();
+  SetDiceValue();
+}
+
+void DiceController::StopSpinning() {
+  if (!spinning_) return;
+  spinning_ = false;
+  if (listenedAnimation_) listenedAnimation_->Stop();
+  SetShown(diceAnim, false);
+}
+
+void DiceController::PlayRollClip() {
   diceAnim->SetActive(true);
   auto* animation = diceAnim->GetComponent<DiceRollAnimation>();
   if (!animation) animation = &diceAnim->AddComponent<DiceRollAnimation>();
@@ -80,8 +115,18 @@ void DiceController::ListenTo(DiceRollAnimation& animation) {
   listenedAnimation_ = &animation;
   engine::Ref<DiceController> self(this);
   animation.onFinished.AddListener([self] {
-    if (self) self->SetDiceValue();
+    if (self) self->OnAnimationFinished();
   });
+}
+
+void DiceController::OnAnimationFinished() {
+  // The value is still on its way: the die spins on.
+  if (spinning_) {
+    spunOn_ = true;
+    if (diceAnim && diceAnim->activeSelf()) PlayRollClip();
+    return;
+  }
+  SetDiceValue();
 }
 
 void DiceController::SetDiceValue() {
@@ -127,7 +172,6 @@ void GameDiceController::Awake() {
     if (auto* holder = app().scene().FindDescendant("LudoController"))
       controller = holder->GetComponent<MoveController>();
   }
-  die_ = OnlineDie::Create(app().random());
 }
 
 void GameDiceController::RollDice() {
@@ -135,13 +179,8 @@ void GameDiceController::RollDice() {
   MoveController* control = moveController();
   BeginRoll();
   app().log().Info("Roll Dice");
-  const int value = NextRandomStep();
-  steps = value;
-  const int seat = control ? control->CurrentSeatIndex() : -1;
-  if (auto* observer = CurrentMatchObserver()) observer->OnRoll(seat, value);
-  RollDiceStart(value);
-  if (control) control->RaiseDiceRoll({value, seat});
-  app().log().Info("Value: " + std::to_string(value));
+  SpinUntilLanded();
+  if (control) control->RequestRoll(control->CurrentSeatIndex());
 }
 
 void GameDiceController::RollDiceBot(int value) {
@@ -155,10 +194,6 @@ void GameDiceController::RollDiceBot(int value) {
   if (auto* observer = CurrentMatchObserver())
     observer->OnRoll(controller ? controller->CurrentSeatIndex() : -1, value);
   RollDiceStart(value);
-}
-
-int GameDiceController::NextRandomStep() {
-  return die_.NextRandomStep(app().random());
 }
 
 bool GameDiceController::OffersMoves() const {

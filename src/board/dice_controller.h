@@ -1,9 +1,11 @@
 #pragma once
 // A seat's die: three looks (rollable, idle, shadowed), a roll on tap with a
 // short animation, then the value shown and handed to the move offer. The
-// pass-and-play die forces a six after too many non-sixes; the online die of
-// the local player does too and never gives two sixes in a row. The value
-// is decided when the roll starts; the animation only delays its display.
+// pass-and-play die forces a six after too many non-sixes and decides its
+// value when the roll starts; the animation only delays its display. An
+// online die's values come from the game server (a human seat's) or the
+// room's bot script (a computer seat's): the local player's die starts
+// spinning at the tap and lands on the server's answer.
 
 #include <array>
 
@@ -52,6 +54,18 @@ class DiceController : public engine::Component {
   // End of the roll: shows face `steps`, hides the animation, restarts the
   // seat's clock and runs the move offer when this device is responsible.
   void SetDiceValue();
+  // Starts the roll animation before the value is known: the die spins, a
+  // whole clip at least, until LandOn gives it its value.
+  void SpinUntilLanded();
+  // A roll's value `value`: a spinning die shows it when its first clip
+  // ends (at once when that has ended already), any other die rolls it
+  // (RollDiceStart).
+  void LandOn(int value);
+  // The spin waits for its value.
+  bool Spinning() const { return spinning_; }
+  // Stops a spin without a value: the animation is hidden and a value that
+  // comes later rolls like any other.
+  void StopSpinning();
 
   // The move controller of the match.
   virtual MoveController* moveController() const = 0;
@@ -64,10 +78,17 @@ class DiceController : public engine::Component {
   void BeginRoll();
 
  private:
-  // The roll ends (SetDiceValue) when `animation` finishes playing.
+  // The roll ends (SetDiceValue) when `animation` finishes playing, or
+  // spins on while its value is still to come.
   void ListenTo(DiceRollAnimation& animation);
+  void OnAnimationFinished();
+  // Plays the roll clip on the animation object (which has one).
+  void PlayRollClip();
 
   engine::Ref<DiceRollAnimation> listenedAnimation_;
+  bool spinning_ = false;
+  // The spin has played its first clip and goes on for the value.
+  bool spunOn_ = false;
 };
 
 class PassPlayDiceController : public DiceController {
@@ -98,26 +119,17 @@ class GameDiceController : public DiceController {
   // The die of the local player's seat (layout seat 0). Board data.
   bool isMyDice = false;
 
-  // Also finds the move controller and draws forceSixRollStep in [2, 7).
+  // Also finds the move controller.
   void Awake() override;
-  // Only the local player's die reacts; the value goes to the other devices.
+  // Only the local player's die reacts: it spins and asks the game server
+  // for the roll (MoveController::RequestRoll).
   void RollDice() override;
   // A computer seat's roll with a prepared value.
   void RollDiceBot(int value);
-  // The local player's next value (see OnlineDie).
-  int NextRandomStep();
   MoveController* moveController() const override { return controller.get(); }
-
-  int forceSixRollStep() const { return die_.forceSixRollStep(); }
-  int forceSixCount() const { return die_.forceSixCount(); }
-  int previousStep1() const { return die_.previousStep1(); }
-  int previousStep2() const { return die_.previousStep2(); }
 
  protected:
   bool OffersMoves() const override;
-
- private:
-  OnlineDie die_{2, 0};
 };
 
 }  // namespace zelmora

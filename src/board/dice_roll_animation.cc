@@ -36,4 +36,14 @@ void DiceRollAnimation::Play(std::string_view clip) {
       });
 }
 
+void DiceRollAnimation::Stop() {
+  if (!playing_) return;
+  engine::SceneObject& self = sceneObject();
+  app().tweens().KillTarget(&self);
+  self.rotation = 0;
+  self.scale = {1, 1, 1};
+  playing_ = false;
+  ++generation_;
+}
+
 }  // namespace zelmora

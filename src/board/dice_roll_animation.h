@@ -23,6 +23,8 @@ class DiceRollAnimation : public engine::Component {
   // Plays `clip` from its start (a play under way starts over). An unknown
   // clip name is logged and nothing plays.
   void Play(std::string_view clip);
+  // Stops a play under way where it is, without onFinished.
+  void Stop();
   bool isPlaying() const { return playing_; }
 
  private:

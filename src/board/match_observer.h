@@ -60,6 +60,9 @@ class MatchObserver {
   virtual ~MatchObserver() = default;
   virtual void OnMatchStart(const MatchStartInfo& /*match*/) {}
   virtual void OnTurn(int /*seat*/) {}
+  // The local player asked the game server for his roll (its OnRoll follows
+  // when the answer arrives).
+  virtual void OnRollRequested(int /*seat*/) {}
   virtual void OnRoll(int /*seat*/, int /*value*/) {}
   virtual void OnMove(int /*seat*/, int /*pawn*/, int /*from*/, int /*to*/) {}
   virtual void OnCapture(int /*seat*/, int /*pawn*/, int /*bySeat*/) {}

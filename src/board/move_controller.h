@@ -70,9 +70,11 @@ class MoveController : public engine::Component {
   // The current seat rolls again with `die`: it becomes rollable.
   virtual void RollAgain(DiceController& die);
 
-  // Online seams: a local roll and a local pawn move, for the other devices
-  // of the room. Pass-and-play sends nothing.
-  virtual void RaiseDiceRoll(const DiceRollEvent& /*roll*/) {}
+  // Online seams: the local player's roll, asked of the game server for
+  // `seat` (its answer lands on the die spinning meanwhile), and a local
+  // pawn move, for the other devices of the room. Pass-and-play sends
+  // nothing.
+  virtual void RequestRoll(int /*seat*/) {}
   virtual void RaisePawnMove(const PawnMoveEvent& /*move*/) {}
 
  protected:

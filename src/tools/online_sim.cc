@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/config/settings.h"
 #include "server/embedded_server.h"
@@ -97,6 +99,17 @@ std::string OnlineSimReport::Format() const {
   out += fmt::format("games: {} finished of {}\nplaces:", finished, games.size());
   for (const auto& [place, count] : places) out += fmt::format(" {}:{}", place, count);
   out += "\n";
+  std::vector<double> answers;
+  for (const OnlineGameResult& game : games)
+    answers.insert(answers.end(), game.rollAnswerMs.begin(), game.rollAnswerMs.end());
+  if (!answers.empty()) {
+    std::sort(answers.begin(), answers.end());
+    const auto at = [&](double share) {
+      return answers[std::min(answers.size() - 1, static_cast<size_t>(share * answers.size()))];
+    };
+    out += fmt::format("roll answers: {}, median {:.2f} ms, p99 {:.2f} ms, max {:.2f} ms\n",
+                       answers.size(), at(0.5), at(0.99), answers.back());
+  }
   if (!games.empty())
     out += fmt::format("coins: {} -> {}\n", games.front().coinsBefore, games.back().coinsAfter);
   out += fmt::format("stored coins: {}\n", storedCoins);

@@ -109,6 +109,8 @@ struct OnlineGameResult {
   // The longest time without a turn start or a roll, in device seconds.
   double longestGap = 0;
   std::vector<TurnGap> longGaps;
+  // Wall milliseconds from each of the device's roll requests to its answer.
+  std::vector<double> rollAnswerMs;
   // Times the device came back into this match's room after losing it.
   int rejoins = 0;
 };

@@ -62,6 +62,7 @@ void SimRun::Play() {
     result.turns = device_.gaps().turns;
     result.longestGap = device_.gaps().longest;
     result.longGaps = device_.gaps().longGaps;
+    result.rollAnswerMs = device_.gaps().rollAnswerMs;
     const bool home = LeaveMatch(result.finished);
     GameManager& after = device_.gm();
     result.coinsAfter = after.myPlayerData->GetCoins();

@@ -12,6 +12,22 @@ void TurnGapObserver::Reset() {
   turns = 0;
   longest = 0;
   longGaps.clear();
+  rollAnswerMs.clear();
+  requestedSeat_ = -1;
+}
+
+void TurnGapObserver::OnRollRequested(int seat) {
+  requestedSeat_ = seat;
+  requestedAt_ = std::chrono::steady_clock::now();
+}
+
+void TurnGapObserver::OnRoll(int seat, int) {
+  if (seat == requestedSeat_) {
+    const auto waited = std::chrono::steady_clock::now() - requestedAt_;
+    rollAnswerMs.push_back(std::chrono::duration<double, std::milli>(waited).count());
+    requestedSeat_ = -1;
+  }
+  Progress();
 }
 
 void TurnGapObserver::OnTurn(int) {

@@ -1,6 +1,8 @@
 #pragma once
-// Times the gaps between turn starts and rolls of a simulated device's match.
+// Times the gaps between turn starts and rolls of a simulated device's
+// match, and how long the game server takes to answer its roll requests.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,11 +28,15 @@ class TurnGapObserver : public MatchObserver {
   void Reset();
   void OnMatchStart(const MatchStartInfo&) override { Reset(); }
   void OnTurn(int) override;
-  void OnRoll(int, int) override { Progress(); }
+  void OnRollRequested(int seat) override;
+  void OnRoll(int seat, int) override;
 
   int turns = 0;
   double longest = 0;
   std::vector<TurnGap> longGaps;
+  // Wall milliseconds from each roll request to the roll's arrival on the
+  // board (the network, the server, and the wait for the next frame).
+  std::vector<double> rollAnswerMs;
 
  private:
   void Progress();
@@ -39,6 +45,8 @@ class TurnGapObserver : public MatchObserver {
   bool started_ = false;
   double last_ = 0;
   int64_t lastWall_ = 0;
+  int requestedSeat_ = -1;
+  std::chrono::steady_clock::time_point requestedAt_;
 };
 
 }  // namespace zelmora

@@ -73,9 +73,7 @@ class RecordingController : public MoveController {
   }
   void OnSeatFinished(int) override { journal_.Add("seat finished"); }
   int CurrentSeatIndex() const override { return seat; }
-  void RaiseDiceRoll(const DiceRollEvent& roll) override {
-    journal_.Add("event 50 " + EncodeDiceRoll(roll).AsText());
-  }
+  void RequestRoll(int seat) override { journal_.Add("event 53 " + std::to_string(seat)); }
   void RaisePawnMove(const PawnMoveEvent& move) override {
     journal_.Add("event 51 " + EncodePawnMove(move).AsText());
   }

@@ -1,6 +1,6 @@
 // The dice as components: the forced six of the pass-and-play die, the
-// online die's rule against two sixes in a row, and the roll animation that
-// ends in SetDiceValue and the move offer.
+// local online die that spins from the tap until the server's value lands,
+// and the roll animation that ends in SetDiceValue and the move offer.
 
 #include "board_fixture.h"
 
@@ -8,8 +8,8 @@ namespace zelmora::testing {
 namespace {
 
 struct DiceTest : BoardSceneTest {
-  // A die whose roll animation is never stepped: the values are read as the
-  // rolls start.
+  // A die with a roll animation object (stepped only when a test advances
+  // the clock).
   template <class T>
   T& NewDie(const std::string& name) {
     auto& object = device.app().scene().CreateChild(name);
@@ -47,32 +47,46 @@ TEST_F(DiceTest, PassPlayDieForcesASixAfterItsAllowanceAndRestartsBelowZero) {
   EXPECT_TRUE(device.app().log().capture().Contains("PassPlay - Value: "));
 }
 
-TEST_F(DiceTest, LocalOnlineDieNeverGivesTwoSixesAndRestartsItsCounterOnEveryDrawnSix) {
+TEST_F(DiceTest, LocalOnlineDieSpinsFromTheTapAndLandsOnTheServersValue) {
   GameManager::Instance().type = MyGameType::OnlineRandom;
   auto& die = NewDie<GameDiceController>("Mine");
   die.controller = controller;
   die.isMyDice = true;
-  int previous = 0, replaced = 0;
-  for (int roll = 0; roll < 3000; ++roll) {
-    die.RollDice();
-    const int value = die.steps;
-    ASSERT_GE(value, 1);
-    ASSERT_LE(value, 6);
-    EXPECT_FALSE(previous == 6 && value == 6);
-    if (value == 6) {
-      EXPECT_EQ(die.forceSixCount(), 0);
-    }
-    if (previous == 6 && die.forceSixCount() == 0) {
-      // The six was drawn or forced and replaced by 2 … 5; the counter still restarts.
-      EXPECT_GE(value, 2);
-      EXPECT_LE(value, 5);
-      ++replaced;
-    }
-    EXPECT_LE(die.forceSixCount(), die.forceSixRollStep());
-    previous = value;
-  }
-  EXPECT_GT(replaced, 0);
-  EXPECT_TRUE(journal->Has("event 50 " + std::to_string(previous) + ";0"));
+  controller->seat = 2;
+  die.RollDice();
+  EXPECT_TRUE(journal->Has("event 53 2")) << "the roll is asked of the server, for its seat";
+  EXPECT_TRUE(die.Spinning());
+  EXPECT_TRUE(die.diceAnim->activeSelf());
+  EXPECT_EQ(controller->pauses, 1);
+
+  // The answer comes while the clip plays: the die lands when it ends.
+  Advance(0.3);
+  die.LandOn(4);
+  EXPECT_FALSE(die.Spinning());
+  EXPECT_FALSE(device.app().log().capture().Contains("Set dice value called"));
+  Advance(0.4);
+  EXPECT_TRUE(device.app().log().capture().Contains("Set dice value called"));
+  EXPECT_EQ(die.steps, 4);
+  EXPECT_FALSE(die.diceAnim->activeSelf());
+
+  // A late answer: the die spins on past its clip and lands at once.
+  device.app().log().capture().Clear();
+  die.RollDice();
+  Advance(1.5);
+  EXPECT_TRUE(die.Spinning());
+  EXPECT_TRUE(die.diceAnim->activeSelf());
+  EXPECT_FALSE(device.app().log().capture().Contains("Set dice value called"));
+  die.LandOn(6);
+  EXPECT_TRUE(device.app().log().capture().Contains("Set dice value called"));
+  EXPECT_EQ(die.steps, 6);
+
+  // A spin stopped without a value hides the animation; nothing lands.
+  device.app().log().capture().Clear();
+  die.RollDice();
+  die.StopSpinning();
+  EXPECT_FALSE(die.diceAnim->activeSelf());
+  Advance(1);
+  EXPECT_FALSE(device.app().log().capture().Contains("Set dice value called"));
 
   // Another player's die on this device ignores taps.
   auto& theirs = NewDie<GameDiceController>("Theirs");

@@ -17,6 +17,7 @@
 #include "online/player_search_view_controller.h"
 #include "online/social_login_manager.h"
 #include "platform/picture_downloader.h"
+#include "referee/local_referee.h"
 #include "services/inproc/inproc_social_login.h"
 #include "services/inproc/service_host.h"
 
@@ -111,6 +112,8 @@ class OnlineWorld {
   // Kept before the host: the host's links must outlive it.
   std::vector<std::unique_ptr<OnlineDevice>> devices;
   services::ServiceHost host;
+  // Answers roll requests as the game server does.
+  referee::LocalReferee referee{1, host.rooms()};
 
  private:
   void Install(OnlineDevice& device, std::unique_ptr<engine::Preferences> prefs);

@@ -60,14 +60,15 @@ TEST_P(FullMatchTest, BoardsAgreeAndEveryoneIsPaid) {
     for (const auto& line : world.device(d).app().log().capture().Lines())
       EXPECT_NE(line.level, engine::LogLevel::Error) << d << ": " << line.text;
   }
-  // Exactly one DiceRoll and one PawnMove for each roll and move a player made
-  // on his own device; none for the computer seats.
+  // Exactly one DiceRoll (the server's answer, to every device, the roller's
+  // too) for each roll a player made, and one PawnMove for each move he made
+  // on another device; none for the computer seats.
   for (int d = 0; d < param.devices; ++d) {
     int rolls = 0, moves = 0;
     for (int e = 0; e < param.devices; ++e) {
-      if (e == d) continue;
       const int seat = world.device(e).game()->myIndex;
       for (const auto& roll : recorders[e].turns->rolls) rolls += roll[0] == seat;
+      if (e == d) continue;
       for (const auto& move : recorders[e].turns->moves) moves += move[0] == seat;
     }
     EXPECT_EQ(recorders[d].events->Count(Code(EnumGame::DiceRoll)), rolls) << d;

@@ -170,6 +170,56 @@ TEST_F(MatchFlowTest, ARemoteRollAndMoveAreReplayedWithoutPassingTheTurn) {
   EXPECT_EQ(Errors(0), 0);
 }
 
+TEST_F(MatchFlowTest, ALocalRollLandsOnTheServersAnswerOnEveryDevice) {
+  Make(2, 0);
+  match.first = Seat(0);
+  Open();
+  const int a = Seat(0);
+  auto* die = Game(0).playerObjects[a]->dice->GetComponent<GameDiceController>();
+  InScope(world.device(0), [&] { die->RollDice(); });
+  EXPECT_TRUE(die->Spinning()) << "the die spins from the tap";
+  world.Advance(1);
+  // One DiceRoll, the server's, reaches both devices as the roller's event.
+  for (auto& r : rec) {
+    ASSERT_EQ(r.events->Count(Code(EnumGame::DiceRoll)), 1);
+    EXPECT_EQ(r.events->Count(kRollRequestCode), 0) << "the request itself is not relayed";
+  }
+  const auto& events = rec[1].events->events;
+  const auto answer = std::find_if(events.begin(), events.end(), [](const auto& e) {
+    return e.code == Code(EnumGame::DiceRoll);
+  });
+  const auto roll = DecodeDiceRoll(answer->payload);
+  ASSERT_TRUE(roll);
+  EXPECT_EQ(roll->seat, a);
+  EXPECT_FALSE(die->Spinning());
+  EXPECT_EQ(die->steps, roll->value);
+  EXPECT_EQ(Game(1).playerObjects[a]->dice->GetComponent<GameDiceController>()->steps, roll->value);
+  EXPECT_EQ(rec[0].turns->rolls, rec[1].turns->rolls);
+  EXPECT_EQ(Errors(0) + Errors(1), 0);
+}
+
+TEST_F(MatchFlowTest, AnUnansweredRollRequestNeverHoldsTheTurn) {
+  Make(2, 0);
+  match.first = Seat(0);
+  Open();
+  const int a = Seat(0);
+  // No referee: the request reaches the other device as an event it does
+  // not act on, and no answer ever comes.
+  world.host().rooms().SetReferee(nullptr);
+  auto* die = Game(0).playerObjects[a]->dice->GetComponent<GameDiceController>();
+  const double tapped = world.now();
+  InScope(world.device(0), [&] { die->RollDice(); });
+  ASSERT_TRUE(world.RunUntil([&] { return Game(0).currentPlayerIndex != a; }, 60));
+  EXPECT_EQ(Said(0, "No answer to the roll request yet: the turn clock runs again"), 1);
+  // The clock ran again after the wait for the answer and passed the turn.
+  const double playerTime =
+      InScope(world.device(0), [] { return GameManager::Instance().playerTime; });
+  EXPECT_NEAR(world.now() - tapped, OnlineMoveController::kRollAnswerSeconds + playerTime, 1.0);
+  EXPECT_FALSE(die->Spinning());
+  ASSERT_TRUE(world.RunUntil([&] { return Game(1).currentPlayerIndex != a; }, 2));
+  for (auto& r : rec) EXPECT_EQ(r.events->Count(Code(EnumGame::DiceRoll)), 0);
+}
+
 TEST_F(MatchFlowTest, MalformedOrForeignEventsChangeNothing) {
   Make(2, 1);
   match.first = Seat(1);

@@ -126,5 +126,32 @@ TEST(OnlineDie, NeverGivesTwoSixesInARow) {
   }
 }
 
+// The die the game server rolls for a human seat, roll after roll as a
+// match draws it: its counter restarts on every six (drawn, forced or
+// replaced) and never passes its step.
+TEST(OnlineDie, RestartsItsCounterOnEveryDrawnSixAndStaysWithinItsStep) {
+  SeededRandom seeded(7);
+  OnlineDie die = OnlineDie::Create(seeded);
+  int previous = 0, replaced = 0;
+  for (int roll = 0; roll < 3000; ++roll) {
+    const int value = die.NextRandomStep(seeded);
+    ASSERT_GE(value, 1);
+    ASSERT_LE(value, 6);
+    EXPECT_FALSE(previous == 6 && value == 6);
+    if (value == 6) {
+      EXPECT_EQ(die.forceSixCount(), 0);
+    }
+    if (previous == 6 && die.forceSixCount() == 0) {
+      // The six was drawn or forced and replaced by 2 … 5; the counter still restarts.
+      EXPECT_GE(value, 2);
+      EXPECT_LE(value, 5);
+      ++replaced;
+    }
+    EXPECT_LE(die.forceSixCount(), die.forceSixRollStep());
+    previous = value;
+  }
+  EXPECT_GT(replaced, 0);
+}
+
 }  // namespace
 }  // namespace zelmora

@@ -70,18 +70,28 @@ GameDiceController* OnlineMoveController::DieOf(PlayerObject& seat) const {
   return seat.dice ? seat.dice->GetComponent<GameDiceController>() : nullptr;
 }
 
+DiceController* OnlineMoveController::LocalDie() const {
+  return dice.empty() || !dice[0] ? nullptr : dice[0]->GetComponent<DiceController>();
+}
+
 void OnlineMoveController::EnableLocalRoll() {
   sixesInRow = 0;
   GameManager::Instance().diceShot = false;
-  auto* die = dice.empty() || !dice[0] ? nullptr : dice[0]->GetComponent<DiceController>();
-  if (die) die->EnableShot();
+  CancelInvoke("RollAnswerLate");
+  if (auto* die = LocalDie()) {
+    die->StopSpinning();
+    die->EnableShot();
+  }
 }
 
 void OnlineMoveController::DisableLocalRoll() {
   sixesInRow = 0;
   GameManager::Instance().diceShot = false;
-  auto* die = dice.empty() || !dice[0] ? nullptr : dice[0]->GetComponent<DiceController>();
-  if (die) die->DisableShot();
+  CancelInvoke("RollAnswerLate");
+  if (auto* die = LocalDie()) {
+    die->StopSpinning();
+    die->DisableShot();
+  }
   Unhighlight();
 }
 
@@ -128,6 +138,9 @@ void OnlineMoveController::RollDiceWithDelay() {
 void OnlineMoveController::StopForRebuild(int counter) {
   CancelInvoke("RollDiceWithDelay");
   CancelInvoke("PassTurn");
+  CancelInvoke("RollAnswerLate");
+  // An answer to a request under way is in the history, or never comes.
+  if (auto* die = LocalDie()) die->StopSpinning();
   StopAllRoutines();
   Unhighlight();
   movablePawns.clear();
@@ -137,7 +150,7 @@ void OnlineMoveController::StopForRebuild(int counter) {
 }
 
 void OnlineMoveController::OfferRollAgain(int value, int sixesBefore) {
-  auto* die = dice.empty() || !dice[0] ? nullptr : dice[0]->GetComponent<DiceController>();
+  auto* die = LocalDie();
   if (!die) return;
   die->DisableShot();
   sixesInRow = sixesBefore;
@@ -179,17 +192,38 @@ int OnlineMoveController::CurrentSeatIndex() const {
   return turnController ? turnController->currentPlayerIndex : 0;
 }
 
-void OnlineMoveController::Raise(uint8_t code, const platform::EventPayload& payload) {
+bool OnlineMoveController::Raise(uint8_t code, const platform::EventPayload& payload) {
   auto* rooms = app().Get<platform::RoomService>();
-  if (!rooms || !rooms->InRoom()) return;
-  if (!rooms->RaiseEvent(code, payload, OptionsFor(code)))
-    app().log().Error("Could not send event " + std::to_string(code));
+  if (!rooms || !rooms->InRoom()) return false;
+  if (rooms->RaiseEvent(code, payload, OptionsFor(code))) return true;
+  app().log().Error("Could not send event " + std::to_string(code));
+  return false;
 }
 
-void OnlineMoveController::RaiseDiceRoll(const DiceRollEvent& roll) {
+void OnlineMoveController::RequestRoll(int seat) {
   if (GameManager::Instance().CurrentSeatIsComputer()) return;
-  if (!IsSendable(RollEvent{roll.seat, roll.value}, "roll")) return;
-  Raise(Code(EnumGame::DiceRoll), EncodeDiceRoll(roll));
+  // Any face passes the sender's check; the value is the server's.
+  const bool sent = IsSendable(RollEvent{seat, 1}, "roll request") &&
+                    Raise(kRollRequestCode, EncodeRollRequest(seat));
+  if (sent) {
+    if (auto* observer = CurrentMatchObserver()) observer->OnRollRequested(seat);
+    Invoke("RollAnswerLate", kRollAnswerSeconds, [this] { OnRollAnswerLate(); });
+    return;
+  }
+  // Nothing went out: the player may tap again (or his rejoin rebuilds the
+  // turn), and the clock runs meanwhile.
+  if (auto* die = LocalDie()) {
+    die->StopSpinning();
+    die->EnableShot();
+  }
+  restartTimer();
+}
+
+void OnlineMoveController::OnRollAnswerLate() {
+  auto* die = LocalDie();
+  if (!die || !die->Spinning()) return;
+  app().log().Warning("No answer to the roll request yet: the turn clock runs again");
+  restartTimer();
 }
 
 void OnlineMoveController::RaisePawnMove(const PawnMoveEvent& move) {
@@ -271,11 +305,14 @@ void OnlineMoveController::ReceiveDiceRoll(const platform::EventPayload& payload
     return;
   }
   PauseTimers();
+  if (die == LocalDie()) CancelInvoke("RollAnswerLate");
   steps = roll->value;
   app().log().Info("Dice Rolled P " + std::to_string(roll->seat) + " Setps " +
                    std::to_string(roll->value));
   if (auto* observer = CurrentMatchObserver()) observer->OnRoll(roll->seat, roll->value);
-  die->RollDiceStart(roll->value);
+  // The local player's die spins since his tap and lands on the value;
+  // another seat's die rolls it now.
+  die->LandOn(roll->value);
 }
 
 void OnlineMoveController::ReceivePawnMove(const platform::EventPayload& payload, int sender) {

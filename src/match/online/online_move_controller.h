@@ -3,8 +3,9 @@
 // "GameSpecific": the move offer after every roll this device is
 // responsible for (the local player's, and every computer seat's), the
 // computer seats' turns played from the room's shared bot script in the
-// same order on every device, and the receiver of the roll and move events
-// of the other devices, replayed on the local board.
+// same order on every device, the local player's roll requests, and the
+// receiver of the rolls (the game server's answers, this device's too) and
+// the other devices' moves, replayed on the local board.
 //
 // Computer seats' moves are never announced, and a roll or move received
 // for a computer seat is ignored: every device plays those seats itself.
@@ -69,9 +70,15 @@ class OnlineMoveController : public MoveController,
   int CurrentSeatIndex() const override;
   // The turn side starts a computer seat's next roll.
   void RollAgain(DiceController& die) override;
-  // Announces the local player's roll and move (cached) to the others.
-  void RaiseDiceRoll(const DiceRollEvent& roll) override;
+  // Asks the game server for the local player's roll (event 53); the
+  // server answers every device of the room, this one too, with the
+  // DiceRoll. Unanswered after kRollAnswerSeconds, the turn clock runs
+  // again, so the turn passes on time if no answer ever comes.
+  void RequestRoll(int seat) override;
+  // Announces the local player's move (cached) to the others.
   void RaisePawnMove(const PawnMoveEvent& move) override;
+
+  static constexpr float kRollAnswerSeconds = 2.0f;
 
   // Before a rebuild of the board: nothing under way goes on (a computer
   // roll or think time, a pass in one second, the highlight); the computer
@@ -93,7 +100,12 @@ class OnlineMoveController : public MoveController,
   void ReceiveDiceRoll(const platform::EventPayload& payload, int sender);
   void ReceivePawnMove(const platform::EventPayload& payload, int sender);
   void ReceivePawnRemove(const platform::EventPayload& payload, int sender);
-  void Raise(uint8_t code, const platform::EventPayload& payload);
+  // Whether the event went out.
+  bool Raise(uint8_t code, const platform::EventPayload& payload);
+  // The local player's die, or null.
+  DiceController* LocalDie() const;
+  // The roll request is still unanswered: the turn clock runs again.
+  void OnRollAnswerLate();
   // Whether a local roll or move names a seat, pawn and value that exist
   // (logged when not).
   bool IsSendable(const MatchEvent& event, const char* what) const;

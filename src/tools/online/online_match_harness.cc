@@ -77,7 +77,8 @@ OnlineMoveController* OnlineMatchHarness::Device::moves() {
 
 OnlineMatchHarness::OnlineMatchHarness(double frameSeconds, uint64_t seed)
     : frame_(frameSeconds),
-      host_(std::make_unique<services::ServiceHost>(HostConfig(seed), services::LogSink{})) {}
+      host_(std::make_unique<services::ServiceHost>(HostConfig(seed), services::LogSink{})),
+      referee_(std::make_unique<referee::LocalReferee>(seed, host_->rooms())) {}
 
 OnlineMatchHarness::~OnlineMatchHarness() {
   for (auto& device : devices_) {
@@ -89,6 +90,7 @@ OnlineMatchHarness::~OnlineMatchHarness() {
   }
   devices_.clear();
   host_.reset();
+  referee_.reset();
 }
 
 OnlineMatchHarness::Device& OnlineMatchHarness::AddDevice(const std::string& name, uint64_t seed) {

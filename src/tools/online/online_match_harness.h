@@ -24,6 +24,7 @@
 #include "core/config/game_enums.h"
 #include "engine/headless/headless_device.h"
 #include "platform/room_service.h"
+#include "referee/local_referee.h"
 #include "services/inproc/device_link.h"
 #include "services/inproc/inproc_backend_client.h"
 #include "services/inproc/inproc_room_client.h"
@@ -145,6 +146,8 @@ class OnlineMatchHarness {
   // Links first, then the host, then the devices: destroyed in reverse.
   std::vector<std::unique_ptr<AppLink>> links_;
   std::unique_ptr<services::ServiceHost> host_;
+  // Answers the devices' roll requests as the game server does.
+  std::unique_ptr<referee::LocalReferee> referee_;
   std::vector<std::unique_ptr<Device>> devices_;
 };
 
