@@ -52,10 +52,10 @@ void LoginView(SceneObject& views, SocialLoginManager* socialLogin) {
                                                "Play as Guest", style::kGreen, 34);
   screens::Bind(guest, login, [](LoginViewController& c) { c.BtnLoginGuestPressed(); });
   engine::Button& social = style::AddPillButton(content, "btnFacebook", {0, -58}, {480, 96},
-                                                "Continue with Facebook", 0x1877F2, 30);
+                                                "Continue with Facebook", 0x1466D6, 30);
   screens::Bind(social, login, [](LoginViewController& c) { c.BtnLoginFacebookPressed(); });
   engine::Button& google = style::AddPillButton(content, "btnGoogle", {0, 58}, {480, 96},
-                                                "Continue with Google", 0xD93F32, 30);
+                                                "Continue with Google", 0xC5342A, 30);
   screens::Bind(google, login, [](LoginViewController& c) { c.BtnLoginGooglePressed(); });
   engine::Button& apple = style::AddPillButton(content, "btnApple", {0, 174}, {480, 96},
                                                "Sign in with Apple", 0x1C1C1E, 30);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "board/board_pieces.h"
+#include "engine/contrast.h"
 #include "engine/scene_builder.h"
 #include "engine/ui.h"
 
@@ -100,7 +101,7 @@ void BuildBoardArt(SceneObject& parent, const Board& board, const float squareSi
     engine::AddShape(parent, "Cell" + std::to_string(id), at, {cell, cell}, color);
     if (square.safe) {
       engine::AddText(parent, "Star" + std::to_string(id), at, {cell, cell}, "\u2605",
-                      squareSize * 0.6f, entry ? kTrack : kStar);
+                      squareSize * 0.6f, entry ? engine::InkOn(color) : kStar);
     }
   }
 }

@@ -47,10 +47,12 @@ SceneObject& BuildPanel(SceneObject& root, PassPlayGUIController& controller, in
       engine::AddShape(panel, "Avatar", {outward * 60, 0}, {86, 86}, color, engine::Shape::Circle);
   avatar.GetComponent<engine::Image>()->preserveAspect = true;
   avatar.AddComponent<engine::Button>();
+  // A long name ends in "…" rather than running over the avatar or the die.
   engine::Label& name =
       engine::AddText(panel, "Name", {-outward * 50, 0}, {130, 44}, "", 26, Color{1, 1, 1, 1});
   name.bold = true;
   name.wrap = false;
+  name.ellipsize = true;
 
   frame.Name = &name;
   frame.Avatar = avatar.GetComponent<engine::Image>();
@@ -129,7 +131,7 @@ SceneObject& BuildPassPlayBoard(SceneObject& parent, MyGameMode mode) {
 
   SceneObject& root = parent.CreateChild("PassPlayBoard");
   root.size = {720, 1280};
-  root.color = Color::FromRgb(0x1f3a5a);
+  root.color = Color::FromRgb(kMatchBackdrop);
   root.AddComponent<engine::Image>();
   auto& controller = root.AddComponent<PassPlayGUIController>();
   controller.GameGui = &root;

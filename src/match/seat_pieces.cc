@@ -6,6 +6,7 @@
 #include "board/board_art.h"
 #include "board/dice_controller.h"
 #include "board/dice_roll_animation.h"
+#include "engine/contrast.h"
 #include "engine/scene_builder.h"
 #include "match/update_player_timer.h"
 
@@ -58,6 +59,10 @@ DiceController& BuildSeatDie(SceneObject& root, int seat, Vec2 panel, Color arro
   anim.SetActive(false);
   SceneObject& shadow =
       AddShape(object, "Shadow", {}, {76, 76}, Color{0, 0, 0, 0.45f}, Shape::RoundedRectangle);
+  // The arrow keeps its seat's hue, lightened until it reads on the backdrop.
+  const Color backdrop = Color::FromRgb(kMatchBackdrop);
+  for (float t = 0.1f; engine::ContrastRatio(arrowColor, backdrop) < 4.5f && t <= 1; t += 0.1f)
+    arrowColor = engine::LerpValue(arrowColor, kWhite, t);
   engine::Label& arrow = AddText(object, "Arrow", {0, -62}, {60, 36}, "\u25BC", 30, arrowColor);
   arrow.bold = true;
   if (tap == DieTap::TouchOverlay) button = &AddTouchTarget(object);
@@ -101,7 +106,7 @@ engine::Label& BuildTitleAndLeave(SceneObject& root, std::function<void()> onLea
   // Room on the right for the emoji button of online boards.
   engine::Label& title = AddText(root, "Title", {30, -590}, {440, 60}, "", 40, kWhite);
   title.bold = true;
-  SceneObject& leave = AddShape(root, "BtnLeave", {-290, -590}, {120, 58}, Color::FromRgb(0xd84b3b),
+  SceneObject& leave = AddShape(root, "BtnLeave", {-290, -590}, {120, 58}, Color::FromRgb(0xB33A2A),
                                 Shape::RoundedRectangle);
   AddText(leave, "Label", {}, leave.size, "Leave", 28, kWhite).bold = true;
   leave.AddComponent<engine::Button>().onClick.AddListener(std::move(onLeave));

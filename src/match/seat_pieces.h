@@ -26,6 +26,9 @@ BoardMetrics BoardMetricsFor(BoardKind kind);
 // Where the board's centre sits in the 720 x 1280 frame.
 inline constexpr engine::Vec2 kBoardCentre{0, 20};
 
+// The colour behind both boards.
+inline constexpr uint32_t kMatchBackdrop = 0x1f3a5a;
+
 // A seat's panel sits above the board for the top seats (1, 2) and below it
 // for the bottom ones (0, 3), on the side of their base, `gap` beyond the
 // board's edge.

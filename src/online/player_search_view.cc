@@ -76,6 +76,9 @@ PlayerSearchViewController& BuildPlayerSearchView(SceneObject& parent) {
   room.playerAvatar = avatar.GetComponent<engine::Image>();
   room.playerAvatar->preserveAspect = true;
   room.lblPlayerName = &engine::AddText(root, "lblPlayerName", {0, -220}, {500, 50}, "", 34, light);
+  // One line: the widest names end in "…".
+  room.lblPlayerName->wrap = false;
+  room.lblPlayerName->ellipsize = true;
 
   SceneObject& random = root.CreateChild("objRandomRoom");
   room.lblTimer = &engine::AddText(random, "lblTimer", {0, 300}, {300, 60}, "00:60", 40, light);

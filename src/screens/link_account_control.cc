@@ -22,7 +22,7 @@ engine::Button* AddLinkAccountControl(engine::SceneObject& parent, engine::Vec2 
   engine::AppContext& app = parent.app();
   if (app.prefs().GetString(MyPlayerData::LoggedTypePrefKey) == "Facebook") return nullptr;
   engine::Button& button = style::AddPillButton(parent, "BtnLinkFacebook", position, {width, 78},
-                                                LinkAccountText(), 0x1877F2, style::kBodySize);
+                                                LinkAccountText(), 0x1466D6, style::kBodySize);
   button.onClick.AddListener([&app] {
     AudioManager::Instance().OnButtonClick();
     ScreenLinks::Of(app).LinkSocialAccount();

@@ -67,21 +67,30 @@ void ModeCard(SceneObject& modes, Controller& controller, const std::string& nam
   Wire(root.AddComponent<engine::Button>(), controller, action);
   style::AddBox(root, "Shadow", {0, 9}, size, rgb, 34).color = style::Shade(rgb, 0.62f);
   SceneObject& card = style::AddBox(root, "Face", {}, size, rgb, 34);
-  style::AddBox(card, "Disc", {0, -28}, {124, 124}, style::kWhite, -1, 0.22f);
-  style::AddText(card, "Glyph", {0, -30}, {124, 124}, glyph, 72, style::kWhite);
-  style::AddText(card, "Text", {0, 78}, {280, 56}, text, style::kButtonSize, style::kWhite, true);
+  // The disc behind the glyph sets it off without taking from its contrast:
+  // darker under white ink, lighter under dark ink.
+  const engine::Color ink = style::InkOn(rgb);
+  const bool whiteInk = ink.r > 0.5f;
+  style::AddBox(card, "Disc", {0, -28}, {124, 124}, whiteInk ? 0x000000 : style::kWhite, -1,
+                whiteInk ? 0.16f : 0.3f);
+  style::AddText(card, "Glyph", {0, -30}, {124, 124}, glyph, 72, style::kWhite)
+      .sceneObject()
+      .color = ink;
+  style::AddText(card, "Text", {0, 78}, {280, 56}, text, style::kButtonSize, style::kWhite, true)
+      .sceneObject()
+      .color = ink;
 }
 
 void Modes(SceneObject& canvas, Controller& controller) {
   SceneObject& modes = style::AddObject(canvas, "Modes", {0, 10}, {680, 540});
-  ModeCard(modes, controller, "BtnPlayOnline", {-162, -130}, style::kSeatColors[3], "\u2694",
+  ModeCard(modes, controller, "BtnPlayOnline", {-162, -130}, style::kSeatDeepColors[3], "\u2694",
            "Play Online", &Controller::BtnOnlineRandomGamePressed);
-  ModeCard(modes, controller, "BtnPrivateRoom", {162, -130}, style::kSeatColors[2], "\u265C",
+  ModeCard(modes, controller, "BtnPrivateRoom", {162, -130}, style::kSeatDeepColors[2], "\u265C",
            "Private Room", &Controller::BtnPrivateRoomPressed);
-  ModeCard(modes, controller, "BtnVsComputer", {-162, 140}, style::kSeatColors[0], "\u265E",
+  ModeCard(modes, controller, "BtnVsComputer", {-162, 140}, style::kSeatDeepColors[0], "\u265E",
            "Vs Computer", &Controller::BtnPlayWithComputerPressed);
-  ModeCard(modes, controller, "BtnPassAndPlay", {162, 140}, 0xE0A800, "\u265F", "Pass & Play",
-           &Controller::BtnPassAndPlayPressed);
+  ModeCard(modes, controller, "BtnPassAndPlay", {162, 140}, style::kSeatDeepColors[1], "\u265F",
+           "Pass & Play", &Controller::BtnPassAndPlayPressed);
 }
 
 void Rewards(SceneObject& canvas, Controller& controller) {

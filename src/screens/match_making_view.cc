@@ -30,8 +30,8 @@ float StakeCard(SceneObject& parent, Controller& controller, float top) {
   style::AddCoinIcon(card, {-95, 12}, 40);
   // Starts clear of the coin, however long the amount.
   controller.lblWinValue =
-      &style::AddText(card, "lblWinValue", {50, 12}, {230, 50}, "", style::kBodySize, style::kGreen,
-                      true, engine::TextAlign::Left);
+      &style::AddText(card, "lblWinValue", {50, 12}, {230, 50}, "", style::kBodySize,
+                      style::kGreenInk, true, engine::TextAlign::Left);
   controller.btnReduceBet =
       &style::AddRoundButton(card, "BtnReduceBet", {-245, -25}, 88, "\u2212", style::kCoral);
   controller.btnIncreaseBet =

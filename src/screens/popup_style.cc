@@ -17,8 +17,10 @@ constexpr float kPanelWidth = 600;
 constexpr float kButtonHeight = 84;
 constexpr uint32_t kOutline = 0x7A3E12;
 constexpr uint32_t kFace = 0xFFF4DE;
-constexpr uint32_t kRibbon = 0xE8542F;
+constexpr uint32_t kRibbon = style::kCoral;
 constexpr uint32_t kText = 0x4A3728;
+// Claim and the video button sit this far either side of the middle.
+constexpr float kRewardButtonX = 135;
 
 Color Darker(uint32_t rgb) {
   Color c = Color::FromRgb(rgb) * 0.7f;
@@ -114,7 +116,7 @@ void BuildChoicePopup(SceneObject& root, engine::Popup& popup,
   SceneObject& panel = AddPopupPanel(root, kHeight);
   AddPopupTitle(panel, popup, "", true);
   AddPopupMessage(panel, popup, -15, 200);
-  const uint32_t colours[] = {kPopupGreen, kPopupOrange, 0x8A8F99};
+  const uint32_t colours[] = {kPopupGreen, kPopupOrange, kPopupGrey};
   const float count = static_cast<float>(buttonTexts.size());
   const float step = (kPanelWidth - 40) / count;
   for (size_t i = 0; i < buttonTexts.size(); ++i)
@@ -133,12 +135,18 @@ void BuildRewardPopup(SceneObject& root, engine::Popup& popup) {
   SceneObject& reward = panel.CreateChild("Reward");
   reward.position = {0, 30};
   reward.size = {kPanelWidth - 80, 70};
-  reward.color = Color::FromRgb(0xC8711A);
+  reward.color = Color::FromRgb(style::kAmberInk);
   Label& label = popup.AddLabel(reward);
   label.fontSize = 46;
   label.bold = true;
-  AddPopupButton(panel, popup, "Claim", kPopupGreen, {-135, kHeight / 2 - 85}, 240);
-  AddPopupButton(panel, popup, "x2 Video", kPopupOrange, {135, kHeight / 2 - 85}, 240);
+  AddPopupButton(panel, popup, "Claim", kPopupGreen, {-kRewardButtonX, kHeight / 2 - 85}, 240);
+  AddPopupButton(panel, popup, "x2 Video", kPopupOrange, {kRewardButtonX, kHeight / 2 - 85}, 240);
+}
+
+void OfferRewardVideo(engine::Popup& popup, bool offered) {
+  if (popup.buttons.size() < 2 || !popup.buttons[0] || !popup.buttons[1]) return;
+  popup.buttons[1]->sceneObject().SetActive(offered);
+  popup.buttons[0]->sceneObject().position.x = offered ? -kRewardButtonX : 0;
 }
 
 void BuildPlaceholderPopup(SceneObject& root, engine::Popup& popup, const std::string& heading) {

@@ -9,12 +9,14 @@
 
 #include "engine/math.h"
 #include "engine/views.h"
+#include "screens/screen_style.h"
 
 namespace zelmora {
 
 // Button colours of the popups.
-inline constexpr uint32_t kPopupGreen = 0x3BB54A;
-inline constexpr uint32_t kPopupOrange = 0xF39C1F;
+inline constexpr uint32_t kPopupGreen = style::kGreen;
+inline constexpr uint32_t kPopupOrange = style::kOrange;
+inline constexpr uint32_t kPopupGrey = 0x5F6673;
 
 // A dimmed backdrop over `root` and a panel `height` tall in its middle;
 // returns the panel's face, on which the other pieces go.
@@ -45,6 +47,9 @@ void BuildChoicePopup(engine::SceneObject& root, engine::Popup& popup,
 // The level-up reward: a fixed "Level Up!" ribbon, a coin, the reward text
 // (the only label), and the claim and double-by-video buttons.
 void BuildRewardPopup(engine::SceneObject& root, engine::Popup& popup);
+// Offers the reward popup's video button or not; Claim alone sits in the
+// middle of the panel.
+void OfferRewardVideo(engine::Popup& popup, bool offered);
 // A named slot whose screen registers its own template: `heading` and a
 // close button until then.
 void BuildPlaceholderPopup(engine::SceneObject& root, engine::Popup& popup,

@@ -14,7 +14,7 @@ using engine::SceneObject;
 using screens::Bind;
 using Controller = PrivateRoomCodeViewController;
 
-constexpr uint32_t kTabSelected = 0xF39C1F;
+constexpr uint32_t kTabSelected = style::kOrange;
 constexpr uint32_t kTabNormal = 0x3A4C72;
 
 engine::Image& Tab(SceneObject& root, const std::string& name, float x, const std::string& text) {

@@ -1,6 +1,7 @@
 #include "screens/screen_style.h"
 
 #include "audio/audio_manager.h"
+#include "engine/contrast.h"
 #include "screens/coin_label.h"
 #include "screens/fx_coin.h"
 
@@ -18,6 +19,10 @@ Color Shade(uint32_t rgb, float factor) {
   Color c = Color::FromRgb(rgb) * factor;
   c.a = 1;
   return c;
+}
+
+Color InkOn(uint32_t rgb) {
+  return engine::InkOn(Color::FromRgb(rgb));
 }
 
 Color Rgb(uint32_t rgb, float alpha) {
@@ -73,6 +78,7 @@ engine::Button& AddPillButton(SceneObject& parent, const std::string& name, Vec2
   AddBox(face, "Gloss", {0, -size.y * 0.22f}, {size.x - radius, size.y * 0.34f}, kWhite,
          size.y * 0.17f, 0.16f);
   SceneObject& caption = AddObject(root, "Text", {}, size);
+  caption.color = InkOn(rgb);
   auto& label = caption.AddComponent<engine::Label>();
   label.text = text;
   label.fontSize = fontSize;
@@ -89,7 +95,8 @@ engine::Button& AddRoundButton(SceneObject& parent, const std::string& name, Vec
   auto& button = root.AddComponent<engine::Button>();
   AddBox(root, "Shadow", {0, 6}, size, rgb, -1).color = Shade(rgb, 0.65f);
   AddBox(root, "Face", {}, size, rgb, -1);
-  AddText(root, "Glyph", {0, -2}, size, glyph, diameter * 0.46f, kWhite, true);
+  AddText(root, "Glyph", {0, -2}, size, glyph, diameter * 0.46f, kWhite, true).sceneObject().color =
+      InkOn(rgb);
   if (!caption.empty())
     AddText(root, "Caption", {0, diameter / 2 + 26}, {diameter + 70, 40}, caption, kSmallSize,
             kWhite, true);

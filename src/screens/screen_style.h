@@ -17,22 +17,30 @@
 
 namespace zelmora::style {
 
-// Palette.
+// Palette. The button colours are deep enough that white text on them
+// reads at 4.5:1 or better; gold is for text and coins on the dark screens.
 inline constexpr uint32_t kNight = 0x172642;     // screen backdrop
 inline constexpr uint32_t kDusk = 0x22395F;      // upper band of the backdrop
 inline constexpr uint32_t kBar = 0x0F1A30;       // top bar
 inline constexpr uint32_t kCard = 0xF6F0E4;      // cream cards
 inline constexpr uint32_t kCardEdge = 0x7A3E12;  // outline of cream cards
 inline constexpr uint32_t kInk = 0x4A3728;       // text on cream
-inline constexpr uint32_t kMuted = 0x8A7A6A;     // secondary text on cream
+inline constexpr uint32_t kMuted = 0x6E5E4E;     // secondary text on cream
 inline constexpr uint32_t kGold = 0xFFC83D;
-inline constexpr uint32_t kGreen = 0x3BB54A;
-inline constexpr uint32_t kOrange = 0xF39C1F;
-inline constexpr uint32_t kCoral = 0xE8542F;
-inline constexpr uint32_t kSky = 0x3B7DD8;
+inline constexpr uint32_t kGreen = 0x208637;
+inline constexpr uint32_t kOrange = 0xB9560B;
+inline constexpr uint32_t kCoral = 0xC24A2C;
+inline constexpr uint32_t kSky = 0x2D6CC0;
 inline constexpr uint32_t kWhite = 0xFFFFFF;
+// Coloured text on the cream cards and panels.
+inline constexpr uint32_t kGreenInk = 0x1B7A30;
+inline constexpr uint32_t kCoralInk = 0x9C3A22;
+inline constexpr uint32_t kAmberInk = 0xA8560C;
 // The four seat colours, indexed like MyGameColor (Blue, Yellow, Green, Red).
 inline constexpr uint32_t kSeatColors[4] = {0x1E88E5, 0xFDD835, 0x43A047, 0xE53935};
+// The same four, deep enough for white text (the yellow keeps its brightness
+// and takes dark text instead).
+inline constexpr uint32_t kSeatDeepColors[4] = {0x1565C0, 0xE0A800, 0x2E7D32, 0xC62828};
 
 // Type sizes (DejaVu Sans; bold where a label says so).
 inline constexpr float kTitleSize = 50;
@@ -48,6 +56,9 @@ inline constexpr float kBarHeight = 120;
 engine::Color Rgb(uint32_t rgb, float alpha = 1);
 // `rgb` darkened by `factor` (shadows under raised pieces), opaque.
 engine::Color Shade(uint32_t rgb, float factor);
+// The ink that reads on a surface of colour `rgb`: white, or near-black on
+// the bright ones.
+engine::Color InkOn(uint32_t rgb);
 
 // A plain child: position relative to the parent's `anchor` point.
 engine::SceneObject& AddObject(engine::SceneObject& parent, const std::string& name,

@@ -146,7 +146,7 @@ using Controller = SettingsViewController;
 engine::Toggle& ToggleRow(SceneObject& panel, const std::string& name, float y,
                           const std::string& glyph, const std::string& text) {
   SceneObject& row = style::AddBox(panel, name + "Row", {0, y}, {520, 88}, 0xEADFC8, 24);
-  style::AddText(row, "Glyph", {-215, 0}, {60, 60}, glyph, 36, style::kCoral, true);
+  style::AddText(row, "Glyph", {-215, 0}, {60, 60}, glyph, 36, style::kCoralInk, true);
   style::AddText(row, "Text", {-40, 0}, {260, 60}, text, style::kBodySize, style::kInk, true,
                  engine::TextAlign::Left);
   SceneObject& toggle = style::AddObject(row, name, {190, 0}, {104, 56});
@@ -177,7 +177,7 @@ void BuildSettingsPopup(SceneObject& root, engine::Popup& popup) {
       {"BtnShareApp", "Share App", style::kGreen, &Controller::BtnShareAppPressed},
       {"BtnMoreGames", "More Games", style::kSky, &Controller::BtnMoreGamesPressed},
       {"BtnSupportEmail", "Support", style::kCoral, &Controller::BtnSupportEmailPressed},
-      {"BtnRestorePurchase", "Restore", 0x8A7A6A, &Controller::BtnRestorePurchasePressed},
+      {"BtnRestorePurchase", "Restore", style::kMuted, &Controller::BtnRestorePurchasePressed},
   };
   for (int i = 0; i < 6; ++i) {
     const Link& link = links[i];

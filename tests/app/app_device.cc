@@ -39,6 +39,7 @@ AppDevice::AppDevice(Options options) {
   host.seed = options.seed;
   engine::AppContext::Scope scope(app());
   services_ = AssembleApp(app(), host);
+  if (options.testAds) ads_ = InstallTestAdNetworks(app());
   app().LoadScene();
   Frames(2);
 }

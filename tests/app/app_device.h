@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "ads/test_ad_networks.h"
 #include "app/app_assembly.h"
 #include "engine/headless/headless_device.h"
 #include "engine/views.h"
@@ -39,6 +40,9 @@ class AppDevice {
     std::string configJson;
     Environment env;  // added to the device's environment
     std::string server;
+    // The test ad networks in place of the house ones: a video is ready
+    // only when the test says so (ads()).
+    bool testAds = false;
   };
 
   AppDevice() : AppDevice(Options{}) {}
@@ -49,6 +53,8 @@ class AppDevice {
   engine::headless::HeadlessDevice& headless() { return *headless_; }
   AppServices& services() { return *services_; }
   const std::filesystem::path& dir() const { return dir_; }
+  // The ad networks installed with Options::testAds (empty otherwise).
+  TestAdNetworks& ads() { return ads_; }
 
   void Frames(int n, double frame = kFrame);
   // Steps until `done` (checked in the device's scope) or `limit` seconds of
@@ -76,6 +82,7 @@ class AppDevice {
   // Declared before the device, so they outlive it.
   std::unique_ptr<AppServices> services_;
   std::unique_ptr<engine::headless::HeadlessDevice> headless_;
+  TestAdNetworks ads_;
 };
 
 }  // namespace zelmora::testing

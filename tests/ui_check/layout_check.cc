@@ -10,6 +10,7 @@
 
 #include "drawn_scene.h"
 #include "engine/app_context.h"
+#include "engine/contrast.h"
 #include "engine/log.h"
 #include "engine/scene_object.h"
 #include "engine/sdl/hit_test.h"
@@ -60,14 +61,6 @@ using engine::sdl::Bounds;
 
 // Behind every scene: the renderer's background.
 const Color kScreenBackground = Color::FromRgb(0x1E2233);
-
-float Channel(float c) {
-  return c <= 0.03928f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-}
-
-float RelativeLuminance(Color c) {
-  return 0.2126f * Channel(c.r) + 0.7152f * Channel(c.g) + 0.0722f * Channel(c.b);
-}
 
 float RendererLuminance(Color c) {
   return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
@@ -154,8 +147,7 @@ bool Overlap(const Bounds& a, const Bounds& b, float margin) {
 }  // namespace
 
 float ContrastRatio(float r1, float g1, float b1, float r2, float g2, float b2) {
-  const float l1 = RelativeLuminance({r1, g1, b1, 1}), l2 = RelativeLuminance({r2, g2, b2, 1});
-  return (std::max(l1, l2) + 0.05f) / (std::min(l1, l2) + 0.05f);
+  return engine::ContrastRatio({r1, g1, b1, 1}, {r2, g2, b2, 1});
 }
 
 LayoutCheck::LayoutCheck() : measure_(std::make_unique<TextMeasure>()) {}

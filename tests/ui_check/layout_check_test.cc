@@ -2,12 +2,8 @@
 // the real fonts: nothing overflows or is cut, nothing tappable lies off the
 // screen or on another tappable, and text stands out from what is behind it;
 // in the states that change the layout (seat counts, the longest names,
-// large coin counts).
-//
-// Contrast is held at kContrastFloor, the lowest the palette reaches today
-// (the stars on the board's coloured squares); the readable figure is
-// LayoutCheck::kMinContrast, which the bright button colours do not reach
-// yet. The floor only ever goes up.
+// large coin counts, no video ready). Text must reach LayoutCheck::kMinContrast (4.5:1)
+// against what is drawn behind it.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +20,7 @@
 #include "engine/views.h"
 #include "layout_check.h"
 #include "online/player_search_view_controller.h"
+#include "progress/rewards/player_xp_manager.h"
 #include "screens/game_finish_window_controller.h"
 #include "screens/ui_manager.h"
 
@@ -31,7 +28,9 @@ namespace zelmora::testing {
 namespace {
 
 constexpr const char* kMenu = "Views/viewMainMenu/MenuCanvas";
-constexpr float kContrastFloor = 1.7f;
+// The longest name a player can give (the profile's and the set-up's limit).
+constexpr size_t kLongestName = 16;
+constexpr const char* kVideo = "rewardedVideo";
 
 std::string Joined(const std::vector<std::string>& lines) {
   std::string out;
@@ -55,7 +54,7 @@ class LayoutCheckTest : public ::testing::Test {
   void Expect(const std::string& state) {
     device_.Frames(20);
     engine::AppContext::Scope scope(device_.app());
-    const auto faults = check_.Faults(device_.app(), kContrastFloor);
+    const auto faults = check_.Faults(device_.app());
     EXPECT_TRUE(faults.empty()) << state << ":\n" << Joined(faults);
   }
   void InScope(const std::function<void()>& fn) {
@@ -82,8 +81,12 @@ TEST_F(LayoutCheckTest, TheMenuItsPopupsAndItsViews) {
     if (auto* daily = device_.app().views().GetView("viewDailyRewards")) daily->Hide();
   });
   Expect("menu");
-  InScope([&] { GameManager::Instance().myPlayerData->AddCoins(1999000000); });
-  Expect("menu with large coins");
+  InScope([&] {
+    GameManager& game = GameManager::Instance();
+    game.myPlayerData->AddCoins(1999000000);
+    game.nameMy = std::string(kLongestName, 'W');
+  });
+  Expect("menu with large coins and the longest name");
 
   const struct {
     const char* tap;
@@ -121,9 +124,82 @@ TEST_F(LayoutCheckTest, TheMenuItsPopupsAndItsViews) {
   InScope([&] { UIManager::Instance().ShowPopupGameDisconnected(); });
   Expect("disconnected");
   CloseAll();
+  InScope([&] { UIManager::Instance().ShowPopupFreeVideoAdsNotAvailable(); });
+  Expect("no video ready");
+  CloseAll();
 }
 
-TEST(LayoutCheckBoards, PassAndPlayBoardsOfEverySeatCountAndMode) {
+TEST_F(LayoutCheckTest, EveryPopupOfTheCatalogueOverTheMenu) {
+  ASSERT_TRUE(device_.LogInAsGuest());
+  device_.Frames(30);
+  CloseAll();
+  std::vector<std::string> names;
+  InScope([&] { names = device_.app().views().PopupNames(); });
+  ASSERT_GT(names.size(), 5u);
+  for (const std::string& name : names) {
+    InScope([&] {
+      engine::Popup* popup = device_.app().views().GetPopup(name);
+      ASSERT_NE(popup, nullptr) << name;
+      popup->Show();
+    });
+    Expect("popup " + name);
+    CloseAll();
+  }
+}
+
+// The screens that offer a video, with one ready and with none: a button
+// that is not offered leaves no gap or lone button beside the others.
+TEST(LayoutCheckVideo, TheRewardScreensWithAndWithoutAVideoReady) {
+  uicheck::LayoutCheck check;
+  ASSERT_TRUE(check.ready());
+  for (const bool videoReady : {true, false}) {
+    const std::string state = videoReady ? "video ready" : "no video ready";
+    AppDevice::Options options;
+    options.testAds = true;
+    AppDevice device(options);
+    const auto expect = [&](const std::string& what) {
+      device.Frames(20);
+      engine::AppContext::Scope scope(device.app());
+      const auto faults = check.Faults(device.app());
+      EXPECT_TRUE(faults.empty()) << what << ", " << state << ":\n" << Joined(faults);
+    };
+    ASSERT_TRUE(device.LogInAsGuest());
+    device.Frames(30);
+    {
+      engine::AppContext::Scope scope(device.app());
+      if (videoReady) device.ads().placement->ready.insert(kVideo);
+      for (engine::Popup* open : device.app().views().OpenPopups()) open->Close();
+      if (auto* daily = device.app().views().GetView("viewDailyRewards")) daily->Hide();
+    }
+    device.Frames(15);
+
+    // The level-up reward: Claim alone sits in the middle.
+    engine::Popup* popup = nullptr;
+    {
+      engine::AppContext::Scope scope(device.app());
+      PlayerXPManager::Instance().ShowUIPopupReward();
+      for (engine::Popup* open : device.app().views().OpenPopups())
+        if (open->popupName == "RewardXPLevelUp") popup = open;
+      ASSERT_NE(popup, nullptr);
+      ASSERT_EQ(popup->buttons.size(), 2u);
+      EXPECT_EQ(popup->buttons[1]->sceneObject().activeSelf(), videoReady);
+      if (!videoReady) {
+        EXPECT_EQ(popup->buttons[0]->sceneObject().position.x, 0);
+      }
+    }
+    expect("level-up reward");
+    {
+      engine::AppContext::Scope scope(device.app());
+      for (engine::Popup* open : device.app().views().OpenPopups()) open->Close();
+    }
+    device.Frames(15);
+
+    ASSERT_TRUE(device.Tap(std::string(kMenu) + "/Rewards/BtnDailyRewards"));
+    expect("daily rewards");
+  }
+}
+
+TEST(LayoutCheckBoards, PassAndPlayBoardsOfEverySeatCountAndModeWithTheLongestNames) {
   uicheck::LayoutCheck check;
   ASSERT_TRUE(check.ready());
   for (const int seats : {2, 3, 4})
@@ -131,39 +207,65 @@ TEST(LayoutCheckBoards, PassAndPlayBoardsOfEverySeatCountAndMode) {
       AppDevice device;
       ASSERT_TRUE(device.LogInAsGuest());
       device.Frames(30);
-      ASSERT_TRUE(device.StartPassPlay(seats, mini));
+      // The set-up as a player fills it: every name of the longest length.
+      ASSERT_TRUE(device.Tap(kPassPlayCard));
+      device.Frames(20);
+      const std::string panel = kSetupPanel;
+      ASSERT_TRUE(device.Tap(panel + "/Players" + std::to_string(seats)));
+      {
+        engine::AppContext::Scope scope(device.app());
+        for (int i = 0; i < 4; ++i) {
+          engine::SceneObject* field =
+              device.headless().Find(panel + "/PlayerName" + std::to_string(i));
+          ASSERT_NE(field, nullptr);
+          field->GetComponent<engine::InputField>()->SetText(std::string(kLongestName, 'W'));
+        }
+      }
+      device.Frames(5);
+      {
+        engine::AppContext::Scope scope(device.app());
+        const auto faults = check.Faults(device.app());
+        EXPECT_TRUE(faults.empty()) << "set-up, " << seats << " seats:\n" << Joined(faults);
+      }
+      if (mini) {
+        ASSERT_TRUE(device.Tap(panel + "/BtnMini"));
+      }
+      ASSERT_TRUE(device.Tap(panel + "/BtnStart"));
       device.Frames(30);
       engine::AppContext::Scope scope(device.app());
-      const auto faults = check.Faults(device.app(), kContrastFloor);
+      const auto faults = check.Faults(device.app());
       EXPECT_TRUE(faults.empty()) << seats << " seats" << (mini ? ", Mini" : "") << ":\n"
                                   << Joined(faults);
     }
 }
 
-TEST(LayoutCheckBoards, AComputerMatchWithTheLongestNameAndLargeCoins) {
+TEST(LayoutCheckBoards, ComputerMatchesOfEverySeatCountWithTheLongestNameAndLargeCoins) {
   uicheck::LayoutCheck check;
   ASSERT_TRUE(check.ready());
-  AppDevice device;
-  ASSERT_TRUE(device.LogInAsGuest());
-  {
+  for (const char* seats : {"BtnPlayers2", "BtnPlayers4"}) {
+    AppDevice device;
+    ASSERT_TRUE(device.LogInAsGuest());
+    {
+      engine::AppContext::Scope scope(device.app());
+      GameManager& game = GameManager::Instance();
+      game.myPlayerData->AddCoins(1999000000);
+      game.nameMy = std::string(kLongestName, 'W');
+    }
+    ASSERT_TRUE(device.Tap(std::string(kMenu) + "/Modes/BtnVsComputer"));
+    device.Frames(10);
+    ASSERT_TRUE(device.Tap(std::string("Views/viewMatchMaking/PlayersCard/Face/") + seats));
+    ASSERT_TRUE(device.Tap("Views/viewMatchMaking/BottomDock/BtnPlay"));
+    ASSERT_TRUE(device.RunUntil(
+        [&] {
+          engine::SceneObject* board = device.headless().Find("Views/viewGame");
+          return board && board->FindDescendant("Dice0") && board->activeInHierarchy();
+        },
+        30));
+    device.Frames(60);
     engine::AppContext::Scope scope(device.app());
-    GameManager& game = GameManager::Instance();
-    game.myPlayerData->AddCoins(1999000000);
-    game.nameMy = std::string(16, 'W');
+    const auto faults = check.Faults(device.app());
+    EXPECT_TRUE(faults.empty()) << "computer match, " << seats << ":\n" << Joined(faults);
   }
-  ASSERT_TRUE(device.Tap(std::string(kMenu) + "/Modes/BtnVsComputer"));
-  device.Frames(10);
-  ASSERT_TRUE(device.Tap("Views/viewMatchMaking/BottomDock/BtnPlay"));
-  ASSERT_TRUE(device.RunUntil(
-      [&] {
-        engine::SceneObject* board = device.headless().Find("Views/viewGame");
-        return board && board->FindDescendant("Dice0") && board->activeInHierarchy();
-      },
-      30));
-  device.Frames(60);
-  engine::AppContext::Scope scope(device.app());
-  const auto faults = check.Faults(device.app(), kContrastFloor);
-  EXPECT_TRUE(faults.empty()) << "computer match:\n" << Joined(faults);
 }
 
 TEST(LayoutCheckBoards, TheWaitingRoomOfATwoPlayerGame) {
@@ -173,7 +275,7 @@ TEST(LayoutCheckBoards, TheWaitingRoomOfATwoPlayerGame) {
   ASSERT_TRUE(device.LogInAsGuest());
   ASSERT_TRUE(device.Tap(std::string(kMenu) + "/Modes/BtnPlayOnline"));
   device.Frames(10);
-  device.Tap("BtnPlayers2");
+  ASSERT_TRUE(device.Tap("Views/viewMatchMaking/PlayersCard/Face/BtnPlayers2"));
   ASSERT_TRUE(device.Tap("Views/viewMatchMaking/BottomDock/BtnPlay"));
   device.Frames(20);
   engine::AppContext::Scope scope(device.app());
@@ -184,7 +286,7 @@ TEST(LayoutCheckBoards, TheWaitingRoomOfATwoPlayerGame) {
   ASSERT_TRUE(room->OppoObject[0]);
   EXPECT_EQ(room->OppoObject[0]->position.x, 0);
   EXPECT_EQ(room->lblBetCoin->text.rfind("Stake: ", 0), 0u) << room->lblBetCoin->text;
-  const auto faults = check.Faults(device.app(), kContrastFloor);
+  const auto faults = check.Faults(device.app());
   EXPECT_TRUE(faults.empty()) << "waiting room:\n" << Joined(faults);
 }
 
@@ -213,7 +315,7 @@ TEST(LayoutCheckBoards, TheFinishWindowWithALeaverAndLargePrizes) {
   }
   device.Frames(30);
   engine::AppContext::Scope scope(device.app());
-  const auto faults = check.Faults(device.app(), kContrastFloor);
+  const auto faults = check.Faults(device.app());
   EXPECT_TRUE(faults.empty()) << "finish window:\n" << Joined(faults);
   EXPECT_EQ(device.headless().LabelText("Views/GameOver/Panel/Row3/Place"), "\u2013");
   // A clear gap between the prizes and the buttons beneath them.
@@ -225,6 +327,28 @@ TEST(LayoutCheckBoards, TheFinishWindowWithALeaverAndLargePrizes) {
   };
   EXPECT_GE(topOf(kFinishHome) - bottomOf("Views/GameOver/Panel/Prizes/Prize1"), 24);
   EXPECT_GE(topOf(kFinishReplay) - bottomOf("Views/GameOver/Panel/Prizes/Prize2"), 24);
+}
+
+TEST(LayoutCheckBoards, TheWaitingRoomOfAFourPlayerGameWithLargeCoins) {
+  uicheck::LayoutCheck check;
+  ASSERT_TRUE(check.ready());
+  AppDevice device;
+  ASSERT_TRUE(device.LogInAsGuest());
+  {
+    engine::AppContext::Scope scope(device.app());
+    GameManager::Instance().myPlayerData->AddCoins(1999000000);
+    GameManager::Instance().nameMy = std::string(kLongestName, 'W');
+  }
+  ASSERT_TRUE(device.Tap(std::string(kMenu) + "/Modes/BtnPlayOnline"));
+  device.Frames(10);
+  ASSERT_TRUE(device.Tap("Views/viewMatchMaking/PlayersCard/Face/BtnPlayers4"));
+  ASSERT_TRUE(device.Tap("Views/viewMatchMaking/StakeCard/Face/BtnMaxBet"));
+  ASSERT_TRUE(device.Tap("Views/viewMatchMaking/BottomDock/BtnPlay"));
+  device.Frames(20);
+  engine::AppContext::Scope scope(device.app());
+  ASSERT_EQ(GameManager::Instance().requiredPlayers, 4);
+  const auto faults = check.Faults(device.app());
+  EXPECT_TRUE(faults.empty()) << "waiting room, 4 players:\n" << Joined(faults);
 }
 
 }  // namespace

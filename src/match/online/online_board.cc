@@ -227,7 +227,7 @@ SceneObject& BuildOnlineBoard(SceneObject& parent, MyGameMode mode) {
 
   SceneObject& root = parent.CreateChild("GameGui");
   root.size = {720, 1280};
-  root.color = Color::FromRgb(0x1f3a5a);
+  root.color = Color::FromRgb(kMatchBackdrop);
   root.AddComponent<engine::Image>();
   auto& game = root.AddComponent<OnlineTurnController>();
   root.AddComponent<GameInitScript>();

@@ -14,9 +14,9 @@ namespace zelmora {
 
 namespace {
 
-constexpr uint32_t kClaimable = 0x3BB54A;
-constexpr uint32_t kWaiting = 0xB0A48E;
-constexpr uint32_t kClaimed = 0x7A6A55;
+constexpr uint32_t kClaimable = 0x176B2A;
+constexpr uint32_t kWaiting = 0x574A80;
+constexpr uint32_t kClaimed = 0x5A4B3C;
 
 std::string Clock(std::chrono::seconds left) {
   const long long total = left.count();

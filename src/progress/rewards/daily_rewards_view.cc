@@ -54,7 +54,7 @@ DailyRewardCell& Cell(SceneObject& parent, int index, int days) {
   const int inRow = std::min(kCellsPerRow, days - row * kCellsPerRow);
   const float x = (static_cast<float>(index % kCellsPerRow) - (inRow - 1) / 2.0f) * (kCell.x + 16);
   const float y = -170 + row * (kCell.y + 16);
-  SceneObject& face = Panel(parent, "Day" + std::to_string(index + 1), {x, y}, kCell, 0xB0A48E);
+  SceneObject& face = Panel(parent, "Day" + std::to_string(index + 1), {x, y}, kCell, 0x574A80);
   DailyRewardCell& cell = face.AddComponent<DailyRewardCell>();
   cell.face = &face;
   cell.lblDay = &Caption(face, "Day", {0, -60}, {140, 36}, "", 24);
@@ -100,8 +100,8 @@ DailyRewardsInterface& BuildDailyRewardsView(SceneObject& parent, int days, bool
   daily.buttonClaim = &Action(panel, "Claim", {-150, 260}, 260, "Claim", kPopupGreen);
   daily.buttonDoubleReward =
       &Action(panel, "DoubleReward", {150, 260}, 260, "x2 Video", kPopupOrange);
-  daily.buttonClose = &Action(panel, "Close", {0, 260}, 260, "Close", 0x9E9E9E);
-  daily.buttonCloseWindow = &Action(panel, "CloseWindow", {300, -310}, 60, "X", 0xE8542F);
+  daily.buttonClose = &Action(panel, "Close", {0, 260}, 260, "Close", kPopupGrey);
+  daily.buttonCloseWindow = &Action(panel, "CloseWindow", {300, -310}, 60, "X", style::kCoral);
 
   SceneObject& reward = Panel(object, "RewardPanel", {}, {520, 380}, 0x2B1A4A);
   daily.panelReward = &reward;

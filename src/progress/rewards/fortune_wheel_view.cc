@@ -20,8 +20,8 @@ using engine::SceneObject;
 using engine::Vec2;
 
 constexpr float kWheelSize = 520;
-constexpr std::array<uint32_t, 6> kSectorColors{0xE8542F, 0xF39C1F, 0x3BB54A,
-                                                0x1E88E5, 0x7B2FBE, 0xD81B60};
+constexpr std::array<uint32_t, 6> kSectorColors{0xC24A2C, 0xB9560B, 0x208637,
+                                                0x1565C0, 0x7B2FBE, 0xC2185B};
 
 SceneObject& Box(SceneObject& parent, const std::string& name, Vec2 position, Vec2 size,
                  Color color, engine::Shape shape = engine::Shape::Rectangle) {
@@ -208,7 +208,7 @@ FortuneWheelManager& BuildFortuneWheelView(SceneObject& parent,
   hint.sceneObject().SetActive(false);
 
   engine::Button& close = PillButton(
-      object, "Close", {object.size.x / 2 - 90, object.size.y / 2 - 70}, 140, "Close", 0x9E9E9E);
+      object, "Close", {object.size.x / 2 - 90, object.size.y / 2 - 70}, 140, "Close", kPopupGrey);
   close.onClick.AddListener([self] {
     if (self) self->BtnClosePressed();
   });

@@ -4,6 +4,7 @@
 #include "audio/audio_manager.h"
 #include "core/game_manager.h"
 #include "engine/log.h"
+#include "screens/popup_style.h"
 
 namespace zelmora {
 
@@ -109,8 +110,7 @@ void PlayerXPManager::ShowUIPopupReward() {
       if (self) self->OnDoubleRewardCompleted(watched);
     });
   });
-  if (popup->buttons.size() > 1)
-    popup->buttons[1]->sceneObject().SetActive(AdsManager::Instance().isRewaredVideoReady());
+  OfferRewardVideo(*popup, AdsManager::Instance().isRewaredVideoReady());
   reward_popup_ = popup;
   popup->Show();
 }
