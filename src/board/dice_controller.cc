@@ -35,13 +35,19 @@ void DiceController::DisableShot() {
   SetShown(notInteractable, true);
   if (button) button->interactable = false;
   SetShown(arrowObject, false);
-  SetShown(diceValueObject, false);
+  ShowLastFace();
 }
 
 void DiceController::EnableDiceShadow() {
   SetShown(notInteractable, true);
   SetShown(arrowObject, false);
-  SetShown(diceValueObject, false);
+  ShowLastFace();
+}
+
+void DiceController::ShowLastFace() {
+  // A die waiting for its turn still shows what it rolled last, dimmed by
+  // its shadow; only the roll animation takes the face's place.
+  SetShown(diceValueObject, !(diceAnim && diceAnim->activeSelf()));
 }
 
 void DiceController::DisableDiceShadow() {

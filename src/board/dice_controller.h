@@ -39,9 +39,11 @@ class DiceController : public engine::Component {
 
   // Rollable look: shadow hidden, button tappable, arrow and face shown.
   void EnableShot();
-  // Idle look: shadow shown, button not tappable, arrow and face hidden.
+  // Idle look: shadow shown over the last value's face, button not
+  // tappable, arrow hidden.
   void DisableShot();
-  // Shadow shown, arrow and face hidden; the button keeps its state.
+  // Shadow shown over the last value's face, arrow hidden; the button keeps
+  // its state.
   void EnableDiceShadow();
   // Shadow hidden, arrow and face shown.
   void DisableDiceShadow();
@@ -73,6 +75,8 @@ class DiceController : public engine::Component {
  protected:
   // Whether this device offers the moves of the value shown.
   virtual bool OffersMoves() const = 0;
+  // Shows the face of the last value unless a roll is playing.
+  void ShowLastFace();
   // Roll start common to both dice: clears the roll-again flag, pauses the
   // clock, makes the button not tappable and hides the arrow.
   void BeginRoll();

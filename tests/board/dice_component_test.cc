@@ -120,5 +120,25 @@ TEST_F(DiceTest, ATapRollsAnimatesForAboutHalfASecondThenOffersTheMove) {
   EXPECT_EQ(controller->steps, die->steps);
 }
 
+TEST_F(DiceTest, AnIdleDieKeepsShowingItsLastRollButNotOverTheAnimation) {
+  MakeSeats<PassPlayPawnController>(2);
+  auto* die = GameManager::Instance().currentPlayer->dice->GetComponent<PassPlayDiceController>();
+  for (int face = 0; face < 6; ++face)
+    die->diceValueSprites[face] = engine::MakePicture("face" + std::to_string(face + 1), 0, 0);
+  die->EnableShot();
+  ASSERT_TRUE(device.Tap("Dice0"));
+  // The turn passes while the die still rolls: no face pops up over it.
+  die->DisableShot();
+  EXPECT_FALSE(die->diceValueObject->activeSelf());
+  Advance(0.7);
+  ASSERT_FALSE(die->diceAnim->activeSelf());
+  const std::string rolled = "face" + std::to_string(die->steps);
+  for (const auto& idle : {&DiceController::DisableShot, &DiceController::EnableDiceShadow}) {
+    (die->*idle)();
+    ASSERT_TRUE(die->diceValueObject->activeSelf());
+    EXPECT_EQ(die->diceValueObject->GetComponent<engine::Image>()->picture->name, rolled);
+  }
+}
+
 }  // namespace
 }  // namespace zelmora::testing
