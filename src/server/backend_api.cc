@@ -121,7 +121,7 @@ ApiResponse BackendApi::Handle(std::string_view method, std::string_view target,
                                std::string_view address) {
   const int64_t now = clock_();
   const std::string_view path = target.substr(0, target.find('?'));
-  // Pictures are served by Picture, off the backend thread.
+  // Pictures are served by Picture, off the backend threads.
   if (method != "POST")
     return ErrorResponse(405, "MethodNotAllowed", fmt::format("{} takes POST", path));
   const std::string account = AccountOf(path, bearer, body, now);

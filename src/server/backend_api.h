@@ -3,8 +3,7 @@
 // method, path, bearer token and body in, a status and body out. Wraps
 // BackendLogic and the local social identity provider; it owns no rules of
 // its own beyond decoding, the per-account rate limit and the status codes.
-// Not thread-safe: the server runs it on one backend thread, which also
-// serialises the storage writes.
+// Thread-safe: the server calls it from its pool of backend threads.
 
 #include <string>
 #include <string_view>

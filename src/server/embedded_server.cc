@@ -24,6 +24,7 @@ EmbeddedServer::EmbeddedServer(EmbeddedServerOptions options, services::LogSink 
   config.listen_port = options.port;
   // The game and the simulator are one player's processes: one thread is plenty.
   config.threads = 1;
+  config.backend_threads = 2;
   // The game's social login is the local one, and only this player's
   // processes reach this loopback port.
   config.local_social = true;

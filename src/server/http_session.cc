@@ -191,7 +191,7 @@ class HttpSession : public Stoppable, public std::enable_shared_from_this<HttpSe
     const std::string_view body = req.body();
     SharedState& state = state_;
     const std::string_view address = address_;
-    // The backend thread owns the logic and the storage; this coroutine
+    // The backend threads run the logic and the storage; this coroutine
     // resumes on its own connection once the answer is ready.
     state.metrics().backend_queue.fetch_add(1);
     ApiResponse answer = co_await asio::co_spawn(

@@ -2,7 +2,7 @@
 // Serves one HTTP connection: keep-alive requests for the backend API,
 // /healthz and /metrics, each with header, body and idle limits; a WebSocket
 // upgrade on the room-service path is handed to a WebSocket session.
-// Backend calls run on `backend.logic` (one thread) so storage writes never
+// Backend calls run on `backend.logic` (a pool) so storage writes never
 // stall the network threads; pictures on `backend.pictures`, so rendering
 // one never holds up the backend.
 

@@ -57,7 +57,7 @@ void FitConnectionsToDescriptors(ServerConfig& config, const services::LogSink& 
 struct Server::Runtime {
   Runtime(const ServerConfig& config, const std::string& key, services::LogSink log)
       : contexts(MakeContexts(config.threads)),
-        backend(1),
+        backend(static_cast<size_t>(std::max(1, config.backend_threads))),
         pictures(static_cast<size_t>(std::max(1, config.picture_threads))),
         state(config, key, std::move(log)),
         listener(Pointers(contexts), state, {backend.get_executor(), pictures.get_executor()}),
@@ -85,7 +85,8 @@ struct Server::Runtime {
   std::vector<std::unique_ptr<asio::io_context>> contexts;
   // Keeps idle threads running until the server stops.
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
-  // The backend logic and its storage: one thread, so writes stay in order.
+  // The backend logic and its storage (backend_threads): the stores
+  // order their own writes, so a slow call holds up only its own thread.
   asio::thread_pool backend;
   // Rendering pictures, which needs nothing of the backend.
   asio::thread_pool pictures;
@@ -104,10 +105,11 @@ Server::Server(ServerConfig config, services::LogSink log)
   std::string source;
   const std::string key = LoadSigningKey(config_, &source);
   runtime_ = std::make_unique<Runtime>(config_, key, log_);
-  services::Log(
-      log_, LogSeverity::Info,
-      fmt::format("event=server_configured signing_key_source={} storage={} threads={}",
-                  QuoteLogValue(source), QuoteLogValue(StorageName(config_)), config_.threads));
+  services::Log(log_, LogSeverity::Info,
+                fmt::format("event=server_configured signing_key_source={} storage={} threads={} "
+                            "backend_threads={}",
+                            QuoteLogValue(source), QuoteLogValue(StorageName(config_)),
+                            config_.threads, config_.backend_threads));
 }
 
 Server::~Server() {

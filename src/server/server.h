@@ -1,5 +1,5 @@
 #pragma once
-// One zelmora-server: the listener, the network threads, the backend thread,
+// One zelmora-server: the listener, the network threads, the backend threads,
 // the room service's tick and a graceful stop. Used by the executable and,
 // through EmbeddedServer, inside the game and the simulator.
 

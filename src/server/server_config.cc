@@ -105,6 +105,10 @@ const std::map<std::string, Setter>& Setters() {
        }},
       {"threads", [](const Json& v, const std::string& k,
                      ServerConfig& c) { c.threads = static_cast<int>(Integer(v, k, 1, 256)); }},
+      {"backend_threads",
+       [](const Json& v, const std::string& k, ServerConfig& c) {
+         c.backend_threads = static_cast<int>(Integer(v, k, 1, 256));
+       }},
       {"picture_threads",
        [](const Json& v, const std::string& k, ServerConfig& c) {
          c.picture_threads = static_cast<int>(Integer(v, k, 1, 64));
@@ -195,9 +199,8 @@ const std::map<std::string, Setter>& Setters() {
          c.rate_limits.http_per_connection = Rate(v, k);
        }},
       {"http_rate_per_account",
-       [](const Json& v, const std::string& k, ServerConfig& c) {
-         c.rate_limits.http_per_account = Rate(v, k);
-       }},
+       [](const Json& v, const std::string& k,
+          ServerConfig& c) { c.rate_limits.http_per_account = Rate(v, k); }},
   };
   return kSetters;
 }

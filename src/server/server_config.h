@@ -102,6 +102,9 @@ struct ServerConfig {
   // hole anywhere else. Off unless configured.
   bool local_social = false;
   int threads = 2;
+  // Threads running the backend logic and its storage: a slow call (a long
+  // read, a commit waiting for the disk) holds one of them, not the others.
+  int backend_threads = 16;
   // Threads rendering the local social network's pictures.
   int picture_threads = 2;
   int64_t tick_interval_ms = 100;

@@ -50,7 +50,7 @@ class SharedState {
   std::string RenderMetrics() const;
   RoomHub& rooms() { return rooms_; }
   const referee::DiceStats& dice_stats() const { return dice_stats_; }
-  // Only on the backend thread.
+  // From any thread (the server calls it on its backend threads).
   BackendApi& api() { return api_; }
   // The web client's files, or null when none are served.
   const StaticSite* site() const { return site_.get(); }

@@ -97,25 +97,27 @@ void KeepPrivate(const std::string& path, const services::LogSink& log) {
 }  // namespace
 
 SqliteBackendStore::SqliteBackendStore(const std::string& path, services::LogSink log)
-    : log_(std::move(log)) {
+    : path_(path), log_(std::move(log)) {
   KeepPrivate(path, log_);
   try {
-    db_ = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    db_->setBusyTimeout(5000);
+    writer_ =
+        std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    SQLite::Database& db = *writer_;
+    db.setBusyTimeout(5000);
     // Reading the schema first makes a file that is not a database fail here.
-    const int version = db_->execAndGet("PRAGMA user_version").getInt();
+    const int version = db.execAndGet("PRAGMA user_version").getInt();
     if (version > kSchemaVersion)
       throw std::runtime_error(
           fmt::format("schema version {} is newer than this server's {}", version, kSchemaVersion));
-    const std::string mode = db_->execAndGet("PRAGMA journal_mode=WAL").getString();
+    const std::string mode = db.execAndGet("PRAGMA journal_mode=WAL").getString();
     if (mode != "wal") throw std::runtime_error("the database refused WAL mode");
     // FULL: the WAL is synced at every commit, so an acknowledged write is on disk.
-    db_->exec("PRAGMA synchronous=FULL");
-    db_->exec("PRAGMA foreign_keys=ON");
+    db.exec("PRAGMA synchronous=FULL");
+    db.exec("PRAGMA foreign_keys=ON");
     for (int v = version; v < kSchemaVersion; ++v) {
-      SQLite::Transaction migration(*db_);
-      db_->exec(kStoreMigrations[v]);
-      db_->exec(fmt::format("PRAGMA user_version={}", v + 1));
+      SQLite::Transaction migration(db);
+      db.exec(kStoreMigrations[v]);
+      db.exec(fmt::format("PRAGMA user_version={}", v + 1));
       migration.commit();
       services::Log(log_, LogSeverity::Info,
                     fmt::format("storage: schema migrated to version {}", v + 1));
@@ -128,15 +130,51 @@ SqliteBackendStore::SqliteBackendStore(const std::string& path, services::LogSin
 SqliteBackendStore::~SqliteBackendStore() = default;
 
 int SqliteBackendStore::SchemaVersion() const {
-  std::lock_guard lock(mutex_);
-  return db_->execAndGet("PRAGMA user_version").getInt();
+  int version = -1;
+  Read("reading the schema version",
+       [&](SQLite::Database& db) { version = db.execAndGet("PRAGMA user_version").getInt(); });
+  return version;
+}
+
+std::unique_ptr<SQLite::Database> SqliteBackendStore::TakeReader() const {
+  {
+    std::lock_guard lock(readers_mutex_);
+    if (!idle_readers_.empty()) {
+      std::unique_ptr<SQLite::Database> reader = std::move(idle_readers_.back());
+      idle_readers_.pop_back();
+      return reader;
+    }
+  }
+  auto reader = std::make_unique<SQLite::Database>(path_, SQLite::OPEN_READONLY);
+  reader->setBusyTimeout(5000);
+  return reader;
+}
+
+void SqliteBackendStore::ReturnReader(std::unique_ptr<SQLite::Database> reader) const {
+  std::lock_guard lock(readers_mutex_);
+  idle_readers_.push_back(std::move(reader));
 }
 
 template <class F>
-bool SqliteBackendStore::Guard(const char* what, F&& work) const {
-  std::lock_guard lock(mutex_);
+bool SqliteBackendStore::Read(const char* what, F&& work) const {
+  std::unique_ptr<SQLite::Database> reader;
   try {
-    work();
+    reader = TakeReader();
+    work(*reader);
+  } catch (const std::exception& e) {
+    services::Log(log_, LogSeverity::Error, fmt::format("storage: {} failed: {}", what, e.what()));
+    // A connection that failed may be broken: the next read opens a fresh one.
+    return false;
+  }
+  ReturnReader(std::move(reader));
+  return true;
+}
+
+template <class F>
+bool SqliteBackendStore::Write(const char* what, F&& work) {
+  std::lock_guard lock(write_mutex_);
+  try {
+    work(*writer_);
     return true;
   } catch (const std::exception& e) {
     services::Log(log_, LogSeverity::Error, fmt::format("storage: {} failed: {}", what, e.what()));
@@ -146,8 +184,8 @@ bool SqliteBackendStore::Guard(const char* what, F&& work) const {
 
 StoreRead<AccountRow> SqliteBackendStore::FindAccount(const std::string& player_id) const {
   StoreRead<AccountRow> read;
-  read.failed = !Guard("reading an account", [&] {
-    SQLite::Statement q(*db_, "SELECT display_name, created_ms FROM accounts WHERE player_id = ?");
+  read.failed = !Read("reading an account", [&](SQLite::Database& db) {
+    SQLite::Statement q(db, "SELECT display_name, created_ms FROM accounts WHERE player_id = ?");
     q.bind(1, player_id);
     if (q.executeStep())
       read.value = AccountRow{player_id, q.getColumn(0).getString(), q.getColumn(1).getInt64()};
@@ -158,9 +196,9 @@ StoreRead<AccountRow> SqliteBackendStore::FindAccount(const std::string& player_
 bool SqliteBackendStore::InsertAccount(const AccountRow& account, IdentityKind kind,
                                        const std::string& external_id, int64_t starting_coins) {
   bool inserted = false;
-  const bool ok = Guard("creating an account", [&] {
-    SQLite::Transaction t(*db_);
-    SQLite::Statement exists(*db_,
+  const bool ok = Write("creating an account", [&](SQLite::Database& db) {
+    SQLite::Transaction t(db);
+    SQLite::Statement exists(db,
                              "SELECT 1 FROM accounts WHERE player_id = ? UNION ALL "
                              "SELECT 1 FROM identities WHERE kind = ? AND external_id = ?");
     exists.bind(1, account.player_id);
@@ -168,18 +206,18 @@ bool SqliteBackendStore::InsertAccount(const AccountRow& account, IdentityKind k
     exists.bind(3, external_id);
     if (exists.executeStep()) return;  // taken: nothing written
     SQLite::Statement a(
-        *db_, "INSERT INTO accounts (player_id, display_name, created_ms) VALUES (?, ?, ?)");
+        db, "INSERT INTO accounts (player_id, display_name, created_ms) VALUES (?, ?, ?)");
     a.bind(1, account.player_id);
     a.bind(2, account.display_name);
     a.bind(3, account.created_ms);
     a.exec();
-    SQLite::Statement i(*db_,
+    SQLite::Statement i(db,
                         "INSERT INTO identities (kind, external_id, player_id) VALUES (?, ?, ?)");
     i.bind(1, IdentityKindName(kind));
     i.bind(2, external_id);
     i.bind(3, account.player_id);
     i.exec();
-    SqliteLedger ledger(*db_);
+    SqliteLedger ledger(db);
     if (starting_coins != 0 &&
         services::ApplyLedgerEntries({services::StartingCoinsEntry(account, starting_coins)},
                                      ledger) != services::LedgerOutcome::Applied)
@@ -192,8 +230,8 @@ bool SqliteBackendStore::InsertAccount(const AccountRow& account, IdentityKind k
 
 bool SqliteBackendStore::SetDisplayName(const std::string& player_id, const std::string& name) {
   int changed = 0;
-  const bool ok = Guard("setting a display name", [&] {
-    SQLite::Statement q(*db_, "UPDATE accounts SET display_name = ? WHERE player_id = ?");
+  const bool ok = Write("setting a display name", [&](SQLite::Database& db) {
+    SQLite::Statement q(db, "UPDATE accounts SET display_name = ? WHERE player_id = ?");
     q.bind(1, name);
     q.bind(2, player_id);
     changed = q.exec();
@@ -204,9 +242,8 @@ bool SqliteBackendStore::SetDisplayName(const std::string& player_id, const std:
 StoreRead<std::string> SqliteBackendStore::FindIdentityOwner(IdentityKind kind,
                                                              const std::string& external_id) const {
   StoreRead<std::string> read;
-  read.failed = !Guard("reading an identity", [&] {
-    SQLite::Statement q(*db_,
-                        "SELECT player_id FROM identities WHERE kind = ? AND external_id = ?");
+  read.failed = !Read("reading an identity", [&](SQLite::Database& db) {
+    SQLite::Statement q(db, "SELECT player_id FROM identities WHERE kind = ? AND external_id = ?");
     q.bind(1, IdentityKindName(kind));
     q.bind(2, external_id);
     if (q.executeStep()) read.value = q.getColumn(0).getString();
@@ -217,9 +254,8 @@ StoreRead<std::string> SqliteBackendStore::FindIdentityOwner(IdentityKind kind,
 StoreRead<std::string> SqliteBackendStore::FindIdentityOf(const std::string& player_id,
                                                           IdentityKind kind) const {
   StoreRead<std::string> read;
-  read.failed = !Guard("reading an account's identity", [&] {
-    SQLite::Statement q(*db_,
-                        "SELECT external_id FROM identities WHERE player_id = ? AND kind = ?");
+  read.failed = !Read("reading an account's identity", [&](SQLite::Database& db) {
+    SQLite::Statement q(db, "SELECT external_id FROM identities WHERE player_id = ? AND kind = ?");
     q.bind(1, player_id);
     q.bind(2, IdentityKindName(kind));
     if (q.executeStep()) read.value = q.getColumn(0).getString();
@@ -229,9 +265,9 @@ StoreRead<std::string> SqliteBackendStore::FindIdentityOf(const std::string& pla
 
 bool SqliteBackendStore::LinkIdentity(IdentityKind kind, const std::string& external_id,
                                       const std::string& player_id) {
-  return Guard("linking an identity", [&] {
-    SQLite::Transaction t(*db_);
-    SQLite::Statement drop(*db_,
+  return Write("linking an identity", [&](SQLite::Database& db) {
+    SQLite::Transaction t(db);
+    SQLite::Statement drop(db,
                            "DELETE FROM identities WHERE (kind = ? AND external_id = ?) OR "
                            "(kind = ? AND player_id = ?)");
     drop.bind(1, IdentityKindName(kind));
@@ -239,7 +275,7 @@ bool SqliteBackendStore::LinkIdentity(IdentityKind kind, const std::string& exte
     drop.bind(3, IdentityKindName(kind));
     drop.bind(4, player_id);
     drop.exec();
-    SQLite::Statement add(*db_,
+    SQLite::Statement add(db,
                           "INSERT INTO identities (kind, external_id, player_id) VALUES (?, ?, ?)");
     add.bind(1, IdentityKindName(kind));
     add.bind(2, external_id);
@@ -251,8 +287,8 @@ bool SqliteBackendStore::LinkIdentity(IdentityKind kind, const std::string& exte
 
 StoreRead<services::UserData> SqliteBackendStore::ReadUserData(const std::string& player_id) const {
   StoreRead<services::UserData> read;
-  read.failed = !Guard("reading user data", [&] {
-    SQLite::Statement q(*db_,
+  read.failed = !Read("reading user data", [&](SQLite::Database& db) {
+    SQLite::Statement q(db,
                         "SELECT key, value, last_updated_ms, public FROM user_data "
                         "WHERE player_id = ?");
     q.bind(1, player_id);
@@ -270,12 +306,12 @@ StoreRead<services::UserData> SqliteBackendStore::ReadUserData(const std::string
 StoreRead<size_t> SqliteBackendStore::CountKeysAfterWrite(const std::string& player_id,
                                                           const services::UserData& rows) const {
   StoreRead<size_t> read;
-  read.failed = !Guard("counting user data", [&] {
-    SQLite::Statement all(*db_, "SELECT COUNT(*) FROM user_data WHERE player_id = ?");
+  read.failed = !Read("counting user data", [&](SQLite::Database& db) {
+    SQLite::Statement all(db, "SELECT COUNT(*) FROM user_data WHERE player_id = ?");
     all.bind(1, player_id);
     all.executeStep();
     size_t count = static_cast<size_t>(all.getColumn(0).getInt64());
-    SQLite::Statement one(*db_, "SELECT 1 FROM user_data WHERE player_id = ? AND key = ?");
+    SQLite::Statement one(db, "SELECT 1 FROM user_data WHERE player_id = ? AND key = ?");
     for (const auto& entry : rows) {
       one.bind(1, player_id);
       one.bind(2, entry.first);
@@ -290,15 +326,15 @@ StoreRead<size_t> SqliteBackendStore::CountKeysAfterWrite(const std::string& pla
 bool SqliteBackendStore::WriteUserData(const std::string& player_id,
                                        const services::UserData& rows) {
   bool written = false;
-  const bool ok = Guard("writing user data", [&] {
-    SQLite::Transaction t(*db_);
-    SqliteLedger ledger(*db_);
+  const bool ok = Write("writing user data", [&](SQLite::Database& db) {
+    SQLite::Transaction t(db);
+    SqliteLedger ledger(db);
     if (auto balance = rows.find(services::kCoinBalanceKey);
         balance != rows.end() &&
         !services::RecordClientBalance(player_id, balance->second.value,
                                        balance->second.last_updated_ms, ledger))
       return;
-    SQLite::Statement q(*db_,
+    SQLite::Statement q(db,
                         "INSERT INTO user_data (player_id, key, value, last_updated_ms, public) "
                         "VALUES (?, ?, ?, ?, ?) ON CONFLICT (player_id, key) DO UPDATE SET "
                         "value = excluded.value, last_updated_ms = excluded.last_updated_ms, "
@@ -321,9 +357,9 @@ bool SqliteBackendStore::WriteUserData(const std::string& player_id,
 services::LedgerOutcome SqliteBackendStore::ApplyLedger(
     const std::vector<services::LedgerEntry>& entries) {
   services::LedgerOutcome outcome = services::LedgerOutcome::Failed;
-  const bool ok = Guard("changing coins", [&] {
-    SQLite::Transaction t(*db_);
-    SqliteLedger ledger(*db_);
+  const bool ok = Write("changing coins", [&](SQLite::Database& db) {
+    SQLite::Transaction t(db);
+    SqliteLedger ledger(db);
     outcome = services::ApplyLedgerEntries(entries, ledger);
     if (outcome == services::LedgerOutcome::Applied) t.commit();
   });
@@ -333,8 +369,8 @@ services::LedgerOutcome SqliteBackendStore::ApplyLedger(
 StoreRead<std::vector<services::LedgerEntry>> SqliteBackendStore::ReadLedger(
     const std::string& player_id) const {
   StoreRead<std::vector<services::LedgerEntry>> read;
-  read.failed = !Guard("reading the ledger", [&] {
-    SQLite::Statement q(*db_,
+  read.failed = !Read("reading the ledger", [&](SQLite::Database& db) {
+    SQLite::Statement q(db,
                         "SELECT amount, reason, reference, time_ms FROM ledger "
                         "WHERE player_id = ? ORDER BY time_ms, rowid");
     q.bind(1, player_id);

@@ -4,6 +4,10 @@
 // survive a crash of the process or the machine, so a write that the client
 // saw acknowledged is never lost. The schema is versioned (PRAGMA
 // user_version) and migrated forward on open.
+//
+// Thread-safe: writes go through one writer connection in turn; reads take a
+// connection of their own from a pool (WAL lets them run beside the writer
+// and each other), so a long read never waits for a write or another read.
 
 #include <memory>
 #include <mutex>
@@ -57,13 +61,23 @@ class SqliteBackendStore : public services::BackendStore {
   int SchemaVersion() const;
 
  private:
-  // Runs `work`, turning a database exception into a logged failure.
+  // Runs `work(db)` on a reader connection, turning a database exception
+  // into a logged failure.
   template <class F>
-  bool Guard(const char* what, F&& work) const;
+  bool Read(const char* what, F&& work) const;
+  // Runs `work(db)` on the writer connection, likewise.
+  template <class F>
+  bool Write(const char* what, F&& work);
+  // An idle reader connection, opened when none is idle.
+  std::unique_ptr<SQLite::Database> TakeReader() const;
+  void ReturnReader(std::unique_ptr<SQLite::Database> reader) const;
 
+  std::string path_;
   services::LogSink log_;
-  mutable std::mutex mutex_;
-  std::unique_ptr<SQLite::Database> db_;
+  std::mutex write_mutex_;
+  std::unique_ptr<SQLite::Database> writer_;
+  mutable std::mutex readers_mutex_;
+  mutable std::vector<std::unique_ptr<SQLite::Database>> idle_readers_;
 };
 
 }  // namespace zelmora::server

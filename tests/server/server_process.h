@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "server/temp_dir.h"
+
 namespace zelmora::server_testing {
 
 struct ServerProcessOptions {
@@ -135,19 +137,6 @@ class ServerProcess {
   FILE* err_ = nullptr;
   bool reaped_ = false;
   std::string log_;
-};
-
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/zelmora-process-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
 };
 
 }  // namespace zelmora::server_testing

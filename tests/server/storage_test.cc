@@ -108,6 +108,19 @@ class StoreTest : public server_testing::StoreParamTest {
     EXPECT_EQ(audit.balance, audit.sum) << id;
   }
 
+  // The backend's logic on `store`, with its own keys.
+  struct Logic {
+    explicit Logic(BackendStore& store) : backend(Config(), store, tokens, social) {}
+    static services::BackendConfig Config() {
+      services::BackendConfig config;
+      config.title_id = "A1B2C";
+      return config;
+    }
+    services::TokenIssuer tokens{"storage-test-key-0123456789abcdef"};
+    services::LocalSocialIdentityProvider social{"storage-test-social-0123456789abcdef"};
+    services::BackendLogic backend;
+  };
+
   TempDir dir_;
   std::string db_ = dir_.File("z.db");
 };
@@ -276,11 +289,8 @@ TEST_P(StoreTest, RefusesANewerSchemaAndLeavesTheDataAlone) {
 
 TEST_P(StoreTest, BackendLogicRunsOnIt) {
   auto store = Open();
-  services::TokenIssuer tokens("storage-test-key-0123456789abcdef");
-  services::LocalSocialIdentityProvider social("storage-test-social-0123456789abcdef");
-  services::BackendConfig config;
-  config.title_id = "A1B2C";
-  services::BackendLogic backend(config, *store, tokens, social);
+  Logic logic(*store);
+  services::BackendLogic& backend = logic.backend;
   const auto login = backend.LoginWithCustomId({"A1B2C", "dev", true}, 1000);
   ASSERT_TRUE(login.ok());
   EXPECT_TRUE(login.value().newly_created);
@@ -317,6 +327,25 @@ TEST_P(StoreTest, ConcurrentCallersShareItSafely) {
   EXPECT_EQ(failed, 0);
   for (int t = 0; t < kThreads; ++t)
     EXPECT_EQ(store->ReadUserData("P" + std::to_string(t) + "x").value->size(), size_t{kWrites});
+}
+
+// The backend's first logins of one identity racing on the store: every
+// caller gets in, all on one account.
+TEST_P(StoreTest, RacingFirstLoginsOfOneIdentityShareOneAccount) {
+  auto store = Open();
+  Logic logic(*store);
+  services::BackendLogic& backend = logic.backend;
+  constexpr int kThreads = 6;
+  std::vector<std::string> ids(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      const auto login = backend.LoginWithCustomId({"A1B2C", "one-device", true}, 1000 + t);
+      if (login.ok()) ids[t] = login.value().player_id;
+    });
+  for (auto& thread : threads) thread.join();
+  for (const std::string& id : ids) EXPECT_EQ(id, ids.front());
+  EXPECT_FALSE(ids.front().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, StoreTest, ::testing::Values(StoreKind::Sqlite));

@@ -38,7 +38,11 @@ BackendError BackendLogic::StorageFailed() const {
 
 std::string BackendLogic::NewPlayerId() {
   for (;;) {
-    std::string id = fmt::format("{:016X}", ids_());
+    std::string id;
+    {
+      std::lock_guard lock(ids_mutex_);
+      id = fmt::format("{:016X}", ids_());
+    }
     const StoreRead<AccountRow> taken = store_.FindAccount(id);
     if (taken.failed) return {};
     if (!taken.value) return id;
@@ -57,13 +61,19 @@ Outcome<LoginResult> BackendLogic::LoginWithIdentity(IdentityKind kind,
     if (!create_account)
       return Refuse(BackendErrorCode::AccountNotFound, "no account uses this identity");
     result.player_id = NewPlayerId();
+    if (result.player_id.empty()) return StorageFailed();
     const int64_t coins = kind == IdentityKind::CustomId ? config_.starting_coins_guest
                                                          : config_.starting_coins_social;
-    if (result.player_id.empty() ||
-        !store_.InsertAccount(AccountRow{result.player_id, "", now_ms}, kind, external_id, coins))
-      return StorageFailed();
-    result.newly_created = true;
-    Log(log_, LogSeverity::Info, fmt::format("backend: account {} created", result.player_id));
+    if (store_.InsertAccount(AccountRow{result.player_id, "", now_ms}, kind, external_id, coins)) {
+      result.newly_created = true;
+      Log(log_, LogSeverity::Info, fmt::format("backend: account {} created", result.player_id));
+    } else {
+      // Another caller may have created the identity's account meanwhile:
+      // that one is the caller's too.
+      const StoreRead<std::string> winner = store_.FindIdentityOwner(kind, external_id);
+      if (winner.failed || !winner.value) return StorageFailed();
+      result.player_id = *winner.value;
+    }
   }
   result.session_ticket = tokens_.Issue(
       {kSessionPurpose, result.player_id, config_.title_id, now_ms + config_.session_ttl_ms});

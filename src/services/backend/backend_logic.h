@@ -6,8 +6,10 @@
 // Every operation after a login takes the session ticket the login returned;
 // the ticket alone says who the caller is, so a player can never act as
 // another. Each call either succeeds entirely or changes nothing.
+// Thread-safe when its store is: the server calls it from a pool of threads.
 
 #include <cstdint>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -98,6 +100,7 @@ class BackendLogic {
   TokenIssuer& tokens_;
   const SocialTokenVerifier& social_;
   LogSink log_;
+  std::mutex ids_mutex_;
   std::mt19937_64 ids_;
 };
 

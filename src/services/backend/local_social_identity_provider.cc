@@ -50,6 +50,7 @@ LocalSocialLogin LocalSocialIdentityProvider::Login(const LocalSocialProfile& pr
       !IsPrintableText(profile.account) || profile.display_name.size() > 128 ||
       !IsPrintableText(profile.display_name))
     return {std::nullopt, "local social network: the profile needs a printable account name"};
+  std::unique_lock lock(mutex_);
   User& user = users_by_account_[profile.account];
   if (user.id.empty()) {
     // The same account is the same user after a restart too: the id comes
@@ -69,9 +70,10 @@ LocalSocialLogin LocalSocialIdentityProvider::Login(const LocalSocialProfile& pr
 
   platform::SocialAccessToken token;
   token.user_id = user.id;
-  token.token =
-      tokens_.Issue({kSocialPurpose, user.id, std::string(kAudience), now_ms + token_ttl_ms_});
   token.permissions.assign(user.permissions.begin(), user.permissions.end());
+  lock.unlock();
+  token.token = tokens_.Issue(
+      {kSocialPurpose, token.user_id, std::string(kAudience), now_ms + token_ttl_ms_});
   token.json = nlohmann::json{{"provider", "local-social"},
                               {"user_id", token.user_id},
                               {"token", token.token},
@@ -86,6 +88,7 @@ std::optional<std::string> LocalSocialIdentityProvider::VerifyAccessToken(std::s
   TokenClaims claims;
   if (tokens_.Verify(token, kSocialPurpose, "", kAudience, now_ms, &claims) != TokenCheck::Valid)
     return std::nullopt;
+  std::lock_guard lock(mutex_);
   if (!FindUser(claims.subject)) return std::nullopt;
   return claims.subject;
 }
@@ -102,7 +105,11 @@ platform::GraphResult LocalSocialIdentityProvider::Graph(std::string_view access
                                                          int64_t now_ms) const {
   const std::optional<std::string> id = VerifyAccessToken(access_token, now_ms);
   if (!id) return GraphError("local social network: invalid or expired access token");
-  const User& user = *FindUser(*id);
+  User user;
+  {
+    std::lock_guard lock(mutex_);
+    user = *FindUser(*id);
+  }
 
   if (!query.empty() && query.front() == '/') query.remove_prefix(1);
   const size_t question = query.find('?');

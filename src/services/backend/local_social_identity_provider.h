@@ -2,10 +2,11 @@
 // A local stand-in for the social network: no real social network is
 // reachable, so this provider logs device profiles in, answers the two graph
 // requests the game makes and verifies its own access tokens for the backend.
-// Everything it hands out says it is local ("local-social").
+// Everything it hands out says it is local ("local-social"). Thread-safe.
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
@@ -74,10 +75,12 @@ class LocalSocialIdentityProvider : public SocialTokenVerifier {
     std::set<std::string> permissions;
   };
 
+  // The user with this id, or null; the caller holds the lock.
   const User* FindUser(std::string_view id) const;
 
   TokenIssuer tokens_;
   int64_t token_ttl_ms_;
+  mutable std::mutex mutex_;
   std::mt19937_64 ids_;
   std::map<std::string, User> users_by_account_;
   std::map<std::string, std::string, std::less<>> account_by_id_;

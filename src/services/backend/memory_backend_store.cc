@@ -1,5 +1,7 @@
 #include "services/backend/memory_backend_store.h"
 
+#include <iterator>
+
 #include "services/backend/ledger_transaction.h"
 
 namespace zelmora::services {
@@ -72,6 +74,7 @@ class PendingLedger : public LedgerTransaction {
 }  // namespace
 
 StoreRead<AccountRow> MemoryBackendStore::FindAccount(const std::string& player_id) const {
+  std::lock_guard lock(mutex_);
   if (failing_) return {true, std::nullopt};
   auto it = accounts_.find(player_id);
   return Found(it == accounts_.end() ? std::nullopt : std::optional(it->second));
@@ -79,6 +82,7 @@ StoreRead<AccountRow> MemoryBackendStore::FindAccount(const std::string& player_
 
 bool MemoryBackendStore::InsertAccount(const AccountRow& account, IdentityKind kind,
                                        const std::string& external_id, int64_t starting_coins) {
+  std::lock_guard lock(mutex_);
   if (failing_ || accounts_.count(account.player_id) || identity_owner_.count({kind, external_id}))
     return false;
   accounts_[account.player_id] = account;
@@ -97,6 +101,7 @@ bool MemoryBackendStore::InsertAccount(const AccountRow& account, IdentityKind k
 }
 
 bool MemoryBackendStore::SetDisplayName(const std::string& player_id, const std::string& name) {
+  std::lock_guard lock(mutex_);
   auto it = accounts_.find(player_id);
   if (failing_ || it == accounts_.end()) return false;
   it->second.display_name = name;
@@ -105,6 +110,7 @@ bool MemoryBackendStore::SetDisplayName(const std::string& player_id, const std:
 
 StoreRead<std::string> MemoryBackendStore::FindIdentityOwner(IdentityKind kind,
                                                              const std::string& external_id) const {
+  std::lock_guard lock(mutex_);
   if (failing_) return {true, std::nullopt};
   auto it = identity_owner_.find({kind, external_id});
   return Found(it == identity_owner_.end() ? std::nullopt : std::optional(it->second));
@@ -112,6 +118,7 @@ StoreRead<std::string> MemoryBackendStore::FindIdentityOwner(IdentityKind kind,
 
 StoreRead<std::string> MemoryBackendStore::FindIdentityOf(const std::string& player_id,
                                                           IdentityKind kind) const {
+  std::lock_guard lock(mutex_);
   if (failing_) return {true, std::nullopt};
   for (const auto& [key, owner] : identity_owner_)
     if (owner == player_id && key.first == kind) return Found(std::optional(key.second));
@@ -120,14 +127,17 @@ StoreRead<std::string> MemoryBackendStore::FindIdentityOf(const std::string& pla
 
 bool MemoryBackendStore::LinkIdentity(IdentityKind kind, const std::string& external_id,
                                       const std::string& player_id) {
+  std::lock_guard lock(mutex_);
   if (failing_ || !accounts_.count(player_id)) return false;
-  if (auto previous = FindIdentityOf(player_id, kind).value)
-    identity_owner_.erase({kind, *previous});
+  for (auto it = identity_owner_.begin(); it != identity_owner_.end();)
+    it = it->second == player_id && it->first.first == kind ? identity_owner_.erase(it)
+                                                            : std::next(it);
   identity_owner_[{kind, external_id}] = player_id;
   return true;
 }
 
 StoreRead<UserData> MemoryBackendStore::ReadUserData(const std::string& player_id) const {
+  std::lock_guard lock(mutex_);
   if (failing_) return {true, std::nullopt};
   auto it = user_data_.find(player_id);
   return Found(std::optional(it == user_data_.end() ? UserData{} : it->second));
@@ -135,6 +145,7 @@ StoreRead<UserData> MemoryBackendStore::ReadUserData(const std::string& player_i
 
 StoreRead<size_t> MemoryBackendStore::CountKeysAfterWrite(const std::string& player_id,
                                                           const UserData& rows) const {
+  std::lock_guard lock(mutex_);
   if (failing_) return {true, std::nullopt};
   auto it = user_data_.find(player_id);
   size_t count = it == user_data_.end() ? 0 : it->second.size();
@@ -144,6 +155,7 @@ StoreRead<size_t> MemoryBackendStore::CountKeysAfterWrite(const std::string& pla
 }
 
 bool MemoryBackendStore::WriteUserData(const std::string& player_id, const UserData& rows) {
+  std::lock_guard lock(mutex_);
   if (failing_) return false;
   PendingLedger t(accounts_, user_data_, ledger_);
   if (auto balance = rows.find(kCoinBalanceKey); balance != rows.end()) {
@@ -157,6 +169,7 @@ bool MemoryBackendStore::WriteUserData(const std::string& player_id, const UserD
 }
 
 LedgerOutcome MemoryBackendStore::ApplyLedger(const std::vector<LedgerEntry>& entries) {
+  std::lock_guard lock(mutex_);
   if (failing_) return LedgerOutcome::Failed;
   PendingLedger t(accounts_, user_data_, ledger_);
   const LedgerOutcome outcome = ApplyLedgerEntries(entries, t);
@@ -166,6 +179,7 @@ LedgerOutcome MemoryBackendStore::ApplyLedger(const std::vector<LedgerEntry>& en
 
 StoreRead<std::vector<LedgerEntry>> MemoryBackendStore::ReadLedger(
     const std::string& player_id) const {
+  std::lock_guard lock(mutex_);
   if (failing_) return {true, std::nullopt};
   auto it = ledger_.find(player_id);
   return Found(std::optional(it == ledger_.end() ? std::vector<LedgerEntry>{} : it->second));

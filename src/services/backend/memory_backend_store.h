@@ -1,8 +1,11 @@
 #pragma once
 // BackendStore in memory, for tests and in-process worlds. Never fails unless
 // told to (SetFailing), so the backend's storage-failure path can be tested.
+// Thread-safe: one lock around every call.
 
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -31,7 +34,10 @@ class MemoryBackendStore : public BackendStore {
 
   // While set, every read and every write fails.
   void SetFailing(bool failing) { failing_ = failing; }
-  size_t AccountCount() const { return accounts_.size(); }
+  size_t AccountCount() const {
+    std::lock_guard lock(mutex_);
+    return accounts_.size();
+  }
 
  private:
   using IdentityKey = std::pair<IdentityKind, std::string>;
@@ -40,7 +46,8 @@ class MemoryBackendStore : public BackendStore {
   std::map<IdentityKey, std::string> identity_owner_;
   std::map<std::string, UserData> user_data_;
   std::map<std::string, std::vector<LedgerEntry>> ledger_;
-  bool failing_ = false;
+  std::atomic<bool> failing_{false};
+  mutable std::mutex mutex_;
 };
 
 }  // namespace zelmora::services

@@ -4,8 +4,9 @@
 //
 // A token is base64url(claims) "." base64url(HMAC-SHA256(key, base64url(claims))).
 // Nothing is stored: whoever holds the key can check a token on its own, which
-// is how the room service checks tokens the backend issued.
+// is how the room service checks tokens the backend issued. Thread-safe.
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -68,7 +69,7 @@ class TokenIssuer {
 
   std::string key_;
   // Makes two tokens with the same claims differ.
-  uint64_t serial_ = 0;
+  std::atomic<uint64_t> serial_{0};
 };
 
 // base64url without padding, as used inside tokens.
