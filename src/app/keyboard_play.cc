@@ -65,7 +65,7 @@ bool KeyboardPlay::Move(engine::SceneObject& board, int nth) {
   // local player's pawns tappable.
   int seat = -1;
   if (auto* pass = board.GetComponentInChildren<PassPlayGUIController>())
-    seat = pass->currentPlayerIndex;
+    seat = pass->currentPlayerIndex();
   std::stable_sort(pawns.begin(), pawns.end(),
                    [](const PawnController* a, const PawnController* b) {
                      return a->playerIndex < b->playerIndex;

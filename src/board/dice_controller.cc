@@ -166,8 +166,9 @@ void PassPlayDiceController::RollDice() {
   app().log().Info("PassPlay - Roll Dice");
   BeginRoll();
   const int result = die_.Roll(app().random());
-  if (auto* observer = CurrentMatchObserver())
-    observer->OnRoll(passController ? passController->CurrentSeatIndex() : -1, result);
+  const int seat = passController ? passController->CurrentSeatIndex() : -1;
+  if (auto* observer = CurrentMatchObserver()) observer->OnRoll(seat, result);
+  if (passController) passController->RecordRoll(seat, result);
   RollDiceStart(result);
   app().log().Info("PassPlay - Value: " + std::to_string(result));
 }

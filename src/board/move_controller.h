@@ -70,6 +70,12 @@ class MoveController : public engine::Component {
   // The current seat rolls again with `die`: it becomes rollable.
   virtual void RollAgain(DiceController& die);
 
+  // A roll of `value` by `seat` and a move of `seat`'s pawn `pawn` by
+  // `value`, as they start on this board: the match controller records them
+  // in its match.
+  virtual void RecordRoll(int /*seat*/, int /*value*/) {}
+  virtual void RecordMove(int /*seat*/, int /*pawn*/, int /*value*/) {}
+
   // Online seams: the local player's roll, asked of the game server for
   // `seat` (its answer lands on the die spinning meanwhile), and a local
   // pawn move, for the other devices of the room. Pass-and-play sends

@@ -191,6 +191,7 @@ void PawnController::PlayOtherMove() {
 
 void PawnController::PlayMove(bool local) {
   const int steps = controller->steps;
+  controller->RecordMove(playerIndex, index, steps);
   if (auto* observer = CurrentMatchObserver()) {
     const int from = isOnBoard ? currentPosition : kInBase;
     observer->OnMove(playerIndex, index, from, isOnBoard ? from + steps : 0);

@@ -52,7 +52,7 @@ int PassPlayGUIController::LayoutSeatOf(int seat, int players) const {
 void PassPlayGUIController::Start() {
   auto& manager = GameManager::Instance();
   if (manager.type == MyGameType::PassNPlay && lblTitle) lblTitle->text = "Pass & Play";
-  currentPlayerIndex = 0;
+  match_.reset();
 
   // One seat per entry of the seat lists; an entry without an id is not a
   // seat (the lists were not filled by the set-up screen).
@@ -74,7 +74,6 @@ void PassPlayGUIController::Start() {
         std::make_shared<PlayerObject>(name, *manager.opponentsIDs[i], avatar, 0));
   }
   const int seats = static_cast<int>(playerObjects.size());
-  ActivePlayersInRoom = seats;
 
   std::array<bool, kLayoutSeats> used{};
   for (int seat = 0; seat < seats; ++seat) used[LayoutSeatOf(seat, seats)] = true;
@@ -106,10 +105,16 @@ void PassPlayGUIController::Start() {
     }
   }
 
-  if (seats > 0) {
-    currentPlayerIndex = std::clamp(manager.firstPlayerInGame, 0, seats - 1);
-    manager.currentPlayer = playerObjects[currentPlayerIndex];
+  if (seats >= 2) {
+    // Layout seat k walks board seat k's path.
+    MatchSetup setup;
+    setup.board = manager.mode == MyGameMode::Mini ? BoardKind::Mini : BoardKind::Classic;
+    setup.firstSeat = std::clamp(manager.firstPlayerInGame, 0, seats - 1);
+    for (int seat = 0; seat < seats; ++seat)
+      setup.seats.push_back({playerObjects[seat]->id, SeatKind::Human, LayoutSeatOf(seat, seats)});
+    match_.emplace(setup);
   }
+  if (seats > 0) manager.currentPlayer = playerObjects[currentPlayerIndex()];
   manager.playerObjects = playerObjects;
 
   manager.needToKillOpponentToEnterHome =
@@ -140,7 +145,7 @@ void PassPlayGUIController::ReportMatchStart() {
   MatchStartInfo info;
   info.type = ToString(manager.type);
   info.mode = ToString(manager.mode);
-  info.first = currentPlayerIndex;
+  info.first = currentPlayerIndex();
   std::vector<int> safe;
   for (auto& seat : playerObjects) {
     info.seats.push_back({seat->id, seat->name});
@@ -174,8 +179,8 @@ void PassPlayGUIController::SetTurn() {
   sixesInRow = 0;
   manager.diceShot = false;
   if (playerObjects.empty()) return;
-  manager.currentPlayer = playerObjects[currentPlayerIndex];
-  if (auto* observer = CurrentMatchObserver()) observer->OnTurn(currentPlayerIndex);
+  manager.currentPlayer = playerObjects[currentPlayerIndex()];
+  if (auto* observer = CurrentMatchObserver()) observer->OnTurn(currentPlayerIndex());
   if (DiceController* die = DieOf(*manager.currentPlayer)) {
     die->DisableDiceShadow();
     die->EnableShot();
@@ -183,28 +188,50 @@ void PassPlayGUIController::SetTurn() {
   StartTimer();
 }
 
-void PassPlayGUIController::setCurrentPlayerIndex(int current) {
-  const int seats = static_cast<int>(playerObjects.size());
-  auto& manager = GameManager::Instance();
-  // At most one round: a match with no active seat left stays where it is.
-  for (int step = 1; step <= seats; ++step) {
-    currentPlayerIndex = (current + step) % seats;
-    manager.currentPlayer = playerObjects[currentPlayerIndex];
-    PlayerAvatarController* panel = PanelOf(*manager.currentPlayer);
-    if (!panel || panel->Active) return;
-  }
+ApplyResult PassPlayGUIController::Record(const MatchEvent& event, const char* what) {
+  if (!match_) return {};
+  const ApplyResult result = match_->Apply(event);
+  if (!result.accepted())
+    app().log().Error(std::string("The match refused a ") + what + ": " +
+                      std::string(RefusalName(result.refusal)));
+  return result;
+}
+
+int PassPlayGUIController::SeatsPlaying() const {
+  return match_ ? match_->PlayingCount() : static_cast<int>(playerObjects.size());
+}
+
+std::vector<std::shared_ptr<PlayerObject>> PassPlayGUIController::playersFinished() const {
+  std::vector<std::shared_ptr<PlayerObject>> finished;
+  if (match_)
+    for (int seat : match_->finishingOrder()) finished.push_back(playerObjects[seat]);
+  return finished;
+}
+
+void PassPlayGUIController::RecordRoll(int seat, int value) {
+  Record(RollEvent{seat, value}, "roll");
+}
+
+void PassPlayGUIController::RecordMove(int seat, int pawn, int value) {
+  Record(MoveEvent{seat, pawn, value}, "move");
 }
 
 void PassPlayGUIController::SendFinishTurn(PassReason reason) {
-  if (FinishWindowActive || ActivePlayersInRoom < 2) return;
-  app().log().Info("PLAYER BEFORE: " + std::to_string(currentPlayerIndex));
-  if (auto* observer = CurrentMatchObserver()) observer->OnPass(currentPlayerIndex, reason);
+  PassTurnOf(currentPlayerIndex(), reason, false);
+}
+
+void PassPlayGUIController::PassTurnOf(int seat, PassReason reason, bool ended) {
+  if (FinishWindowActive || SeatsPlaying() < 2) return;
+  app().log().Info("PLAYER BEFORE: " + std::to_string(seat));
+  if (auto* observer = CurrentMatchObserver()) observer->OnPass(seat, reason);
   // A turn that ran out may leave pawns waiting for a tap; they must not
   // move during the next seat's turn.
   Unhighlight();
-  setCurrentPlayerIndex(currentPlayerIndex);
-  const bool bot = GameManager::Instance().currentPlayer->isBot;
-  app().log().Info("PLAYER AFTER: " + std::to_string(currentPlayerIndex) +
+  if (!ended) Record(TurnEndEvent{seat, reason == PassReason::Timeout}, "turn end");
+  auto& manager = GameManager::Instance();
+  manager.currentPlayer = playerObjects[currentPlayerIndex()];
+  const bool bot = manager.currentPlayer->isBot;
+  app().log().Info("PLAYER AFTER: " + std::to_string(currentPlayerIndex()) +
                    " isbot: " + (bot ? "True" : "False"));
   SetTurn();
 }
@@ -243,32 +270,35 @@ void PassPlayGUIController::SetFinishGame(int playerIndex) {
   if (!iFinished && playerIndex >= 0 && playerIndex < static_cast<int>(playerObjects.size())) {
     const auto& seat = playerObjects[playerIndex];
     app().log().Info("SET FINISH " + seat->name);
-    --ActivePlayersInRoom;
-    playersFinished.push_back(seat);
-    if (PlayerAvatarController* panel = PanelOf(*seat)) {
-      if (panel->Name) panel->Name->text.clear();
-      panel->Active = false;
-      panel->finished = true;
+    const int turn = currentPlayerIndex();
+    const ApplyResult finish = Record(FinishEvent{playerIndex}, "finish");
+    if (finish.accepted()) {
+      if (PlayerAvatarController* panel = PanelOf(*seat)) {
+        if (panel->Name) panel->Name->text.clear();
+        panel->Active = false;
+        panel->finished = true;
+      }
+      SetShown(seat->dice, false);
+      if (auto* observer = CurrentMatchObserver())
+        observer->OnFinish(playerIndex, finish.effects.place + 1);
+      app().log().Info("set finish call finish turn");
+      // The finisher's own turn passed with the finish.
+      PassTurnOf(turn, PassReason::Landed, finish.effects.nextSeat.has_value());
     }
-    SetShown(seat->dice, false);
-    if (auto* observer = CurrentMatchObserver())
-      observer->OnFinish(playerIndex, static_cast<int>(playersFinished.size()));
-    app().log().Info("set finish call finish turn");
-    SendFinishTurn(PassReason::Landed);
   }
   CheckPlayersIfShouldFinishGame();
 }
 
 void PassPlayGUIController::CheckPlayersIfShouldFinishGame() {
   if (FinishWindowActive || iFinished) return;
-  if (ActivePlayersInRoom > 1) return;
+  if (SeatsPlaying() > 1) return;
   iFinished = true;
   StopAndFinishGame();
 }
 
 void PassPlayGUIController::StopAndFinishGame() {
   StopTimers();
-  SetFinishGame(currentPlayerIndex);
+  SetFinishGame(currentPlayerIndex());
   ShowGameFinishWindow();
 }
 
@@ -277,7 +307,7 @@ void PassPlayGUIController::ShowGameFinishWindow() {
   FinishWindowActive = true;
   const SeatList remaining = SeatsStillPlaying(playerObjects);
   for (auto& seat : remaining) app().log().Info("Players Finished Games List Name " + seat->name);
-  ShowMatchEnd(app().log(), playerObjects, playersFinished, remaining, 0, 0);
+  ShowMatchEnd(app().log(), playerObjects, playersFinished(), remaining, 0, 0);
 }
 
 void PassPlayGUIController::LeaveGame(bool finishWindow) {

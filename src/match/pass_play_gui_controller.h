@@ -1,12 +1,16 @@
 #pragma once
 // The match controller of a pass-and-play board: two to four people on one
 // device. It builds the seats from GameManager's seat lists, runs the turns
-// (rollable die and clock, the move offer of MoveController, the turn pass),
-// keeps the finishing order and opens the finish window. Every seat is a
-// human seat; nothing goes over the network.
+// (rollable die and clock, the move offer of MoveController, the turn pass)
+// and opens the finish window. The match itself (whose turn it is, the
+// finishing order, who still plays, the pawns) is one MatchState, changed
+// only through Apply with every roll, move, pass and finish the board plays;
+// the panels, dice and clocks show it. Every seat is a human seat; nothing
+// goes over the network.
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "board/move_controller.h"
@@ -17,6 +21,7 @@
 #include "engine/scene_object.h"
 #include "engine/ui.h"
 #include "match/update_player_timer.h"
+#include "rules/match_state.h"
 
 namespace zelmora {
 
@@ -34,13 +39,17 @@ class PassPlayGUIController : public MoveController, public ITurnClockHost {
   // With two players the second seat sits diagonally opposite.
   bool SecondPlayerOnDiagonal = true;
 
-  // State.
+  // State: the seats (in match seat order) and how far the match's end is.
   std::vector<std::shared_ptr<PlayerObject>> playerObjects;
-  int currentPlayerIndex = 0;
-  int ActivePlayersInRoom = 0;
-  std::vector<std::shared_ptr<PlayerObject>> playersFinished;
   bool iFinished = false;
   bool FinishWindowActive = false;
+
+  // The match, from set-up on (two seats at least).
+  const std::optional<MatchState>& match() const { return match_; }
+  // Whose turn it is (0 without a match).
+  int currentPlayerIndex() const { return match_ ? match_->current() : 0; }
+  // The seats in the order they took their places.
+  std::vector<std::shared_ptr<PlayerObject>> playersFinished() const;
 
   // The layout seat that seat `seat` of a match of `players` uses.
   int LayoutSeatOf(int seat, int players) const;
@@ -51,11 +60,11 @@ class PassPlayGUIController : public MoveController, public ITurnClockHost {
   // Turn start: every die idle and shadowed, the current seat's rollable,
   // its clock shown.
   void SetTurn();
-  // The next seat after `current` that still plays.
-  void setCurrentPlayerIndex(int current);
-  // Passes the turn, unless the finish window is open or fewer than two
-  // seats still play.
+  // Passes the turn to the next seat that still plays, unless the finish
+  // window is open or fewer than two seats still play.
   void SendFinishTurn(PassReason reason = PassReason::Landed) override;
+  void RecordRoll(int seat, int value) override;
+  void RecordMove(int seat, int pawn, int value) override;
 
   void Unhighlight() override;
   void StartTimer();
@@ -75,12 +84,23 @@ class PassPlayGUIController : public MoveController, public ITurnClockHost {
   void LeaveGame(bool finishWindow);
 
   void OnSeatFinished(int seat) override { SetFinishGame(seat); }
-  int CurrentSeatIndex() const override { return currentPlayerIndex; }
+  int CurrentSeatIndex() const override { return currentPlayerIndex(); }
 
  private:
+  // Applies `event` (a `what` for the log) to the match. The board plays
+  // only what the rules allow, so a refusal is logged as an error and
+  // changes nothing.
+  ApplyResult Record(const MatchEvent& event, const char* what);
+  // Seats still playing (every seat without a match).
+  int SeatsPlaying() const;
+  // The pass of `seat`'s turn; `ended`: the match moved the turn on already
+  // (the seat finished).
+  void PassTurnOf(int seat, PassReason reason, bool ended);
   engine::Routine StartFirstTurn();
   UpdatePlayerTimer* CurrentTimer() const;
   void ReportMatchStart();
+
+  std::optional<MatchState> match_;
 };
 
 }  // namespace zelmora

@@ -88,7 +88,7 @@ void PersonDriver::Look(double now) {
 
 engine::Button* PersonDriver::ChoosePawn(PassPlayGUIController& board) {
   const int seats = static_cast<int>(board.playerObjects.size());
-  if (seats == 0 || board.currentPlayerIndex >= seats) return nullptr;
+  if (seats == 0 || board.currentPlayerIndex() >= seats) return nullptr;
   if (static_cast<int>(seatPawns_.size()) != seats) {
     seatPawns_.assign(seats, {});
     for (const Pawn& pawn : pawns_)
@@ -97,7 +97,7 @@ engine::Button* PersonDriver::ChoosePawn(PassPlayGUIController& board) {
   }
   std::vector<PawnController*>& highlighted = highlighted_;
   highlighted.clear();
-  for (const Pawn& pawn : seatPawns_[board.currentPlayerIndex])
+  for (const Pawn& pawn : seatPawns_[board.currentPlayerIndex()])
     if (Tappable(pawn.button)) highlighted.push_back(pawn.pawn);
   if (highlighted.empty()) return nullptr;
   PawnController* chosen = highlighted.front();

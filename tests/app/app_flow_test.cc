@@ -234,7 +234,7 @@ TEST(AppFlow, NumberKeysMoveTheHighlightedPawnsInSeatOrder) {
     for (auto& seat : board->PlayersPawns)
       for (auto& pawn : seat)
         if (pawn && pawn->sceneObject().activeSelf() &&
-            pawn->playerIndex == board->currentPlayerIndex && pawn->button() &&
+            pawn->playerIndex == board->currentPlayerIndex() && pawn->button() &&
             pawn->button()->interactable && pawn->button()->isActiveAndEnabled())
           lit.push_back(pawn.get());
     if (lit.size() >= 2) {

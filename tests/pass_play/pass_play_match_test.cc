@@ -158,14 +158,30 @@ TEST_F(PassPlayTest, APersonPlaysAFourPlayerMatchToItsEndAndGoesHome) {
     }
     return false;
   }());
-  EXPECT_EQ(board.playersFinished.size(), 3u);
+  EXPECT_EQ(board.playersFinished().size(), 3u);
   EXPECT_EQ(Window().shownRows(), 4);
   int finishes = 0;
   for (auto& line : journal->lines) finishes += line.starts_with("finish");
   EXPECT_EQ(finishes, 3);
   EXPECT_TRUE(journal->lines.back().starts_with("end"));
-  for (size_t seat = 0; seat < board.playersFinished.size(); ++seat)
-    EXPECT_EQ(board.playersFinished[seat]->finishedPawns, 4);
+  for (const auto& seat : board.playersFinished()) EXPECT_EQ(seat->finishedPawns, 4);
+  // The match record agrees with the board it drove: every pawn where the
+  // board shows it, the same finishing order, and nothing refused.
+  EXPECT_FALSE(Said("The match refused"));
+  ASSERT_TRUE(board.match());
+  const MatchState& match = *board.match();
+  for (int seat = 0; seat < match.seatCount(); ++seat) {
+    const auto& pawns = board.playerObjects[seat]->pawns;
+    for (int p = 0; p < Board::kPawnsPerSeat; ++p) {
+      const auto* pawn = pawns[p]->GetComponent<PawnController>();
+      EXPECT_EQ(match.PathIndex(seat, p), pawn->isOnBoard ? pawn->currentPosition : kInBase)
+          << "seat " << seat << " pawn " << p;
+    }
+  }
+  std::vector<int> told;  // the finishes the board told its observer
+  for (auto& line : journal->lines)
+    if (line.starts_with("finish")) told.push_back(line[7] - '0');
+  EXPECT_EQ(match.finishingOrder(), told);
 
   Advance(0.3);
   ASSERT_TRUE(device.Tap("GameOver/Panel/BtnHome"));
