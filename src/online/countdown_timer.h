@@ -1,7 +1,7 @@
 #pragma once
 // A minute-and-second countdown (the waiting room's): once a second it hands
-// the reading "m:s" (neither number padded) to a callback, then "End", and
-// then removes itself from its object.
+// the reading "m:ss" ("0:59", "0:05") to a callback, then "End", and then
+// removes itself from its object.
 
 #include <functional>
 #include <string>
@@ -16,6 +16,10 @@ class CountdownTimer : public engine::Component {
 
   int totalSeconds = 0;
   Callback onTimerUpdate;
+
+  // The reading of `seconds`: minutes, a colon and two digits of seconds
+  // ("1:00", "0:59", "0:05").
+  static std::string Reading(int seconds);
 
   // Stores both; the countdown starts on the next frame.
   void init(int totalSeconds, Callback onTimerUpdate);

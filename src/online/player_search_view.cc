@@ -38,8 +38,8 @@ void AddSlots(SceneObject& root, PlayerSearchViewController& room) {
                                           {(slot - 1) * kSlotSpacing, 120}, {190, 230},
                                           Color::FromRgb(0x2e3b63), Shape::RoundedRectangle);
     SceneObject& searching = frame.CreateChild("OppoProgressBar");
-    engine::AddText(searching, "Label", {0, 80}, {180, 40}, "Searching...", 24,
-                    Color::FromRgb(0xc9d3f2));
+    room.OppoProgressText[slot] = &engine::AddText(searching, "Label", {0, 80}, {180, 40},
+                                                   "Searching...", 24, Color::FromRgb(0xc9d3f2));
     SceneObject& avatar = engine::AddShape(frame, "OppoAvatar", {0, -20}, {140, 140},
                                            Color{1, 1, 1, 1}, Shape::Circle);
     avatar.GetComponent<engine::Image>()->preserveAspect = true;
@@ -81,7 +81,7 @@ PlayerSearchViewController& BuildPlayerSearchView(SceneObject& parent) {
   room.lblPlayerName->ellipsize = true;
 
   SceneObject& random = root.CreateChild("objRandomRoom");
-  room.lblTimer = &engine::AddText(random, "lblTimer", {0, 300}, {300, 60}, "00:60", 40, light);
+  room.lblTimer = &engine::AddText(random, "lblTimer", {0, 300}, {300, 60}, "1:00", 40, light);
   room.objRandomRoom = &random;
   SceneObject& isPrivate = root.CreateChild("objPrivateRoom");
   room.startButtonPrivate = &AddButton(isPrivate, "startButtonPrivate", {0, 420}, "Start", 0x3bab5a,

@@ -69,8 +69,10 @@ void PlayerSearchViewController::ResetView() {
 }
 
 void PlayerSearchViewController::LayOutSlots() {
-  const int required = GameManager::Instance().requiredPlayers;
+  const GameManager& gm = GameManager::Instance();
+  const int required = gm.requiredPlayers;
   const int opponents = std::clamp(required - 1, 1, kSlots);
+  const char* waiting = gm.type == MyGameType::Private ? "Waiting..." : "Searching...";
   for (int slot = 0; slot < kSlots; ++slot) {
     const bool shown = required == 2 ? slot == 0 : required == 3 ? slot < 2 : true;
     // The shown slots sit centred in their row.
@@ -78,6 +80,7 @@ void PlayerSearchViewController::LayOutSlots() {
       OppoObject[slot]->position.x = (slot - (opponents - 1) / 2.f) * kSlotSpacing;
     SetShown(OppoObject[slot], shown);
     SetShown(OppoProgressBar[slot], shown);
+    SetText(OppoProgressText[slot], waiting);
     SetShown(OppoAvatar[slot], false);
   }
 }
@@ -118,7 +121,7 @@ void PlayerSearchViewController::StartCountdown() {
   _countdownTimer->init(kCountdownSeconds, [self](const std::string& text) {
     if (self) self->OnCountdownUpdate(text);
   });
-  SetText(lblTimer, "00:60");
+  SetText(lblTimer, CountdownTimer::Reading(kCountdownSeconds));
 }
 
 void PlayerSearchViewController::RemoveCountdown() {
@@ -161,6 +164,7 @@ void PlayerSearchViewController::PlayerJoined(int index, const std::string& id) 
     return;
   }
   SetShown(OppoAvatar[index], true);
+  SetShown(OppoProgressBar[index], false);
   if (gm.opponentsAvatars[index] && OppoAvatarImage[index])
     OppoAvatarImage[index]->picture = gm.opponentsAvatars[index];
   auto* rooms = app().Get<platform::RoomService>();
@@ -169,7 +173,8 @@ void PlayerSearchViewController::PlayerJoined(int index, const std::string& id) 
     gm.onlineManager->WaitForNewPlayer();
   } else {
     gm.onlineManager->StartGame();
-    SetShown(CancelButton, false);
+    // A private room's host keeps his way out; a cancel withdraws the start.
+    if (gm.type != MyGameType::Private) SetShown(CancelButton, false);
   }
 }
 
@@ -182,6 +187,7 @@ void PlayerSearchViewController::PlayerDisconnected(int index) {
   gm.opponentsAvatars[index] = nullptr;
   gm.opponentsCoins[index] = 0;
   SetShown(OppoAvatar[index], false);
+  if (OppoObject[index] && OppoObject[index]->activeSelf()) SetShown(OppoProgressBar[index], true);
 }
 
 void PlayerSearchViewController::ShowJoinFailed() {
@@ -197,7 +203,9 @@ void PlayerSearchViewController::ShowJoinFailed() {
 
 void PlayerSearchViewController::cancelMatching() {
   SetShown(CancelButton, false);
-  if (GameManager::Instance().type == MyGameType::VsComputer)
+  GameManager& gm = GameManager::Instance();
+  if (gm.onlineManager) gm.onlineManager->WithdrawPendingSearch();
+  if (gm.type == MyGameType::VsComputer)
     cancelGameInvoke();
   else
     Invoke("cancelGameInvoke", kCancelDelay, [this] { cancelGameInvoke(); });

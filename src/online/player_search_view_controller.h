@@ -48,6 +48,9 @@ class PlayerSearchViewController : public engine::Component, public platform::IV
   // Per opponent slot 0..2, the same index as GameManager's opponent lists.
   std::array<engine::Ref<engine::SceneObject>, kSlots> OppoObject;
   std::array<engine::Ref<engine::SceneObject>, kSlots> OppoProgressBar;
+  // The indicator's text: "Searching..." for a random or computer game,
+  // "Waiting..." in a private room, where friends join by the code.
+  std::array<engine::Ref<engine::Label>, kSlots> OppoProgressText;
   std::array<engine::Ref<engine::SceneObject>, kSlots> OppoAvatar;
   std::array<engine::Ref<engine::Image>, kSlots> OppoAvatarImage;
   // The random game's 60-second countdown, made when the view shows and
@@ -64,7 +67,7 @@ class PlayerSearchViewController : public engine::Component, public platform::IV
   // button hidden; slots laid out for requiredPlayers; the view shown.
   void ResetView();
   // Stake, title and panel for the kind of game; a random game also gets
-  // its countdown ("00:60" first).
+  // its countdown ("1:00" first).
   void OnViewEnable() override;
   // Removes the countdown.
   void OnViewDisable() override;
@@ -75,17 +78,21 @@ class PlayerSearchViewController : public engine::Component, public platform::IV
   void updateRoomID(const std::string& id);
   // Shows the cancel button in a private room or a computer match.
   void setCancelButton();
-  // Counts a player in; shows slot `index` when `id` is one of the opponent
-  // ids. On the master client: waits for more players while short, else
-  // starts the match and hides the cancel button.
+  // Counts a player in; shows slot `index` (its avatar in place of the
+  // indicator) when `id` is one of the opponent ids. On the master client:
+  // waits for more players while short, else starts the match and hides
+  // the cancel button, except in a private room, where its host may still
+  // call the start off.
   void PlayerJoined(int index, const std::string& id);
-  // Counts the player of slot `index` out and frees the slot.
+  // Counts the player of slot `index` out and frees the slot (its indicator
+  // shows again).
   void PlayerDisconnected(int index);
   // The "Failed To Join" popup; its button shows the main menu.
   void ShowJoinFailed();
 
-  // Cancel button: hides it, then cancels at once in a computer match, else
-  // after kCancelDelay.
+  // Cancel button: hides it and withdraws the pending search or start (no
+  // computer player comes and no match begins after it), then cancels at
+  // once in a computer match, else after kCancelDelay.
   void cancelMatching();
   // Withdraws the pending search, leaves the room, keep-alive back to 300 s,
   // clears the ready flag and JoinedByID, hides the view.

@@ -159,9 +159,9 @@ TEST(CountdownTimerTest, ReadsMinutesAndSecondsThenEnds) {
     while (device.app().clock().time() < end) device.Step(kFrame);
   };
   advance(1.05);
-  EXPECT_EQ(readings, std::vector<std::string>{"0:2"});
+  EXPECT_EQ(readings, std::vector<std::string>{"0:02"});
   advance(1.0);
-  EXPECT_EQ(readings, (std::vector<std::string>{"0:2", "0:1", "End"}));
+  EXPECT_EQ(readings, (std::vector<std::string>{"0:02", "0:01", "End"}));
   EXPECT_TRUE(device.app().log().capture().Contains("Countdown: Ended1"));
   advance(3);
   EXPECT_EQ(readings.size(), 3u);
@@ -173,7 +173,7 @@ TEST(CountdownTimerTest, ReadsMinutesAndSecondsThenEnds) {
   auto& longer = device.app().scene().CreateChild("Long").AddComponent<CountdownTimer>();
   longer.init(62, [&](const std::string& reading) { minute.push_back(reading); });
   advance(2.05);
-  EXPECT_EQ(minute, (std::vector<std::string>{"1:1", "1:0"}));
+  EXPECT_EQ(minute, (std::vector<std::string>{"1:01", "1:00"}));
 }
 
 }  // namespace

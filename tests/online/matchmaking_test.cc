@@ -256,6 +256,62 @@ TEST_F(Matchmaking, APrivateStartButtonWorksOnceASecondPlayerIsIn) {
   EXPECT_EQ(a.gm().currentPlayersCount, 2);
 }
 
+// What host and guest of a private room read while they wait: the one who
+// arrived in his slot without an indicator, free slots "Waiting..." (no one
+// is searched for), and the host keeps Cancel, also once the room is full
+// and its start is pending; a cancel then calls the start off everywhere.
+TEST_F(Matchmaking, PrivateRoomSlotsReadWhoIsThereAndTheHostKeepsCancel) {
+  for (const int players : {4, 2}) {
+    SCOPED_TRACE(players);
+    OnlineWorld fresh;
+    OnlineDevice& a = fresh.AddDevice("a", 63);
+    OnlineDevice& b = fresh.AddDevice("b", 64);
+    ASSERT_TRUE(LogInAsGuest(fresh, a));
+    ASSERT_TRUE(LogInAsGuest(fresh, b));
+    Choose(a, MyGameType::Private, MyGameMode::Classic, players, 500);
+    Choose(b, MyGameType::Private, MyGameMode::Classic, players, 500);
+    InScope(a, [&] {
+      a.online()->CreatePrivateRoom();
+      a.waitingRoom()->MatchPlayer();
+    });
+    ASSERT_TRUE(fresh.RunUntil([&] { return InRoom(a); }, 2));
+    const std::string code = a.rooms().CurrentRoom()->name;
+    InScope(b, [&] {
+      b.online()->JoinRoomByCode(code);
+      b.waitingRoom()->MatchPlayer();
+    });
+    ASSERT_TRUE(fresh.RunUntil(
+        [&] {
+          return b.waitingRoom()->OppoAvatar[0]->activeSelf() &&
+                 a.waitingRoom()->OppoAvatar[0]->activeSelf();
+        },
+        2));
+    fresh.Advance(0.5);
+    for (OnlineDevice* device : {&a, &b}) {
+      PlayerSearchViewController& room = *device->waitingRoom();
+      SCOPED_TRACE(device->name);
+      EXPECT_FALSE(room.OppoProgressBar[0]->activeInHierarchy());
+      for (int slot = 1; slot < players - 1; ++slot) {
+        EXPECT_TRUE(room.OppoProgressBar[slot]->activeInHierarchy()) << slot;
+        EXPECT_EQ(room.OppoProgressText[slot]->text, "Waiting...") << slot;
+      }
+      EXPECT_TRUE(room.CancelButton->sceneObject().activeInHierarchy());
+      // A two-player room's one slot sits in the middle, under the player.
+      if (players == 2) {
+        EXPECT_EQ(room.OppoObject[0]->position.x, 0);
+      }
+    }
+    if (players != 2) continue;
+    // The full room's start is pending on the host: his cancel withdraws it.
+    ASSERT_TRUE(a.Tap("CancelButton"));
+    fresh.Advance(5);
+    EXPECT_EQ(a.matchViewOpenings(), 0);
+    EXPECT_EQ(b.matchViewOpenings(), 0);
+    EXPECT_FALSE(InRoom(a));
+    EXPECT_FALSE(a.IsShown("viewPlayerSearch"));
+  }
+}
+
 TEST_F(Matchmaking, ACodeThatNamesNoRoomShowsRoomNotFound) {
   OnlineDevice& a = LoggedIn("a", 41);
   OnlineDevice& b = LoggedIn("b", 42);

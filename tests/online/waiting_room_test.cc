@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "online/countdown_timer.h"
 #include "online_world.h"
 
 namespace zelmora::testing {
@@ -47,32 +48,46 @@ TEST_F(WaitingRoom, AnArrivalOutsideTheOpponentListOnlyCountsThePlayer) {
   room().PlayerJoined(0, "someone-else");
   EXPECT_EQ(gm.currentPlayersCount, 2);
   EXPECT_FALSE(room().OppoAvatar[0]->activeSelf());
+  EXPECT_TRUE(room().OppoProgressBar[0]->activeSelf());
   room().PlayerJoined(1, "P-2");
   EXPECT_EQ(gm.currentPlayersCount, 3);
   EXPECT_TRUE(room().OppoAvatar[1]->activeSelf());
+  // The one who arrived is no longer searched for; the others still are.
+  EXPECT_FALSE(room().OppoProgressBar[1]->activeSelf());
+  EXPECT_TRUE(room().OppoProgressBar[2]->activeSelf());
   room().PlayerDisconnected(1);
   EXPECT_EQ(gm.currentPlayersCount, 2);
   EXPECT_FALSE(gm.opponentsIDs[1]);
   EXPECT_FALSE(room().OppoAvatar[1]->activeSelf());
+  EXPECT_TRUE(room().OppoProgressBar[1]->activeSelf());
 }
 
-TEST_F(WaitingRoom, ARandomGameCountsDownFromSixtyToEnd) {
+TEST_F(WaitingRoom, ARandomGameCountsDownFromOneMinuteToEnd) {
   Open(MyGameType::OnlineRandom, 2);
-  EXPECT_EQ(phone.headless->LabelText("lblTimer"), "00:60");
+  EXPECT_EQ(phone.headless->LabelText("lblTimer"), "1:00");
   EXPECT_EQ(phone.headless->LabelText("lblTitle"), "Classic Mode");
   std::vector<std::string> readings;
+  std::vector<double> changedAt;
   for (int i = 0; i < 62 * 30; ++i) {
     world.Step();
     const std::string text = phone.headless->LabelText("lblTimer");
-    if (readings.empty() || readings.back() != text) readings.push_back(text);
+    if (readings.empty() || readings.back() != text) {
+      readings.push_back(text);
+      changedAt.push_back(world.now());
+    }
   }
-  ASSERT_GE(readings.size(), 3u);
-  EXPECT_EQ(readings[0], "00:60");
-  EXPECT_EQ(readings[1], "0:59");
-  EXPECT_EQ(readings.back(), "End");
-  // "0:1" and "End" come in the same second; every report ticks.
-  EXPECT_EQ(readings[readings.size() - 2], "0:2");
+  // One reading a second, each one second less, in one format; "0:01" and
+  // "End" come in the same second. Every report ticks.
+  std::vector<std::string> expected{"1:00"};
+  for (int left = 59; left >= 2; --left)
+    expected.push_back("0:" + std::string(left < 10 ? "0" : "") + std::to_string(left));
+  expected.push_back("End");
+  EXPECT_EQ(readings, expected);
+  for (size_t i = 2; i < changedAt.size(); ++i)
+    EXPECT_NEAR(changedAt[i] - changedAt[i - 1], 1, 0.05) << readings[i];
   EXPECT_EQ(phone.headless->audio().Count("clipTimerBeeps"), 60);
+  EXPECT_EQ(CountdownTimer::Reading(75), "1:15");
+  EXPECT_EQ(CountdownTimer::Reading(5), "0:05");
 
   // Hiding removes the countdown.
   room().thisView->Hide();
