@@ -28,7 +28,7 @@ std::string PlayerInfoController::WinRate(int won, int played) {
 
 void PlayerInfoController::ShowPlayerInfo(int index) {
   GameManager& game = GameManager::Instance();
-  if (index == 0) {
+  if (index == game.myPlayerIndex) {
     screens::SetShown(window, true);
     screens::SetShown(addFriendButton, false);
     screens::SetShown(editProfileButton, true);
@@ -42,6 +42,14 @@ void PlayerInfoController::ShowPlayerInfo(int index) {
   screens::SetShown(editProfileButton, false);
   // A seat whose data never arrived shows zeros.
   FillData(seat->avatar, seat->name, seat->data ? *seat->data : MyPlayerData());
+}
+
+void PlayerInfoController::ShowPlayerInfoOfPanel(const engine::SceneObject& panel) {
+  const auto& seats = GameManager::Instance().playerObjects;
+  for (size_t i = 0; i < seats.size(); ++i)
+    if (seats[i] && seats[i]->AvatarObject.get() == &panel)
+      return ShowPlayerInfo(static_cast<int>(i));
+  engine::LogError("No seat sits at " + panel.path());
 }
 
 void PlayerInfoController::ShowPlayerInfo(const engine::Picture& avatarSprite,

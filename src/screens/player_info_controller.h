@@ -32,9 +32,14 @@ class PlayerInfoController : public engine::Component {
   // games are switched off.
   void Start() override;
 
-  // Seat `index` of the running match; 0 is the local player (edit button
-  // instead of add friend). A seat that does not exist is logged.
+  // Seat `index` of the running match. The local player's seat
+  // (GameManager.myPlayerIndex: 0 in pass-and-play, his place in the sorted
+  // seats online) shows his own record and the edit button instead of add
+  // friend. A seat that does not exist is logged.
   void ShowPlayerInfo(int index);
+  // The seat whose avatar panel is `panel` (a tap on a seat's avatar); a
+  // panel no seat uses is logged.
+  void ShowPlayerInfoOfPanel(const engine::SceneObject& panel);
   // Any player record, with the add-friend button.
   void ShowPlayerInfo(const engine::Picture& avatarSprite, const std::string& name,
                       const MyPlayerData& data);

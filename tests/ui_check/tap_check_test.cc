@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "app_device.h"
+#include "core/game_manager.h"
+#include "core/my_player_data.h"
+#include "core/player_object.h"
 #include "drawn_scene.h"
 #include "engine/app_context.h"
 #include "engine/scene_object.h"
@@ -144,6 +147,48 @@ TEST_F(TapCheck, AViewLeftOpenBeneathAMatchTakesNoTap) {
     ASSERT_NE(object, nullptr);
     const engine::Vec2 at = engine::sdl::PlacementOf(*object).position;
     EXPECT_FALSE(Within(SeenAt(at), wheel->sceneObject())) << button;
+  }
+}
+
+// In every kind of online board (a computer match here), a tap on a seat's
+// avatar opens that seat's player window: the local player's own record
+// with his edit button, another seat's with add friend. The window then
+// takes every tap, and its close button closes it.
+TEST_F(TapCheck, TappingASeatsAvatarOpensItsPlayerWindow) {
+  ASSERT_TRUE(device_.Tap(kVsComputer));
+  device_.Frames(10);
+  ASSERT_TRUE(device_.Tap("Views/viewMatchMaking/BottomDock/BtnPlay"));
+  ASSERT_TRUE(device_.RunUntil(
+      [&] {
+        engine::SceneObject* board = device_.headless().Find("Views/viewGame/GameGui");
+        return board && board->activeInHierarchy() &&
+               !GameManager::Instance().playerObjects.empty();
+      },
+      30));
+  device_.Frames(30);
+  const std::string board = "Views/viewGame/GameGui";
+  const std::string card = board + "/PlayerInfo/Window/Card/Face/";
+  engine::AppContext::Scope scope(device_.app());
+  GameManager& game = GameManager::Instance();
+  ASSERT_GE(game.playerObjects.size(), 2u);
+  for (size_t seat = 0; seat < game.playerObjects.size(); ++seat) {
+    const PlayerObject& player = *game.playerObjects[seat];
+    ASSERT_TRUE(player.AvatarObject);
+    const bool mine = static_cast<int>(seat) == game.myPlayerIndex;
+    SCOPED_TRACE(player.name);
+    TapAt(CentreOf(player.AvatarObject->path() + "/Avatar"));
+    device_.Frames(15);
+    ASSERT_TRUE(device_.headless().IsShown(board + "/PlayerInfo/Window"));
+    EXPECT_EQ(device_.headless().LabelText(card + "Name"), mine ? game.nameMy : player.name);
+    EXPECT_EQ(device_.headless().IsShown(card + "BtnEditProfile"), mine);
+    EXPECT_EQ(device_.headless().IsShown(card + "BtnAddFriend"), !mine);
+    const MyPlayerData& data = mine ? *game.myPlayerData : *player.data;
+    EXPECT_EQ(device_.headless().LabelText(card + "GamesPlayedValue"),
+              std::to_string(data.GetPlayedGamesCount()));
+    ExpectTapsLandOnWhatIsSeen("player window of " + player.name);
+    TapAt(CentreOf(card + "BtnClose"));
+    device_.Frames(15);
+    EXPECT_FALSE(device_.headless().IsShown(board + "/PlayerInfo/Window"));
   }
 }
 

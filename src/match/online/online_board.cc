@@ -23,6 +23,7 @@
 #include "match/seat_pieces.h"
 #include "match/update_player_timer.h"
 #include "rules/board.h"
+#include "screens/player_info_controller.h"
 
 namespace zelmora {
 
@@ -97,6 +98,16 @@ void BuildPanel(SceneObject& root, OnlineTurnController& game, int seat, float b
   SceneObject& avatar =
       AddShape(panel, "Avatar", {outward * 60, 0}, {86, 86}, kWhite, Shape::Circle);
   avatar.GetComponent<engine::Image>()->preserveAspect = true;
+  // A tap on the avatar opens the seat's player window, which the scene
+  // puts on the board.
+  Ref<SceneObject> seatPanel(&panel);
+  Ref<SceneObject> board(&root);
+  avatar.AddComponent<engine::Button>().onClick.AddListener([seatPanel, board] {
+    if (!seatPanel || !board) return;
+    AudioManager::Instance().OnButtonClick();
+    if (auto* info = board->GetComponentInChildren<PlayerInfoController>())
+      info->ShowPlayerInfoOfPanel(*seatPanel);
+  });
   // Light on the navy backdrop, between the avatar and the die; a long name
   // ends in "…".
   engine::Label& name = AddText(panel, "Name", {-outward * 56, -16}, {124, 40}, "", 21, kWhite);
