@@ -226,6 +226,21 @@ TEST_P(Conformance, ALostConnectionKeepsThePlaceForItsTimeToLiveAndRejoinsWithTh
   EXPECT_TRUE(Heard(b, "join-failed:RoomClosed"));
 }
 
+// Neither client holds messages back while its app is away: an event
+// raised in the background reaches the room at once, in order, so there is
+// nothing left for SendOutgoingCommands when the app comes back.
+TEST_P(Conformance, EventsRaisedInTheBackgroundLeaveAtOnce) {
+  auto [a, b] = TwoInRoom("R10");
+  h->SetBackground(a, true);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(h->Rooms(a).RaiseEvent(50, RoomValue(i), {}));
+  ASSERT_TRUE(h->RunUntil([&] { return h->Heard(b).events.size() == 3; }));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(h->Heard(b).events[i].payload, RoomValue(i));
+  h->SetBackground(a, false);
+  h->Rooms(a).SendOutgoingCommands();
+  h->Settle(100);
+  EXPECT_EQ(h->Heard(b).events.size(), 3u);
+}
+
 TEST_P(Conformance, DisconnectAndConnectAgain) {
   const size_t d = LoggedIn("dev-1");
   h->Rooms(d).Disconnect();
