@@ -27,14 +27,20 @@ void ReviewPromptDialog::LaunchReview(std::function<void()> done) {
   popup->SetButtonCallback(0, [app, done] {
     AudioManager::Instance().OnButtonClick();
     app->log().Info("Review prompt answered: rate now");
-    app->prefs().SetInt(kGameRatedPrefKey, 1);
+    RatingPrompt::NoteRated(app->prefs());
     if (platform::ISystemServices* system = app->system())
       system->OpenUrl(GameConfig::Instance().urlRateUs());
     if (done) done();
   });
   popup->SetButtonCallback(1, [app, done] {
     AudioManager::Instance().OnPopupClosed();
-    app->log().Info("Review prompt answered: not now");
+    app->log().Info("Review prompt answered: later");
+    if (done) done();
+  });
+  popup->SetButtonCallback(2, [app, done] {
+    AudioManager::Instance().OnPopupClosed();
+    app->log().Info("Review prompt answered: never");
+    RatingPrompt::NoteNever(app->prefs());
     if (done) done();
   });
   popup->Show();
@@ -46,8 +52,9 @@ void BuildReviewPromptPopup(engine::SceneObject& root, engine::Popup& popup) {
   AddPopupTitle(panel, popup, "Enjoying Zelmora?", false);
   AddPopupMessage(panel, popup, -40, 160).text =
       "If you like the game, a rating helps other players find it.";
-  AddPopupButton(panel, popup, "Rate now", kPopupGreen, {-135, kHeight / 2 - 85}, 240);
-  AddPopupButton(panel, popup, "Not now", kPopupOrange, {135, kHeight / 2 - 85}, 240);
+  AddPopupButton(panel, popup, "Rate now", kPopupGreen, {-196, kHeight / 2 - 85}, 186);
+  AddPopupButton(panel, popup, "Later", kPopupOrange, {0, kHeight / 2 - 85}, 186);
+  AddPopupButton(panel, popup, "Never", 0x8A8F99, {196, kHeight / 2 - 85}, 186);
 }
 
 }  // namespace zelmora

@@ -1,12 +1,13 @@
 #pragma once
 // The in-app review prompt of a device without an app store (the desktop):
 // a small "ReviewPrompt" popup that asks the player to rate the game. "Rate
-// now" opens the store page and records the answer in the preference
-// "GameRated" = 1, so the rating bookkeeping of the main menu stops asking;
-// "Not now" records nothing. Either way the flow ends. A flow is always
-// granted, on the next frame.
+// now" opens the store page and records "GameRated" = 1; "Never" records
+// that he does not want to be asked again; "Later" records nothing (the
+// question waits its interval, see rating_prompt.h). Either way the flow
+// ends. A flow is always granted, on the next frame.
 
 #include "platform/review_prompt.h"
+#include "screens/rating_prompt.h"
 
 namespace zelmora::engine {
 class AppContext;
@@ -19,7 +20,7 @@ namespace zelmora {
 class ReviewPromptDialog : public platform::IReviewPrompt {
  public:
   static constexpr const char* kPopupName = "ReviewPrompt";
-  static constexpr const char* kGameRatedPrefKey = "GameRated";
+  static constexpr const char* kGameRatedPrefKey = RatingPrompt::kGameRatedPrefKey;
 
   // Registers the popup's template with the device's view manager.
   explicit ReviewPromptDialog(engine::AppContext& app);
@@ -32,7 +33,7 @@ class ReviewPromptDialog : public platform::IReviewPrompt {
   engine::AppContext& app_;
 };
 
-// The popup's template: title, message, "Rate now" and "Not now".
+// The popup's template: title, message, "Rate now", "Later" and "Never".
 void BuildReviewPromptPopup(engine::SceneObject& root, engine::Popup& popup);
 
 }  // namespace zelmora

@@ -7,9 +7,11 @@
 #include "match/online/emoji_animator.h"
 #include "online_match_fixture.h"
 #include "platform/review_prompt.h"
+#include "progress/rewards/utc_clock.h"
 #include "rules/match_events.h"
 #include "screens/coin_label.h"
 #include "screens/game_finish_window_controller.h"
+#include "screens/rating_prompt.h"
 #include "screens/ui_manager.h"
 
 namespace zelmora::testing {
@@ -708,6 +710,62 @@ TEST_F(MatchFlowTest, TheReviewPromptLaunchesOnlyAGrantedFlow) {
     world.Advance(0.2);
   }
 }
+
+struct RatingCase {
+  const char* name;
+  int matchesPlayed;  // the local counter before this match
+  int askedDaysAgo;   // -1: never asked
+  bool never;         // the player answered "Never" once
+  bool asks;
+};
+
+class RatingAfterAWinTest : public MatchFlowTest,
+                            public ::testing::WithParamInterface<RatingCase> {};
+
+// The rating question comes with the finish window of a match the local
+// player won, when it is due, and never before the match is over.
+TEST_P(RatingAfterAWinTest, TheFinishWindowOfAWonMatchAsksWhenDue) {
+  const RatingCase& param = GetParam();
+  Make(1, 1, MyGameType::VsComputer);
+  match.botDiceValues.assign(100, 1);  // the computer seat never leaves its base
+  match.botDelays.assign(100, 0.2f);
+  match.first = Seat(0);
+  engine::AppContext& app = world.device(0).app();
+  auto prompt = std::make_shared<FakeReviewPrompt>(true);
+  app.Set<platform::IReviewPrompt>(prompt);
+  const TickTime now = FromTicks(638'000'000'000'000'000);
+  UtcClock::Of(app).Set(now);
+  app.prefs().SetInt(MyPlayerData::GamesPlayedPrefKey, param.matchesPlayed);
+  if (param.askedDaysAgo >= 0)
+    RatingPrompt::NoteAsked(app.prefs(), now - std::chrono::hours(24 * param.askedDaysAgo));
+  if (param.never) RatingPrompt::NoteNever(app.prefs());
+  world.Drive(0, 3);
+  Open();
+  OnlineTurnController& game = Game(0);
+  while (!game.FinishWindowActive) {
+    ASSERT_TRUE(
+        world.RunUntil([&] { return game.FinishWindowActive || prompt->launches > 0; }, 3600));
+    ASSERT_EQ(prompt->launches, 0) << "asked while the match was on";
+  }
+  ASSERT_EQ(game.playersFinished.front()->id, world.device(0).playerId());
+  world.Advance(OnlineTurnController::kRatingPromptDelay + 0.5);
+  prompt->Answer();  // the store grants the flow, if one was asked for
+  world.Advance(0.5);
+  EXPECT_EQ(prompt->launches, param.asks ? 1 : 0);
+  const auto asked = RatingPrompt::Read(app.prefs()).lastAsked;
+  if (param.asks) {
+    ASSERT_TRUE(asked.has_value());
+    EXPECT_EQ(*asked, now);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratings, RatingAfterAWinTest,
+                         ::testing::Values(RatingCase{"ThirdMatchNeverAsked", 3, -1, false, true},
+                                           RatingCase{"NewPlayer", 2, -1, false, false},
+                                           RatingCase{"AskedTwoDaysAgo", 9, 2, false, false},
+                                           RatingCase{"AskedEightDaysAgo", 9, 8, false, true},
+                                           RatingCase{"SaidNever", 9, -1, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zelmora::testing

@@ -9,6 +9,7 @@
 #include "engine/headless/headless_device.h"
 #include "screens/analytics_file.h"
 #include "screens/desktop_share_sheet.h"
+#include "screens/rating_prompt.h"
 #include "screens/review_prompt_dialog.h"
 
 namespace zelmora {
@@ -109,8 +110,13 @@ TEST(AnalyticsFile, AnUnwritableFileIsLoggedOnceAndTheGameGoesOn) {
   std::filesystem::remove_all(blocked);
 }
 
-TEST(ReviewPromptDialog, RateNowRecordsTheAnswerAndOpensTheStorePage) {
-  for (const bool rate : {true, false}) {
+TEST(ReviewPromptDialog, EachAnswerIsRememberedAndRateNowOpensTheStorePage) {
+  const struct {
+    int button;  // Rate now, Later, Never
+    bool rated, never, opened;
+  } cases[] = {{0, true, false, true}, {1, false, false, false}, {2, false, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
     HeadlessDevice device;
     AppContext::Scope scope(device.app());
     ReviewPromptDialog prompt(device.app());
@@ -121,15 +127,49 @@ TEST(ReviewPromptDialog, RateNowRecordsTheAnswerAndOpensTheStorePage) {
     prompt.LaunchReview([&] { ended = true; });
     engine::Popup* popup = device.FindPopup(ReviewPromptDialog::kPopupName);
     ASSERT_NE(popup, nullptr);
-    EXPECT_EQ(popup->buttons.size(), 2u);
-    ASSERT_TRUE(popup->buttons[rate ? 0 : 1]->Press());
+    EXPECT_EQ(popup->buttons.size(), 3u);
+    ASSERT_TRUE(popup->buttons[c.button]->Press());
     EXPECT_TRUE(ended);
-    EXPECT_EQ(device.app().prefs().GetInt(ReviewPromptDialog::kGameRatedPrefKey), rate ? 1 : 0);
-    EXPECT_EQ(device.system().opened.size(), rate ? 1u : 0u);
-    if (rate) {
+    const RatingHistory history = RatingPrompt::Read(device.app().prefs());
+    EXPECT_EQ(history.rated, c.rated);
+    EXPECT_EQ(history.never, c.never);
+    EXPECT_EQ(device.system().opened.size(), c.opened ? 1u : 0u);
+    if (c.opened) {
       EXPECT_EQ(device.system().opened[0], GameConfig::Instance().urlRateUs());
     }
   }
+}
+
+TEST(RatingPrompt, AsksAfterAWinOnceDueAndNeverAfterRatingOrNever) {
+  const TickTime now = FromTicks(638'000'000'000'000'000);
+  const auto daysAgo = [&](int days) { return now - std::chrono::hours(24 * days); };
+  const struct {
+    const char* name;
+    RatingHistory history;
+    bool won;
+    bool due;
+  } cases[] = {
+      {"a loss", {false, false, std::nullopt, 5}, false, false},
+      {"a win, never asked", {false, false, std::nullopt, 5}, true, true},
+      {"the second match", {false, false, std::nullopt, 2}, true, false},
+      {"the third match", {false, false, std::nullopt, 3}, true, true},
+      {"rated", {true, false, std::nullopt, 5}, true, false},
+      {"said never", {false, true, std::nullopt, 5}, true, false},
+      {"asked 6 days ago", {false, false, daysAgo(6), 5}, true, false},
+      {"asked 7 days ago", {false, false, daysAgo(7), 5}, true, true},
+      {"asked far in the future", {false, false, daysAgo(-30), 5}, true, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RatingPrompt::Due(c.history, now, c.won), c.due) << c.name;
+
+  // Stored and read back; a broken time reads as never asked.
+  HeadlessDevice device;
+  AppContext::Scope scope(device.app());
+  auto& prefs = device.app().prefs();
+  RatingPrompt::NoteAsked(prefs, daysAgo(1));
+  EXPECT_EQ(RatingPrompt::Read(prefs).lastAsked, daysAgo(1));
+  prefs.SetString(RatingPrompt::kAskedAtPrefKey, "yesterday");
+  EXPECT_FALSE(RatingPrompt::Read(prefs).lastAsked.has_value());
+  EXPECT_EQ(RatingPrompt::Read(prefs).matchesPlayed, 1);
 }
 
 }  // namespace

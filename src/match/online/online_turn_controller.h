@@ -82,6 +82,9 @@ class OnlineTurnController : public engine::Component,
   static constexpr double kReadyPollSeconds = 0.1;
   static constexpr float kHomeFadeAlpha = 0.7f;
   static constexpr float kHomeFadeSeconds = 0.5f;
+  // After the finish window of a won match opens, the rating question
+  // follows this much later when it is due (screens/rating_prompt.h).
+  static constexpr double kRatingPromptDelay = 1.5;
 
   // Listens to the room while enabled.
   void OnEnable() override;
@@ -140,7 +143,8 @@ class OnlineTurnController : public engine::Component,
   // Leaves the room and returns to the main menu. After the local player
   // finished, without `finishWindow`, only shows the finish window.
   void LeaveGame(bool finishWindow) override;
-  // Asks the store's review prompt for a review and shows it.
+  // Asks the store's review prompt for a review and shows it; the time it
+  // was shown is remembered.
   void ShowAppReviewDialog();
 
   // Room callbacks. A player whose connection was lost keeps his seat (shown

@@ -14,7 +14,9 @@
 #include "match/online/online_turn_controller.h"
 #include "platform/review_prompt.h"
 #include "progress/emoji_db.h"
+#include "progress/rewards/utc_clock.h"
 #include "rules/match_events.h"
+#include "screens/rating_prompt.h"
 
 namespace zelmora {
 
@@ -61,6 +63,7 @@ engine::Routine OnlineTurnController::ReviewFlow() {
     co_return;
   }
   answer->arrived = false;
+  RatingPrompt::NoteAsked(app().prefs(), UtcClock::Of(app()).Now());
   prompt->LaunchReview([answer] { answer->arrived = true; });
   while (!answer->arrived) co_await engine::NextFrame{};
 }

@@ -16,7 +16,9 @@
 #include "match/online/online_turn_controller.h"
 #include "match/player_avatar_controller.h"
 #include "online/online_manager.h"
+#include "progress/rewards/utc_clock.h"
 #include "rules/match_events.h"
+#include "screens/rating_prompt.h"
 
 namespace zelmora {
 
@@ -192,6 +194,10 @@ void OnlineTurnController::ShowGameFinishWindow() {
   FinishWindowActive = true;
   ShowMatchEnd(app().log(), playerObjects, playersFinished, SeatsStillPlaying(playerObjects),
                firstPlacePrize, secondPlacePrize);
+  // A won match is the moment to ask for a rating, once the window is up.
+  const bool won = !playersFinished.empty() && playersFinished.front()->id == myId;
+  if (RatingPrompt::Due(RatingPrompt::Read(app().prefs()), UtcClock::Of(app()).Now(), won))
+    Invoke("ShowAppReviewDialog", kRatingPromptDelay, [this] { ShowAppReviewDialog(); });
 }
 
 // --- Leavers ----------------------------------------------------------------------
