@@ -54,7 +54,7 @@ void BuildReviewPromptPopup(engine::SceneObject& root, engine::Popup& popup) {
       "If you like the game, a rating helps other players find it.";
   AddPopupButton(panel, popup, "Rate now", kPopupGreen, {-196, kHeight / 2 - 85}, 186);
   AddPopupButton(panel, popup, "Later", kPopupOrange, {0, kHeight / 2 - 85}, 186);
-  AddPopupButton(panel, popup, "Never", 0x8A8F99, {196, kHeight / 2 - 85}, 186);
+  AddPopupButton(panel, popup, "Never", kPopupGrey, {196, kHeight / 2 - 85}, 186);
 }
 
 }  // namespace zelmora
