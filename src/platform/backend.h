@@ -125,6 +125,9 @@ using BackendErrorCallback = std::function<void(const BackendError&)>;
 
 struct EmptyResult {};
 
+// Ends the session of the last login.
+struct LogoutRequest {};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -154,6 +157,10 @@ class Backend {
   virtual void GetRoomServiceToken(const std::string& app_id,
                                    BackendCallback<std::string> on_success,
                                    BackendErrorCallback on_error) = 0;
+
+  // Revokes the session ticket of the last login: the backend refuses it
+  // from then on. The client forgets it at once, whatever the answer.
+  virtual void Logout(BackendCallback<EmptyResult> on_success, BackendErrorCallback on_error) = 0;
 
   // The player id of the last successful login, empty before.
   virtual const std::string& PlayerId() const = 0;

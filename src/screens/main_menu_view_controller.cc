@@ -7,6 +7,7 @@
 #include "core/my_player_data.h"
 #include "engine/app_context.h"
 #include "engine/log.h"
+#include "platform/backend.h"
 #include "platform/room_service.h"
 #include "screens/coin_label.h"
 #include "screens/no_internet_view_controller.h"
@@ -223,6 +224,11 @@ void MainMenuViewController::switchUser() {
   if (game.connectionLost) game.connectionLost->HideView();
   game.avatarMy = nullptr;
   if (auto* rooms = device.Get<platform::RoomService>()) rooms->Disconnect();
+  // The ticket of this account dies with the switch: nobody can use it after.
+  if (auto* backend = device.Get<platform::Backend>(); backend && backend->IsLoggedIn())
+    backend->Logout({}, [](const platform::BackendError& error) {
+      engine::LogWarning("Logout refused: " + error.message);
+    });
   device.prefs().DeleteAll();
   device.prefs().Save();
   game.resetAllData();

@@ -211,6 +211,9 @@ ApiResponse BackendApi::Backend(std::string_view path, std::string_view bearer,
       return with(std::type_identity<net::RoomTokenRequest>{}, [&](const auto& r) {
         return Answer(backend_.GetRoomServiceToken(ticket, r.app_id, now));
       });
+    case BackendOp::Logout:
+      return with(std::type_identity<platform::LogoutRequest>{},
+                  [&](const auto& r) { return Answer(backend_.Logout(ticket, r, now)); });
   }
   return ErrorResponse(404, "NotFound", fmt::format("no endpoint {}", path));
 }

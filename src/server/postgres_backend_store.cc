@@ -50,6 +50,11 @@ constexpr std::pair<const char*, const char*> kStatements[] = {
      "INSERT INTO user_data (player_id, key, value, last_updated_ms, public) "
      "VALUES ($1, $2, $3, $4, 1) ON CONFLICT (player_id, key) DO UPDATE SET "
      "value = excluded.value, last_updated_ms = excluded.last_updated_ms"},
+    {"drop_expired_revocations", "DELETE FROM revoked_tickets WHERE expires_ms <= $1"},
+    {"revoke_ticket",
+     "INSERT INTO revoked_tickets (ticket_key, player_id, expires_ms) VALUES ($1, $2, $3) "
+     "ON CONFLICT (ticket_key) DO NOTHING"},
+    {"is_revoked", "SELECT 1 FROM revoked_tickets WHERE ticket_key = $1"},
     {"read_ledger",
      "SELECT amount, reason, reference, time_ms FROM ledger WHERE player_id = $1 "
      "ORDER BY time_ms"},
@@ -344,6 +349,26 @@ bool PostgresBackendStore::WriteUserData(const std::string& player_id,
     written = true;
   });
   return ok && written;
+}
+
+bool PostgresBackendStore::RevokeTicket(const std::string& ticket_key, const std::string& player_id,
+                                        int64_t expires_ms, int64_t now_ms) {
+  return Guard("revoking a ticket", [&](pqxx::connection& c) {
+    pqxx::work t(c);
+    t.exec_prepared("drop_expired_revocations", now_ms);
+    t.exec_prepared("revoke_ticket", ticket_key, player_id, expires_ms);
+    t.commit();
+  });
+}
+
+services::StoreRead<bool> PostgresBackendStore::IsTicketRevoked(
+    const std::string& ticket_key) const {
+  services::StoreRead<bool> read;
+  read.failed = !Guard("reading revoked tickets", [&](pqxx::connection& c) {
+    pqxx::nontransaction t(c);
+    read.value = !t.exec_prepared("is_revoked", ticket_key).empty();
+  });
+  return read;
 }
 
 services::LedgerOutcome PostgresBackendStore::ApplyLedger(

@@ -354,6 +354,34 @@ bool SqliteBackendStore::WriteUserData(const std::string& player_id,
   return ok && written;
 }
 
+bool SqliteBackendStore::RevokeTicket(const std::string& ticket_key, const std::string& player_id,
+                                      int64_t expires_ms, int64_t now_ms) {
+  return Write("revoking a ticket", [&](SQLite::Database& db) {
+    SQLite::Transaction t(db);
+    SQLite::Statement expired(db, "DELETE FROM revoked_tickets WHERE expires_ms <= ?");
+    expired.bind(1, now_ms);
+    expired.exec();
+    SQLite::Statement q(db,
+                        "INSERT INTO revoked_tickets (ticket_key, player_id, expires_ms) "
+                        "VALUES (?, ?, ?) ON CONFLICT (ticket_key) DO NOTHING");
+    q.bind(1, ticket_key);
+    q.bind(2, player_id);
+    q.bind(3, expires_ms);
+    q.exec();
+    t.commit();
+  });
+}
+
+StoreRead<bool> SqliteBackendStore::IsTicketRevoked(const std::string& ticket_key) const {
+  StoreRead<bool> read;
+  read.failed = !Read("reading revoked tickets", [&](SQLite::Database& db) {
+    SQLite::Statement q(db, "SELECT 1 FROM revoked_tickets WHERE ticket_key = ?");
+    q.bind(1, ticket_key);
+    read.value = q.executeStep();
+  });
+  return read;
+}
+
 services::LedgerOutcome SqliteBackendStore::ApplyLedger(
     const std::vector<services::LedgerEntry>& entries) {
   services::LedgerOutcome outcome = services::LedgerOutcome::Failed;

@@ -54,6 +54,9 @@ class SqliteBackendStore : public services::BackendStore {
   StoreRead<size_t> CountKeysAfterWrite(const std::string& player_id,
                                         const services::UserData& rows) const override;
   bool WriteUserData(const std::string& player_id, const services::UserData& rows) override;
+  bool RevokeTicket(const std::string& ticket_key, const std::string& player_id, int64_t expires_ms,
+                    int64_t now_ms) override;
+  StoreRead<bool> IsTicketRevoked(const std::string& ticket_key) const override;
   services::LedgerOutcome ApplyLedger(const std::vector<services::LedgerEntry>& entries) override;
   StoreRead<std::vector<services::LedgerEntry>> ReadLedger(
       const std::string& player_id) const override;

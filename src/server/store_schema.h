@@ -12,7 +12,7 @@
 namespace zelmora::server {
 
 // The schema version this build writes.
-inline constexpr int kStoreSchemaVersion = 2;
+inline constexpr int kStoreSchemaVersion = 3;
 
 // Entry i moves the schema from version i to i + 1. Never change what an
 // entry does once it has shipped; append a new one.
@@ -62,6 +62,15 @@ inline constexpr std::array<const char*, kStoreSchemaVersion> kStoreMigrations =
                              OR (SUBSTR(value, 1, 1) = '-' AND LENGTH(value) > 1
                                  AND TRIM(SUBSTR(value, 2), '0123456789') = ''))
                    THEN CAST(value AS BIGINT) ELSE 0 END <> 0;
+    )sql",
+    // Session tickets ended by a logout, kept until they would have expired.
+    R"sql(
+      CREATE TABLE revoked_tickets (
+        ticket_key TEXT PRIMARY KEY NOT NULL,
+        player_id TEXT NOT NULL REFERENCES accounts(player_id),
+        expires_ms BIGINT NOT NULL
+      );
+      CREATE INDEX revoked_tickets_by_expiry ON revoked_tickets (expires_ms);
     )sql",
 };
 

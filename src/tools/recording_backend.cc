@@ -76,6 +76,11 @@ void RecordingBackend::UpdateDisplayName(const std::string& name,
   inner_->UpdateDisplayName(name, std::move(ok), std::move(error));
 }
 
+void RecordingBackend::Logout(platform::BackendCallback<platform::EmptyResult> ok,
+                              platform::BackendErrorCallback error) {
+  inner_->Logout(std::move(ok), std::move(error));
+}
+
 void RecordingBackend::GetRoomServiceToken(const std::string& app_id,
                                            platform::BackendCallback<std::string> ok,
                                            platform::BackendErrorCallback error) {

@@ -54,6 +54,8 @@ class RecordingBackend : public platform::Backend {
                       platform::BackendErrorCallback error) override;
   void UpdateDisplayName(const std::string& name, platform::BackendCallback<std::string> ok,
                          platform::BackendErrorCallback error) override;
+  void Logout(platform::BackendCallback<platform::EmptyResult> ok,
+              platform::BackendErrorCallback error) override;
   void GetRoomServiceToken(const std::string& app_id, platform::BackendCallback<std::string> ok,
                            platform::BackendErrorCallback error) override;
   const std::string& PlayerId() const override { return inner_->PlayerId(); }

@@ -145,6 +145,34 @@ TEST(ServerProtocol, SilenceBeforeAuthenticationEndsTheConnection) {
   EXPECT_EQ(ws.reason().code, websocket::close_code::policy_error);
 }
 
+// What a hostile client tries with his own ticket over the network: a
+// balance no ledger could hold, and a ticket used again after its logout.
+TEST(ServerProtocol, ImpossibleBalancesAndRevokedTicketsAreRefused) {
+  Running s(LoopbackConfig());
+  const uint16_t port = s.port();
+  auto [ticket, me] = HttpLogin(port, "mallory", kWorldTitle);
+  const auto coins = [&](const std::string& t) {
+    return HttpCall(port, http::verb::post, "/v1/backend/user-data/get", "{}", t);
+  };
+  const std::string start = coins(ticket).json()["result"]["data"]["Coins"]["value"];
+  for (const char* value : {"2147483648", "-5000000", "1e9", "9999999999999999999999"}) {
+    const HttpReply r = HttpCall(port, http::verb::post, "/v1/backend/user-data/update",
+                                 Json{{"data", {{"Coins", value}}}}.dump(), ticket);
+    EXPECT_EQ(r.status, 400) << value;
+    EXPECT_EQ(r.json()["error"]["code"], "InvalidRequest") << value;
+  }
+  EXPECT_EQ(coins(ticket).json()["result"]["data"]["Coins"]["value"], start);
+  EXPECT_EQ(HttpCall(port, http::verb::post, "/v1/backend/logout", "{}", ticket).status, 200);
+  for (const std::string path : {"/v1/backend/user-data/get", "/v1/backend/logout"}) {
+    const HttpReply r = HttpCall(port, http::verb::post, path, "{}", ticket);
+    EXPECT_EQ(r.status, 401) << path;
+    EXPECT_EQ(r.json()["error"]["code"], "InvalidSessionTicket") << path;
+    EXPECT_NE(r.body.find("revoked"), std::string::npos) << r.body;
+  }
+  EXPECT_EQ(coins(HttpLogin(port, "mallory", kWorldTitle).first).status, 200);
+  ExpectHealthy(port);
+}
+
 TEST(ServerProtocol, HttpRefusalsAreClearAndLeaveTheServerHealthy) {
   server::ServerConfig config = LoopbackConfig();
   config.limits.max_body_bytes = 1024;

@@ -169,10 +169,15 @@ class ProfileBackend : public platform::Backend {
                            platform::BackendErrorCallback fail) override {
     Fail(std::move(fail));
   }
+  void Logout(platform::BackendCallback<platform::EmptyResult>,
+              platform::BackendErrorCallback) override {
+    ++logouts;
+  }
   const std::string& PlayerId() const override { return id_; }
   bool IsLoggedIn() const override { return true; }
 
   bool failDisplayName = false, failData = false;
+  int logouts = 0;
   std::vector<std::string> displayNames;
   std::vector<platform::UpdateUserDataRequest> updates;
 

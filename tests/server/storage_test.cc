@@ -204,6 +204,21 @@ TEST_P(StoreTest, AStoredBalanceBecomesTheOpeningLedgerRow) {
   EXPECT_EQ(Balance(*store, "A1"), "5");
 }
 
+// A revocation lasts while its ticket could be used, and no longer.
+TEST_P(StoreTest, RevokedTicketsAreKeptUntilTheyExpire) {
+  auto store = Open();
+  ASSERT_TRUE(store->InsertAccount({"P1", "", 1}, IdentityKind::CustomId, "d"));
+  ASSERT_TRUE(store->RevokeTicket("sig-a", "P1", 1000, 10));
+  ASSERT_TRUE(store->RevokeTicket("sig-a", "P1", 1000, 11));  // twice is once
+  EXPECT_FALSE(store->RevokeTicket("sig-x", "ghost", 1000, 12));
+  EXPECT_TRUE(*store->IsTicketRevoked("sig-a").value);
+  EXPECT_FALSE(*store->IsTicketRevoked("sig-b").value);
+  // A revocation made after sig-a expired forgets sig-a.
+  ASSERT_TRUE(store->RevokeTicket("sig-b", "P1", 5000, 1000));
+  EXPECT_FALSE(*store->IsTicketRevoked("sig-a").value);
+  EXPECT_TRUE(*store->IsTicketRevoked("sig-b").value);
+}
+
 // Callers changing one balance at once on several connections: none of
 // their changes is lost.
 TEST_P(StoreTest, ConcurrentCoinChangesOfOneAccountAllCount) {

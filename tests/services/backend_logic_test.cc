@@ -203,6 +203,31 @@ TEST(BackendLedger, NewAccountsStartWithTheirCoinsAndWritesMustBeBalances) {
   }
 }
 
+// A logout ends that ticket only: the same player's other sessions and a
+// later login keep working; a revoked ticket cannot log out again either.
+TEST_F(BackendTest, ALogoutRevokesItsTicketForEveryCall) {
+  const LoginResult phone = Guest("device-1");
+  const LoginResult tablet = Guest("device-1");
+  ASSERT_TRUE(backend.Logout(phone.session_ticket, {}, now).ok());
+  const auto refused = [&](const Outcome<UserData>& o) {
+    return !o.ok() && o.error().code == BackendErrorCode::InvalidSessionTicket &&
+           o.error().message.find("revoked") != std::string::npos;
+  };
+  EXPECT_TRUE(refused(backend.GetUserData(phone.session_ticket, {}, now + 1)));
+  EXPECT_EQ(Write(phone.session_ticket, {{"Name", "x"}}), BackendErrorCode::InvalidSessionTicket);
+  EXPECT_EQ(backend.GetRoomServiceToken(phone.session_ticket, kApp, now).error().code,
+            BackendErrorCode::InvalidSessionTicket);
+  EXPECT_EQ(backend.Logout(phone.session_ticket, {}, now).error().code,
+            BackendErrorCode::InvalidSessionTicket);
+  EXPECT_TRUE(backend.GetUserData(tablet.session_ticket, {}, now).ok());
+  EXPECT_TRUE(backend.GetUserData(Guest("device-1").session_ticket, {}, now).ok());
+  store.SetFailing(true);
+  EXPECT_EQ(backend.Logout(tablet.session_ticket, {}, now).error().code,
+            BackendErrorCode::StorageFailure);
+  store.SetFailing(false);
+  EXPECT_TRUE(backend.GetUserData(tablet.session_ticket, {}, now).ok());
+}
+
 TEST_F(BackendTest, SocialLoginAndLinkingWithForce) {
   const std::string token = SocialToken("sam");
   auto created = backend.LoginWithSocial({kTitle, token, true}, now);

@@ -70,6 +70,8 @@ class FakeBackend : public platform::Backend {
                          platform::BackendErrorCallback) override {}
   void GetRoomServiceToken(const std::string&, platform::BackendCallback<std::string>,
                            platform::BackendErrorCallback) override {}
+  void Logout(platform::BackendCallback<platform::EmptyResult>,
+              platform::BackendErrorCallback) override {}
   const std::string& PlayerId() const override { return id_; }
   bool IsLoggedIn() const override { return true; }
 

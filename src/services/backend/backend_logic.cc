@@ -12,6 +12,11 @@ namespace {
 constexpr const char* kSessionPurpose = "session";
 constexpr const char* kRoomPurpose = "room";
 
+// What a revocation remembers of a ticket: its signature, unique per ticket.
+std::string TicketKey(const std::string& ticket) {
+  return ticket.substr(ticket.rfind('.') + 1);
+}
+
 }  // namespace
 
 BackendLogic::BackendLogic(BackendConfig config, BackendStore& store, TokenIssuer& tokens,
@@ -116,10 +121,26 @@ Outcome<std::string> BackendLogic::Authorize(const std::string& ticket, int64_t 
     return BackendError{BackendErrorCode::InvalidSessionTicket,
                         fmt::format("session ticket refused: {}", Describe(check)), ""};
   const StoreRead<AccountRow> account = store_.FindAccount(claims.subject);
-  if (account.failed) return StorageFailed();
+  const StoreRead<bool> revoked = store_.IsTicketRevoked(TicketKey(ticket));
+  if (account.failed || revoked.failed) return StorageFailed();
   if (!account.value)
     return BackendError{BackendErrorCode::InvalidSessionTicket, "the ticket's account is gone", ""};
+  if (*revoked.value)
+    return BackendError{BackendErrorCode::InvalidSessionTicket,
+                        "session ticket refused: it was revoked by a logout", ""};
   return claims.subject;
+}
+
+Outcome<EmptyResult> BackendLogic::Logout(const std::string& ticket, const LogoutRequest&,
+                                          int64_t now_ms) {
+  const Outcome<std::string> caller = Authorize(ticket, now_ms);
+  if (!caller.ok()) return Refuse(caller.error().code, caller.error().message);
+  TokenClaims claims;
+  tokens_.Decode(ticket, now_ms, &claims);
+  if (!store_.RevokeTicket(TicketKey(ticket), caller.value(), claims.expires_ms, now_ms))
+    return StorageFailed();
+  Log(log_, LogSeverity::Info, fmt::format("backend: {} logged out", caller.value()));
+  return EmptyResult{};
 }
 
 Outcome<EmptyResult> BackendLogic::LinkSocial(const std::string& ticket,

@@ -28,6 +28,7 @@ using platform::EmptyResult;
 using platform::GetUserDataRequest;
 using platform::LinkSocialRequest;
 using platform::LoginResult;
+using platform::LogoutRequest;
 using platform::SocialLoginRequest;
 using platform::UpdateUserDataRequest;
 
@@ -78,6 +79,9 @@ class BackendLogic {
                                       const UpdateUserDataRequest& request, int64_t now_ms);
   Outcome<std::string> UpdateDisplayName(const std::string& ticket, const std::string& name,
                                          int64_t now_ms);
+  // Revokes the caller's ticket: every later call with it is refused.
+  Outcome<EmptyResult> Logout(const std::string& ticket, const LogoutRequest& request,
+                              int64_t now_ms);
   // A token the room service accepts, bound to the caller and `app_id`.
   Outcome<std::string> GetRoomServiceToken(const std::string& ticket, const std::string& app_id,
                                            int64_t now_ms);

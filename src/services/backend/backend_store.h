@@ -139,6 +139,13 @@ class BackendStore {
   // Applies every entry, all or none, in one transaction with the balances
   // they move (a balance row created public when missing).
   virtual LedgerOutcome ApplyLedger(const std::vector<LedgerEntry>& entries) = 0;
+  // Refuses the session ticket whose key is `ticket_key` until it expires;
+  // forgets revocations of tickets expired by `now_ms`, so the list holds
+  // only tickets that could still be used.
+  virtual bool RevokeTicket(const std::string& ticket_key, const std::string& player_id,
+                            int64_t expires_ms, int64_t now_ms) = 0;
+  virtual StoreRead<bool> IsTicketRevoked(const std::string& ticket_key) const = 0;
+
   // The account's ledger, oldest first (rows of one millisecond in any
   // order; an empty list when it has none).
   virtual StoreRead<std::vector<LedgerEntry>> ReadLedger(const std::string& player_id) const = 0;

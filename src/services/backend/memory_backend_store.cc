@@ -168,6 +168,21 @@ bool MemoryBackendStore::WriteUserData(const std::string& player_id, const UserD
   return true;
 }
 
+bool MemoryBackendStore::RevokeTicket(const std::string& ticket_key, const std::string& player_id,
+                                      int64_t expires_ms, int64_t now_ms) {
+  std::lock_guard lock(mutex_);
+  if (failing_ || !accounts_.count(player_id)) return false;
+  std::erase_if(revoked_until_, [now_ms](const auto& entry) { return entry.second <= now_ms; });
+  revoked_until_[ticket_key] = expires_ms;
+  return true;
+}
+
+StoreRead<bool> MemoryBackendStore::IsTicketRevoked(const std::string& ticket_key) const {
+  std::lock_guard lock(mutex_);
+  if (failing_) return {true, std::nullopt};
+  return Found(std::optional(revoked_until_.count(ticket_key) > 0));
+}
+
 LedgerOutcome MemoryBackendStore::ApplyLedger(const std::vector<LedgerEntry>& entries) {
   std::lock_guard lock(mutex_);
   if (failing_) return LedgerOutcome::Failed;

@@ -29,6 +29,9 @@ class MemoryBackendStore : public BackendStore {
   StoreRead<size_t> CountKeysAfterWrite(const std::string& player_id,
                                         const UserData& rows) const override;
   bool WriteUserData(const std::string& player_id, const UserData& rows) override;
+  bool RevokeTicket(const std::string& ticket_key, const std::string& player_id, int64_t expires_ms,
+                    int64_t now_ms) override;
+  StoreRead<bool> IsTicketRevoked(const std::string& ticket_key) const override;
   LedgerOutcome ApplyLedger(const std::vector<LedgerEntry>& entries) override;
   StoreRead<std::vector<LedgerEntry>> ReadLedger(const std::string& player_id) const override;
 
@@ -46,6 +49,7 @@ class MemoryBackendStore : public BackendStore {
   std::map<IdentityKey, std::string> identity_owner_;
   std::map<std::string, UserData> user_data_;
   std::map<std::string, std::vector<LedgerEntry>> ledger_;
+  std::map<std::string, int64_t> revoked_until_;
   std::atomic<bool> failing_{false};
   mutable std::mutex mutex_;
 };

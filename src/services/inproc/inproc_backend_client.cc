@@ -122,6 +122,13 @@ void InProcBackendClient::UpdateDisplayName(const std::string& display_name,
                   std::move(on_success), std::move(on_error));
 }
 
+void InProcBackendClient::Logout(BackendCallback<platform::EmptyResult> on_success,
+                                 BackendErrorCallback on_error) {
+  CallWithSession(BackendCall::Logout, &BackendLogic::Logout, platform::LogoutRequest{},
+                  std::move(on_success), std::move(on_error));
+  *session_ = {};
+}
+
 void InProcBackendClient::GetRoomServiceToken(const std::string& app_id,
                                               BackendCallback<std::string> on_success,
                                               BackendErrorCallback on_error) {

@@ -36,6 +36,7 @@ enum class BackendCall {
   UpdateUserData,
   UpdateDisplayName,
   GetRoomServiceToken,
+  Logout,
 };
 
 struct LinkTimings {

@@ -19,7 +19,7 @@ struct OpPath {
   BackendOp op;
   const char* path;
 };
-constexpr std::array<OpPath, 7> kPaths{{
+constexpr std::array<OpPath, 8> kPaths{{
     {BackendOp::LoginWithCustomId, "/v1/backend/login/custom-id"},
     {BackendOp::LoginWithSocial, "/v1/backend/login/social"},
     {BackendOp::LinkSocial, "/v1/backend/link/social"},
@@ -27,6 +27,7 @@ constexpr std::array<OpPath, 7> kPaths{{
     {BackendOp::UpdateUserData, "/v1/backend/user-data/update"},
     {BackendOp::UpdateDisplayName, "/v1/backend/display-name"},
     {BackendOp::GetRoomServiceToken, "/v1/backend/room-token"},
+    {BackendOp::Logout, "/v1/backend/logout"},
 }};
 
 const char* PermissionName(platform::UserDataPermission p) {
@@ -107,6 +108,10 @@ struct Reader<platform::LoginResult> {
   static platform::LoginResult Read(FieldReader& f) {
     return {f.Text("player_id"), f.Bool("newly_created", false), f.Text("session_ticket")};
   }
+};
+template <>
+struct Reader<platform::LogoutRequest> {
+  static platform::LogoutRequest Read(FieldReader&) { return {}; }
 };
 template <>
 struct Reader<platform::EmptyResult> {
@@ -240,6 +245,9 @@ std::string EncodeBody(const SocialProviderLoginRequest& r) {
   return Dump(
       {{"account", r.account}, {"display_name", r.display_name}, {"permissions", r.permissions}});
 }
+std::string EncodeBody(const platform::LogoutRequest&) {
+  return "{}";
+}
 std::string EncodeBody(const SocialGraphRequest& r) {
   return Dump({{"query", r.query}});
 }
@@ -257,6 +265,7 @@ template Decoded<DisplayNameRequest> DecodeBody(std::string_view);
 template Decoded<RoomTokenRequest> DecodeBody(std::string_view);
 template Decoded<SocialProviderLoginRequest> DecodeBody(std::string_view);
 template Decoded<SocialGraphRequest> DecodeBody(std::string_view);
+template Decoded<platform::LogoutRequest> DecodeBody(std::string_view);
 
 std::string EncodeResult(const platform::LoginResult& r) {
   return Result({{"player_id", r.player_id},

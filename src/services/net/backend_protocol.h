@@ -57,6 +57,7 @@ std::string EncodeBody(const DisplayNameRequest& r);
 std::string EncodeBody(const RoomTokenRequest& r);
 std::string EncodeBody(const SocialProviderLoginRequest& r);
 std::string EncodeBody(const SocialGraphRequest& r);
+std::string EncodeBody(const platform::LogoutRequest& r);
 
 template <class T>
 Decoded<T> DecodeBody(std::string_view text);

@@ -134,6 +134,13 @@ void NetBackendClient::UpdateDisplayName(const std::string& display_name,
                     true, std::move(on_success), std::move(on_error));
 }
 
+void NetBackendClient::Logout(platform::BackendCallback<platform::EmptyResult> on_success,
+                              platform::BackendErrorCallback on_error) {
+  Call<platform::EmptyResult>(BackendPath(BackendOp::Logout), platform::LogoutRequest{}, true,
+                              std::move(on_success), std::move(on_error));
+  *session_ = {};
+}
+
 void NetBackendClient::GetRoomServiceToken(const std::string& app_id,
                                            platform::BackendCallback<std::string> on_success,
                                            platform::BackendErrorCallback on_error) {

@@ -50,6 +50,8 @@ class NetBackendClient : public platform::Backend {
   void UpdateDisplayName(const std::string& display_name,
                          platform::BackendCallback<std::string> on_success,
                          platform::BackendErrorCallback on_error) override;
+  void Logout(platform::BackendCallback<platform::EmptyResult> on_success,
+              platform::BackendErrorCallback on_error) override;
   void GetRoomServiceToken(const std::string& app_id,
                            platform::BackendCallback<std::string> on_success,
                            platform::BackendErrorCallback on_error) override;
