@@ -198,8 +198,9 @@ void GameDiceController::RollDiceBot(int value) {
   SetShown(arrowObject, false);
   app().log().Info("Roll Dice bot");
   steps = value;
-  if (auto* observer = CurrentMatchObserver())
-    observer->OnRoll(controller ? controller->CurrentSeatIndex() : -1, value);
+  const int seat = controller ? controller->CurrentSeatIndex() : -1;
+  if (auto* observer = CurrentMatchObserver()) observer->OnRoll(seat, value);
+  if (controller) controller->RecordRoll(seat, value);
   RollDiceStart(value);
 }
 

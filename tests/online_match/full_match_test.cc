@@ -80,6 +80,24 @@ TEST_P(FullMatchTest, BoardsAgreeAndEveryoneIsPaid) {
     EXPECT_EQ(static_cast<int>(recorders[d].turns->end.size()), seats) << d;
   }
 
+  // Each device's match record followed its board: the places it took in
+  // the ranking's order, every pawn where the board shows it.
+  for (int d = 0; d < param.devices; ++d) {
+    OnlineTurnController& game = *world.device(d).game();
+    ASSERT_TRUE(game.match()) << d;
+    const MatchState& record = *game.match();
+    const std::vector<int>& places = record.finishingOrder();
+    const auto& end = recorders[d].turns->end;
+    EXPECT_GE(places.size() + 1, end.size()) << d;
+    EXPECT_TRUE(std::equal(places.begin(), places.end(), end.begin())) << d;
+    for (int seat = 0; seat < record.seatCount(); ++seat)
+      for (int p = 0; p < Board::kPawnsPerSeat; ++p) {
+        const auto* pawn = game.playerObjects[seat]->pawns[p]->GetComponent<PawnController>();
+        EXPECT_EQ(record.PathIndex(seat, p), pawn->isOnBoard ? pawn->currentPosition : kInBase)
+            << d << " seat " << seat << " pawn " << p;
+      }
+  }
+
   // Payment: the stake is taken, the prize of the place is paid.
   const Prizes prizes = PrizesFor(seats, match.stake);
   const std::vector<std::string> ids = SeatIds(world, match);

@@ -488,16 +488,14 @@ TEST_F(MatchFlowTest, ASeatThatFinishesHoldingTheTurnPassesItOnTheOtherDevices) 
 void ParkOneShortOfHome(OnlineMatchHarness& world, int seat) {
   for (size_t d = 0; d < world.deviceCount(); ++d) {
     InScope(world.device(d), [&] {
-      PlayerObject& player = *world.device(d).game()->playerObjects[seat];
-      for (size_t p = 0; p < player.pawns.size(); ++p) {
-        auto* pawn = player.pawns[p]->GetComponent<PawnController>();
-        const int last = static_cast<int>(pawn->path.size()) - 1;
-        pawn->isOnBoard = true;
-        pawn->currentPosition = p < 3 ? last : last - 1;
-        pawn->path[pawn->currentPosition]->AddPawn(pawn);
-        pawn->sceneObject().position = pawn->path[pawn->currentPosition]->sceneObject().position;
-      }
-      player.finishedPawns = 3;
+      OnlineTurnController& game = *world.device(d).game();
+      const MatchState& match = *game.match();
+      BoardPosition pawns = match.position();
+      const int last = match.board().pathLength() - 1;
+      for (int p = 0; p < Board::kPawnsPerSeat; ++p)
+        pawns.Place(match.BoardPawn(seat, p), p < 3 ? last : last - 1);
+      game.PlacePawns(pawns);
+      ASSERT_EQ(game.playerObjects[seat]->finishedPawns, 3);
     });
   }
 }

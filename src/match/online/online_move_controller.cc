@@ -236,7 +236,9 @@ void OnlineMoveController::RaisePawnMove(const PawnMoveEvent& move) {
 
 bool OnlineMoveController::IsSendable(const MatchEvent& event, const char* what) const {
   if (!turnController) return true;
-  const Refusal refusal = turnController->MatchOnBoard().CheckSender(event, EventSender::Local());
+  const Refusal refusal = turnController->match()
+                              ? turnController->match()->CheckSender(event, EventSender::Local())
+                              : Refusal::SeatOutOfRange;
   if (refusal == Refusal::None) return true;
   app().log().Error(std::string("Not sending a ") + what + ": " +
                     std::string(RefusalName(refusal)));
@@ -269,8 +271,7 @@ void OnlineMoveController::OnEvent(uint8_t code, const platform::EventPayload& p
 
 PlayerObject* OnlineMoveController::AcceptedSeat(const MatchEvent& event, int seat, int sender,
                                                  const char* what) const {
-  const ApplyResult result =
-      turnController->MatchOnBoard().Apply(event, turnController->SenderOf(sender));
+  const ApplyResult result = turnController->ApplyToMatch(event, turnController->SenderOf(sender));
   if (!result.accepted()) {
     const std::string line = std::string("Ignoring ") + what + " for seat " + std::to_string(seat) +
                              ": " + std::string(RefusalName(result.refusal));
@@ -331,7 +332,18 @@ void OnlineMoveController::ReceivePawnMove(const platform::EventPayload& payload
     return;
   }
   steps = move->value;
+  playingReceived_ = true;
   pawn->PlayOtherMove();
+  playingReceived_ = false;
+}
+
+void OnlineMoveController::RecordRoll(int seat, int value) {
+  if (turnController) turnController->RecordLocal(RollEvent{seat, value}, "roll");
+}
+
+void OnlineMoveController::RecordMove(int seat, int pawn, int value) {
+  if (turnController && !playingReceived_)
+    turnController->RecordLocal(MoveEvent{seat, pawn, value}, "move");
 }
 
 void OnlineMoveController::ReceivePawnRemove(const platform::EventPayload& payload, int sender) {

@@ -77,6 +77,11 @@ class OnlineMoveController : public MoveController,
   void RequestRoll(int seat) override;
   // Announces the local player's move (cached) to the others.
   void RaisePawnMove(const PawnMoveEvent& move) override;
+  // The computer seats' rolls, and the moves this device decides (its
+  // player's and the computer seats'), go into the turn side's match; a
+  // received roll or move went in when it was accepted.
+  void RecordRoll(int seat, int value) override;
+  void RecordMove(int seat, int pawn, int value) override;
 
   static constexpr float kRollAnswerSeconds = 2.0f;
 
@@ -92,8 +97,8 @@ class OnlineMoveController : public MoveController,
   void OnEvent(uint8_t code, const platform::EventPayload& payload, int sender) override;
 
  private:
-  // The seat `seat` of a received `event` from actor `sender`, or null
-  // (logged with the rule) when the match on the board refuses the event.
+  // The seat `seat` of a received `event` from actor `sender`, applied to
+  // the match, or null (logged with the rule) when the match refuses it.
   PlayerObject* AcceptedSeat(const MatchEvent& event, int seat, int sender, const char* what) const;
   PawnController* PawnOf(PlayerObject& seat, int pawn) const;
   GameDiceController* DieOf(PlayerObject& seat) const;
@@ -111,6 +116,8 @@ class OnlineMoveController : public MoveController,
   bool IsSendable(const MatchEvent& event, const char* what) const;
 
   platform::RoomService* listeningTo_ = nullptr;
+  // A received move is being played: the match has it already.
+  bool playingReceived_ = false;
 };
 
 }  // namespace zelmora

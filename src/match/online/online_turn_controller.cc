@@ -71,30 +71,62 @@ bool OnlineTurnController::IsSeatActive(int seat) const {
   return panel && panel->Active;
 }
 
-MatchState OnlineTurnController::MatchOnBoard() const {
+void OnlineTurnController::BuildMatch() {
   const auto& manager = GameManager::Instance();
   const int seats = static_cast<int>(playerObjects.size());
+  match_.reset();
+  if (seats == 0) return;
   MatchSetup setup;
   setup.board = manager.mode == MyGameMode::Mini ? BoardKind::Mini : BoardKind::Classic;
   setup.firstSeat = currentPlayerIndex;
-  BoardPosition pawns(StandardBoard(setup.board));
   for (int seat = 0; seat < seats; ++seat) {
     const PlayerObject& player = *playerObjects[seat];
-    const PlayerAvatarController* panel = PanelOf(seat);
-    const SeatStatus status = !panel || panel->Active ? SeatStatus::Playing
-                              : panel->finished       ? SeatStatus::Finished
-                                                      : SeatStatus::Out;
-    const int boardSeat = LayoutSeatOf(seat, myIndex, seats);
-    setup.seats.push_back(
-        {player.id, player.isBot ? SeatKind::Computer : SeatKind::Human, boardSeat, status});
-    for (size_t p = 0; p < player.pawns.size() && p < Board::kPawnsPerSeat; ++p) {
-      const auto* pawn =
-          player.pawns[p] ? player.pawns[p]->GetComponent<PawnController>() : nullptr;
-      if (pawn && pawn->isOnBoard)
-        pawns.Place({boardSeat, static_cast<int>(p)}, pawn->currentPosition);
-    }
+    setup.seats.push_back({player.id, player.isBot ? SeatKind::Computer : SeatKind::Human,
+                           LayoutSeatOf(seat, myIndex, seats)});
   }
-  return MatchState(setup, pawns);
+  match_.emplace(setup);
+}
+
+void OnlineTurnController::PlacePawns(const BoardPosition& pawns) {
+  if (!match_) return;
+  MatchSetup setup;
+  setup.board = match_->board().kind();
+  setup.seats = match_->seats();
+  setup.firstSeat = match_->current();
+  setup.turnOrder = match_->turnOrder();
+  match_.emplace(setup, pawns);
+  ShowPawns();
+}
+
+void OnlineTurnController::ShowPawns() {
+  if (!match_) return;
+  for (int seat = 0; seat < static_cast<int>(playerObjects.size()); ++seat) {
+    PlayerObject& player = *playerObjects[seat];
+    for (size_t p = 0; p < player.pawns.size(); ++p) {
+      auto* pawn = player.pawns[p] ? player.pawns[p]->GetComponent<PawnController>() : nullptr;
+      if (pawn) pawn->PlaceAt(match_->PathIndex(seat, static_cast<int>(p)));
+    }
+    player.finishedPawns = match_->FinishedPawns(seat);
+  }
+}
+
+ApplyResult OnlineTurnController::ApplyToMatch(const MatchEvent& event, const EventSender& sender) {
+  if (!match_) return {Refusal::SeatOutOfRange, {}};
+  return match_->Apply(event, sender);
+}
+
+Refusal OnlineTurnController::CheckOnMatch(const MatchEvent& event,
+                                           const EventSender& sender) const {
+  if (!match_) return Refusal::SeatOutOfRange;
+  MatchState trial = *match_;
+  return trial.Apply(event, sender).refusal;
+}
+
+void OnlineTurnController::RecordLocal(const MatchEvent& event, const char* what) {
+  const Refusal refusal = ApplyToMatch(event, EventSender::Local()).refusal;
+  if (refusal != Refusal::None)
+    app().log().Error(std::string("The match refused this device's ") + what + ": " +
+                      std::string(RefusalName(refusal)));
 }
 
 EventSender OnlineTurnController::SenderOf(int actor) const {
@@ -156,6 +188,9 @@ void OnlineTurnController::SetTurn() {
     tweens.Fade(*current->homeBaseObject, kHomeFadeAlpha, kHomeFadeSeconds)
         .SetLoops(-1, engine::LoopType::Yoyo);
   if (auto* observer = CurrentMatchObserver()) observer->OnTurn(currentPlayerIndex);
+  if (match_ && match_->current() != currentPlayerIndex)
+    app().log().Error("The board's turn is seat " + std::to_string(currentPlayerIndex) +
+                      ", the match's seat " + std::to_string(match_->current()));
   if (current->id == myId)
     StartLocalPlayerTurn();
   else if (current->isBot)
@@ -209,6 +244,9 @@ void OnlineTurnController::SendFinishTurn(PassReason reason) {
     return;
   }
   if (auto* observer = CurrentMatchObserver()) observer->OnPass(currentPlayerIndex, reason);
+  // A finish already handed the turn on.
+  if (match_ && match_->Playing(currentPlayerIndex))
+    RecordLocal(TurnEndEvent{currentPlayerIndex, reason == PassReason::Timeout}, "turn end");
   if (current->isBot) {
     BotDelay();
     return;
@@ -228,6 +266,8 @@ void OnlineTurnController::PassExpiredTurnAsMaster() {
   if (!current) return;
   if (auto* observer = CurrentMatchObserver())
     observer->OnPass(currentPlayerIndex, PassReason::Timeout);
+  if (match_ && match_->Playing(currentPlayerIndex))
+    RecordLocal(TurnEndEvent{currentPlayerIndex, true}, "turn end");
   if (current->isBot) {
     BotDelay();
     return;

@@ -15,6 +15,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,9 +176,23 @@ class OnlineTurnController : public engine::Component,
   // The nickname of the room player with actor number `actor` (also one
   // who has left since the match began); empty when there is none.
   std::string NicknameOf(int actor) const;
-  // The match as this device's board shows it now (seats, pawns, turn), in
-  // relayed turn order: received events are checked against it.
-  MatchState MatchOnBoard() const;
+  // The match as this device plays it, in relayed turn order: changed only
+  // through Apply, by every roll, move, pass, finish, departure and absence
+  // the board plays, and the rules check received events on it. Empty
+  // before set-up.
+  const std::optional<MatchState>& match() const { return match_; }
+  // Applies `event` from `sender` to the match (a refusal changes nothing);
+  // without a match every event is refused.
+  ApplyResult ApplyToMatch(const MatchEvent& event, const EventSender& sender);
+  // What Apply would answer, without applying.
+  Refusal CheckOnMatch(const MatchEvent& event, const EventSender& sender) const;
+  // Puts every pawn where `pawns` (by board seat) has them, in the match
+  // and on the board, the turn and the seats as they are: a match set up
+  // part-way, as tests do.
+  void PlacePawns(const BoardPosition& pawns);
+  // Applies a decision of this device's (`what` for the log); the board
+  // plays only what the rules allow, so a refusal is logged as an error.
+  void RecordLocal(const MatchEvent& event, const char* what);
   // The sender of a received event, for MatchState::Apply: the room player
   // with actor number `actor`. An actor the match never saw speaks for no
   // seat; the master client may end other seats' turns.
@@ -189,6 +204,10 @@ class OnlineTurnController : public engine::Component,
   void BuildSeats();
   void PlaceSeats();
   void CountReadySeats();
+  // The match at set-up: every seat playing, the turn at currentPlayerIndex.
+  void BuildMatch();
+  // Every pawn (and each seat's count of pawns home) where the match has it.
+  void ShowPawns();
   engine::Routine WaitForPlayers();
   // setPlayerDisconnected without lowering the readiness target.
   void TakeOut(int i);
@@ -231,6 +250,7 @@ class OnlineTurnController : public engine::Component,
   // The local player's prize has been settled (paid, or handed over to be
   // paid once the room has the finish); never twice.
   bool paid_ = false;
+  std::optional<MatchState> match_;
 };
 
 }  // namespace zelmora

@@ -105,7 +105,7 @@ void OnlineTurnController::ReceiveNextPlayerTurn(const platform::EventPayload& p
     return;
   }
   const int s = *seat;
-  const Refusal refusal = MatchOnBoard().Apply(TurnEndEvent{s}, SenderOf(sender)).refusal;
+  const Refusal refusal = ApplyToMatch(TurnEndEvent{s}, SenderOf(sender)).refusal;
   // Once the finish window is open no turn passes.
   switch (FinishWindowActive && refusal != Refusal::SeatOutOfRange ? Refusal::TurnEndNotCurrent
                                                                    : refusal) {
@@ -137,7 +137,8 @@ void OnlineTurnController::ReceiveFinishedGame(const platform::EventPayload& pay
     return;
   }
   const int seat = GetPlayerPosition(*id);
-  const Refusal refusal = MatchOnBoard().Apply(FinishEvent{seat}, SenderOf(sender)).refusal;
+  // Checked now, applied when the board takes the finish (SetFinishGame).
+  const Refusal refusal = CheckOnMatch(FinishEvent{seat}, SenderOf(sender));
   if (refusal == Refusal::SeatNotPlaying) {
     app().log().Warning("Ignoring FinishedGame for " + *id + ": the seat no longer plays");
     return;

@@ -48,6 +48,7 @@ void OnlineTurnController::SetFinishGame(const std::string& id, bool me) {
     return;
   }
   app().log().Info("SET FINISH");
+  if (match_ && match_->Playing(seat)) RecordLocal(FinishEvent{seat}, "finish");
   --ActivePlayersInRoom;
   playersFinished.push_back(playerObjects[seat]);
   MarkSeatFinished(seat);
@@ -174,6 +175,7 @@ bool OnlineTurnController::CheckIfOtherPlayerIsBot() {
 void OnlineTurnController::AddBotToListOfWinners() {
   for (int seat = 0; seat < static_cast<int>(playerObjects.size()); ++seat)
     if (playerObjects[seat]->isBot && IsSeatActive(seat)) {
+      if (match_ && match_->Playing(seat)) RecordLocal(FinishEvent{seat}, "finish");
       playersFinished.push_back(playerObjects[seat]);
       if (auto* observer = CurrentMatchObserver())
         observer->OnFinish(seat, static_cast<int>(playersFinished.size()));
@@ -208,6 +210,7 @@ void OnlineTurnController::OnPlayerLeftRoom(const platform::RoomPlayer& player) 
     // He may come back within the room's time to live; meanwhile the master
     // client's clock passes his turns. Expiry takes the seat out.
     app().log().Info("Player away: " + player.nickname);
+    if (seat >= 0) ApplyToMatch(AwayEvent{seat, true}, EventSender::Local());
     if (PlayerAvatarController* panel = PanelOf(seat)) panel->SetAway(true);
     return;
   }
@@ -232,6 +235,7 @@ void OnlineTurnController::TakeOut(int i) {
   // A seat that finished or is already out (an inactive leave followed by
   // the end of its time to live) is not taken out twice.
   if (!panel || !panel->Active) return;
+  if (match_ && match_->Playing(i)) RecordLocal(LeaveEvent{i}, "departure");
   --ActivePlayersInRoom;
   if (i == currentPlayerIndex && ActivePlayersInRoom > 1) {
     setCurrentPlayerIndex(i);

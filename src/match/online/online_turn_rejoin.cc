@@ -39,6 +39,7 @@ void OnlineTurnController::OnPlayerEnteredRoom(const platform::RoomPlayer& playe
   const int seat = GetPlayerPosition(player.nickname);
   if (PlayerAvatarController* panel = PanelOf(seat); panel && panel->away()) {
     app().log().Info("Player back: " + player.nickname);
+    ApplyToMatch(AwayEvent{seat, false}, EventSender::Local());
     panel->SetAway(false);
   }
 }
@@ -98,6 +99,8 @@ void OnlineTurnController::RebuildFromHistory(const std::vector<HistoryEvent>& e
   const HistoryResult history = ApplyRoomHistory(
       {MatchState(setup), present, {manager.botDiceValues, manager.botDelays}, events});
   for (const std::string& why : history.skipped) app().log().Warning("Rebuild skipped " + why);
+  // The history's match is this device's from here on.
+  match_ = history.state;
   const MatchState& match = history.state;
   const std::vector<int>& finishedSeats = match.finishingOrder();
   auto isOut = [&](int seat) { return match.seat(seat).status == SeatStatus::Out; };
@@ -133,14 +136,7 @@ void OnlineTurnController::RebuildFromHistory(const std::vector<HistoryEvent>& e
   ActivePlayersInRoom = 0;
   for (int seat = 0; seat < seats; ++seat) ActivePlayersInRoom += IsSeatActive(seat) ? 1 : 0;
 
-  for (int seat = 0; seat < seats; ++seat) {
-    PlayerObject& player = *playerObjects[seat];
-    for (size_t p = 0; p < player.pawns.size(); ++p) {
-      auto* pawn = player.pawns[p] ? player.pawns[p]->GetComponent<PawnController>() : nullptr;
-      if (pawn) pawn->PlaceAt(match.PathIndex(seat, static_cast<int>(p)));
-    }
-    player.finishedPawns = match.FinishedPawns(seat);
-  }
+  ShowPawns();
 
   currentPlayerIndex = match.current();
   manager.currentPlayer = playerObjects[currentPlayerIndex];

@@ -81,6 +81,7 @@ void OnlineTurnController::Start() {
     if (manager.needToKillOpponentToEnterHome) SetShown(seat->homeLockObjects, true);
 
   firstSeat_ = currentPlayerIndex;
+  BuildMatch();
   RememberPlayers();
   ReportMatchStart();
   CountReadySeats();
