@@ -106,8 +106,12 @@ PlayerInfoController& BuildPlayerInfoWindow(SceneObject& parent) {
   SceneObject& card = style::AddCard(window, "Card", {0, 0}, {600, 900});
   SceneObject& photo = style::AddBox(card, "Avatar", {0, -330}, {150, 150}, style::kWhite, -1);
   info.avatar = photo.GetComponent<engine::Image>();
-  info.playername = &style::AddText(card, "Name", {0, -220}, {520, 56}, "", style::kHeadingSize,
-                                    style::kInk, true);
+  // One line; the longest names end in "…".
+  engine::Label& name = style::AddText(card, "Name", {0, -220}, {560, 56}, "", style::kHeadingSize,
+                                       style::kInk, true);
+  name.wrap = false;
+  name.ellipsize = true;
+  info.playername = &name;
   info.TotalEarningsValue = Row(card, "TotalEarningsValue", 0, "Total earnings");
   info.CurrentMoneyValue = Row(card, "CurrentMoneyValue", 1, "Coins");
   info.GamesPlayedValue = Row(card, "GamesPlayedValue", 2, "Games played");

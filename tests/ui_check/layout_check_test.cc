@@ -22,6 +22,7 @@
 #include "online/player_search_view_controller.h"
 #include "progress/rewards/player_xp_manager.h"
 #include "screens/game_finish_window_controller.h"
+#include "screens/player_info_controller.h"
 #include "screens/ui_manager.h"
 
 namespace zelmora::testing {
@@ -265,6 +266,15 @@ TEST(LayoutCheckBoards, ComputerMatchesOfEverySeatCountWithTheLongestNameAndLarg
     engine::AppContext::Scope scope(device.app());
     const auto faults = check.Faults(device.app());
     EXPECT_TRUE(faults.empty()) << "computer match, " << seats << ":\n" << Joined(faults);
+
+    // The local player's window: the longest name and the large coins.
+    auto* info = device.app().scene().GetComponentInChildren<PlayerInfoController>();
+    ASSERT_NE(info, nullptr);
+    info->ShowPlayerInfo(GameManager::Instance().myPlayerIndex);
+    device.Frames(15);
+    const auto windowFaults = check.Faults(device.app());
+    EXPECT_TRUE(windowFaults.empty()) << "player window, " << seats << ":\n"
+                                      << Joined(windowFaults);
   }
 }
 
