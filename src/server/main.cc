@@ -42,6 +42,9 @@ int main(int argc, char** argv) {
   std::optional<std::string> log_level;
   bool local_social = false;
   std::optional<std::string> web_root;
+  bool cluster = false;
+  std::optional<std::string> redis;
+  std::optional<std::string> node_id;
   app.add_option("--listen", listen, "HOST:PORT to listen on (default 127.0.0.1:7350)");
   app.add_option("--db", db, "SQLite database file (created when missing)");
   app.add_option("--store", store, "sqlite (default) or postgres")
@@ -56,6 +59,10 @@ int main(int argc, char** argv) {
   app.add_option("--web-root", web_root,
                  "Serve the web client from this folder (make web: build/web/site)")
       ->check(CLI::ExistingDirectory);
+  app.add_flag("--cluster", cluster,
+               "run as a node of a cluster: rooms listed in Redis, accounts in PostgreSQL");
+  app.add_option("--redis", redis, "Redis HOST:PORT (with --cluster)");
+  app.add_option("--node-id", node_id, "this node's name in the cluster (default: --listen)");
   CLI11_PARSE(app, argc, argv);
   RaiseFileLimit();
   // Large buffers (a picture being rendered, a long queue) are mapped on
@@ -75,6 +82,9 @@ int main(int argc, char** argv) {
     if (log_level) config.log_level = *log_level;
     if (local_social) config.local_social = true;
     if (web_root) config.web_root = *web_root;
+    if (cluster) config.cluster = true;
+    if (redis) config.redis = *redis;
+    if (node_id) config.node_id = *node_id;
 
     server::Server instance(config, server::MakeServerLogSink(config.log_level));
     instance.StopOnSignals();

@@ -114,12 +114,14 @@ redis.call('PUBLISH', p..'changes', 'gone\t'..node..'\t')
 return #names
 )lua";
 
-// Cluster matchmaking: the oldest listed room with a free seat (seats held
+// Cluster matchmaking: the oldest listed room of another node than the
+// asker's with a free seat (seats held
 // plus live reservations below its maximum) that matches the expected
 // lobby properties and where the user holds no place. The user's earlier
 // reservation, if any, is given up. Returns {room, node} or nil.
 constexpr const char* kReserveSeat = R"lua(
 local p, user, ttl, want_max = ARGV[1], ARGV[2], tonumber(ARGV[3]), tonumber(ARGV[4])
+local asker = ARGV[5]
 local t = redis.call('TIME')
 local now = tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000)
 local mine = p..'reserving:'..user
@@ -130,8 +132,9 @@ for _, name in ipairs(redis.call('ZRANGE', p..'listed', 0, -1)) do
   local room = p..'room:'..name
   local f = redis.call('HMGET', room, 'node', 'open', 'max')
   local max = tonumber(f[3])
-  local fits = f[1] and f[2] == '1' and max and (want_max == 0 or want_max == max)
-  local i = 5
+  local fits = f[1] and f[1] ~= asker and f[2] == '1' and max and
+               (want_max == 0 or want_max == max)
+  local i = 6
   while fits and i < #ARGV do
     if redis.call('HGET', room, 'p:'..ARGV[i]) ~= ARGV[i + 1] then fits = false end
     i = i + 2
@@ -308,7 +311,8 @@ void RedisRoomDirectory::ReserveRandomSeat(const std::string& user_id,
                                    settings_.key_prefix,
                                    user_id,
                                    std::to_string(settings_.reservation_ttl_ms),
-                                   std::to_string(expected_max)};
+                                   std::to_string(expected_max),
+                                   settings_.node_id};
   for (const auto& [key, value] : expected) {
     argv.push_back(key);
     argv.push_back(EncodeValue(value));
@@ -323,6 +327,45 @@ void RedisRoomDirectory::ReserveRandomSeat(const std::string& user_id,
           done(SeatReservation{reply->elements[0].text, reply->elements[1].text});
         });
   });
+}
+
+std::optional<std::string> RedisRoomDirectory::AddressHolding(std::string_view name) const {
+  const std::optional<DirectoryRecord> record = FindElsewhere(name);
+  if (!record) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  auto it = live_nodes_.find(record->node);
+  if (it == live_nodes_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool RedisRoomDirectory::SeesOtherNodes() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<bool>(delivery_);
+}
+
+void RedisRoomDirectory::SetDelivery(std::function<void(std::function<void()>)> run) {
+  std::lock_guard lock(mutex_);
+  delivery_ = std::move(run);
+}
+
+void RedisRoomDirectory::FindRandomElsewhere(const std::string& user_id,
+                                             const services::RoomProperties& expected,
+                                             int expected_max,
+                                             std::function<void(std::optional<Elsewhere>)> done) {
+  ReserveRandomSeat(user_id, expected, expected_max,
+                    [this, done = std::move(done)](std::optional<SeatReservation> seat) {
+                      std::optional<Elsewhere> found;
+                      std::function<void(std::function<void()>)> run;
+                      {
+                        std::lock_guard lock(mutex_);
+                        run = delivery_;
+                        if (seat) {
+                          auto it = live_nodes_.find(seat->node);
+                          if (it != live_nodes_.end()) found = Elsewhere{seat->room, it->second};
+                        }
+                      }
+                      if (run) run([done, found] { done(found); });
+                    });
 }
 
 void RedisRoomDirectory::FindPresence(const std::string& user_id,

@@ -95,6 +95,15 @@ class RedisRoomDirectory final : public services::RoomDirectory {
   void HoldPlace(const std::string& user_id) override;
   void ReleasePlace(std::string_view user_id) override;
   void RoomChanged(const services::Room& room) override;
+  std::optional<std::string> AddressHolding(std::string_view name) const override;
+  // Once SetDelivery gave a way back onto the room logic's thread.
+  bool SeesOtherNodes() const override;
+  void FindRandomElsewhere(const std::string& user_id, const services::RoomProperties& expected,
+                           int expected_max,
+                           std::function<void(std::optional<Elsewhere>)> done) override;
+  // How FindRandomElsewhere's answers reach the room logic: `run` runs a
+  // task on its thread (under its lock).
+  void SetDelivery(std::function<void(std::function<void()>)> run);
 
   // Other nodes' rooms that the lobby lists, oldest first.
   std::vector<DirectoryRecord> ListedElsewhere() const;
@@ -104,7 +113,7 @@ class RedisRoomDirectory final : public services::RoomDirectory {
   std::map<std::string, std::string> LiveNodes() const;
 
   // Reserves, in one atomic step in Redis, a seat in the oldest listed room
-  // of any node that is open, has a seat nobody holds or reserved, matches
+  // of any other node that is open, has a seat nobody holds or reserved, matches
   // `expected` on its lobby-visible properties (and `expected_max` unless 0)
   // and where `user_id` holds no place. A user holds one reservation at a
   // time. `done` runs on the writer thread, with nullopt when no room fits
@@ -161,6 +170,7 @@ class RedisRoomDirectory final : public services::RoomDirectory {
   bool stopping_ = false;
   bool connected_ = false;
   std::map<std::string, std::string> live_nodes_;
+  std::function<void(std::function<void()>)> delivery_;
 
   // Writer-owned: what Redis was last told, rewritten after a reconnect.
   std::map<std::string, DirectoryRecord, std::less<>> written_rooms_;

@@ -19,15 +19,31 @@ int64_t WallClockMs() {
 
 RoomHub::RoomHub(services::RoomServiceConfig config, const services::TokenIssuer& tokens,
                  RateLimit per_account, Metrics& metrics, BudgetBook& budgets,
-                 services::LogSink log, Clock clock)
+                 services::LogSink log, Clock clock,
+                 std::unique_ptr<services::RoomDirectory> directory)
     : log_(log),
       clock_(std::move(clock)),
       metrics_(metrics),
       account_limits_(per_account),
       budgets_(budgets),
-      logic_(std::move(config), tokens, *this, std::move(log)) {}
+      logic_(std::move(config), tokens, *this, std::move(log), std::move(directory)) {}
 
-RoomHub::~RoomHub() = default;
+RoomHub::~RoomHub() {
+  std::lock_guard lock(logic_mutex_);
+  closing_ = true;
+}
+
+void RoomHub::EnableRedirects(services::TokenIssuer& join_tokens) {
+  std::lock_guard lock(logic_mutex_);
+  logic_.EnableRedirects(join_tokens);
+}
+
+void RoomHub::RunPosted(const std::function<void()>& task) {
+  std::unique_lock lock(logic_mutex_);
+  if (closing_) return;
+  task();
+  Flush(lock, nullptr);
+}
 
 ConnectionId RoomHub::Open(std::weak_ptr<NoticeTarget> target, std::string address) {
   std::lock_guard lock(logic_mutex_);

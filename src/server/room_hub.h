@@ -55,7 +55,7 @@ class RoomHub : private services::RoomNoticeSink {
   // `tokens` and `metrics` must outlive the hub.
   RoomHub(services::RoomServiceConfig config, const services::TokenIssuer& tokens,
           RateLimit per_account, Metrics& metrics, BudgetBook& budgets, services::LogSink log,
-          Clock clock);
+          Clock clock, std::unique_ptr<services::RoomDirectory> directory = nullptr);
   ~RoomHub() override;
 
   // `address` is the client's, for the budgets of room creates and guesses.
@@ -72,6 +72,12 @@ class RoomHub : private services::RoomNoticeSink {
 
   // Lets `referee` watch the rooms (see RoomServiceLogic::SetReferee).
   void SetReferee(services::RoomReferee* referee);
+  // A cluster node sends clients to the node holding their room (see
+  // RoomServiceLogic::EnableRedirects).
+  void EnableRedirects(services::TokenIssuer& join_tokens);
+  // Runs `task` on the logic under its lock, from any thread, then hands
+  // out the notices it made; nothing once the hub is going.
+  void RunPosted(const std::function<void()>& task);
 
   bool IsAuthenticated(ConnectionId connection) const;
   size_t RoomCount() const;
@@ -103,6 +109,8 @@ class RoomHub : private services::RoomNoticeSink {
   BudgetBook& budgets_;
 
   mutable std::mutex logic_mutex_;
+  // Set when the hub goes: tasks posted from other threads are dropped.
+  bool closing_ = false;
   services::RoomServiceLogic logic_;
   std::unordered_map<ConnectionId, std::weak_ptr<NoticeTarget>> targets_;
   // User named by a connection's authenticate request, until it is accepted.

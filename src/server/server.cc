@@ -102,6 +102,7 @@ Server::Server(ServerConfig config, services::LogSink log)
     : config_(std::move(config)), log_(std::move(log)) {
   FitConnectionsToDescriptors(config_, log_);
   CheckStoreSettings(config_);
+  CheckClusterSettings(config_);
   std::string source;
   const std::string key = LoadSigningKey(config_, &source);
   runtime_ = std::make_unique<Runtime>(config_, key, log_);

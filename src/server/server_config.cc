@@ -17,6 +17,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "server/redis_client.h"
+
 namespace zelmora::server {
 namespace {
 
@@ -98,6 +100,16 @@ const std::map<std::string, Setter>& Setters() {
        [](const Json& v, const std::string& k, ServerConfig& c) { c.signing_key = Text(v, k); }},
       {"signing_key_file", [](const Json& v, const std::string& k,
                               ServerConfig& c) { c.signing_key_file = Text(v, k); }},
+      {"cluster",
+       [](const Json& v, const std::string& k, ServerConfig& c) {
+         if (!v.is_boolean()) throw Bad(k, "must be true or false");
+         c.cluster = v.get<bool>();
+       }},
+      {"redis", [](const Json& v, const std::string& k, ServerConfig& c) { c.redis = Text(v, k); }},
+      {"node_id",
+       [](const Json& v, const std::string& k, ServerConfig& c) { c.node_id = Text(v, k); }},
+      {"node_address",
+       [](const Json& v, const std::string& k, ServerConfig& c) { c.node_address = Text(v, k); }},
       {"local_social",
        [](const Json& v, const std::string& k, ServerConfig& c) {
          if (!v.is_boolean()) throw Bad(k, "must be true or false");
@@ -183,21 +195,17 @@ const std::map<std::string, Setter>& Setters() {
       {"code_guess_per_account", Budgeted(&BudgetLimits::code_guesses, true)},
       {"bad_frames_per_address", Budgeted(&BudgetLimits::bad_frames, false)},
       {"bad_frames_per_connection",
-       [](const Json& v, const std::string& k, ServerConfig& c) {
-         c.budgets.bad_frames_per_connection = Rate(v, k);
-       }},
+       [](const Json& v, const std::string& k,
+          ServerConfig& c) { c.budgets.bad_frames_per_connection = Rate(v, k); }},
       {"room_rate_per_connection",
-       [](const Json& v, const std::string& k, ServerConfig& c) {
-         c.rate_limits.room_per_connection = Rate(v, k);
-       }},
+       [](const Json& v, const std::string& k,
+          ServerConfig& c) { c.rate_limits.room_per_connection = Rate(v, k); }},
       {"room_rate_per_account",
-       [](const Json& v, const std::string& k, ServerConfig& c) {
-         c.rate_limits.room_per_account = Rate(v, k);
-       }},
+       [](const Json& v, const std::string& k,
+          ServerConfig& c) { c.rate_limits.room_per_account = Rate(v, k); }},
       {"http_rate_per_connection",
-       [](const Json& v, const std::string& k, ServerConfig& c) {
-         c.rate_limits.http_per_connection = Rate(v, k);
-       }},
+       [](const Json& v, const std::string& k,
+          ServerConfig& c) { c.rate_limits.http_per_connection = Rate(v, k); }},
       {"http_rate_per_account",
        [](const Json& v, const std::string& k,
           ServerConfig& c) { c.rate_limits.http_per_account = Rate(v, k); }},
@@ -310,6 +318,18 @@ void CheckStoreSettings(const ServerConfig& config) {
     throw std::runtime_error(
         "the PostgreSQL store needs a named signing key (\"signing_key_file\" or "
         "\"signing_key\"), the same on every node");
+}
+
+void CheckClusterSettings(const ServerConfig& config) {
+  if (!config.cluster) return;
+  if (config.store != StoreKind::Postgres)
+    throw std::runtime_error(
+        "a cluster node keeps its accounts in PostgreSQL, which every node shares "
+        "(--store postgres)");
+  if (!RedisAddress::Parse(config.redis))
+    throw std::runtime_error(fmt::format(
+        "a cluster node needs its Redis as host:port (--redis or \"redis\"), not \"{}\"",
+        config.redis));
 }
 
 bool LocalSocialEnabled(const ServerConfig& config) {

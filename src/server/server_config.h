@@ -101,6 +101,14 @@ struct ServerConfig {
   // for one player's machine (the game's embedded server), an impersonation
   // hole anywhere else. Off unless configured.
   bool local_social = false;
+  // A node of a cluster: its rooms' records, presence and heartbeat in
+  // Redis (`redis`, host:port), accounts and player data in PostgreSQL.
+  bool cluster = false;
+  std::string redis;
+  // Unique in the cluster; empty: the listen address.
+  std::string node_id;
+  // Where clients reach this node; empty: the listen address.
+  std::string node_address;
   int threads = 2;
   // Threads running the backend logic and its storage: a slow call (a long
   // read, a commit waiting for the disk) holds one of them, not the others.
@@ -141,6 +149,8 @@ StoreKind ParseStoreKind(const std::string& text);
 // (nodes sharing one database must share the key, and a random one would
 // not outlive the process).
 void CheckStoreSettings(const ServerConfig& config);
+// Throws when cluster mode lacks what it needs: PostgreSQL and a Redis address.
+void CheckClusterSettings(const ServerConfig& config);
 
 // Whether the local social network's endpoints answer.
 bool LocalSocialEnabled(const ServerConfig& config);

@@ -30,6 +30,25 @@ ServerConfig Seeded(ServerConfig config) {
   return config;
 }
 
+// A cluster node's rooms are listed in Redis; a single server's stay in
+// the room logic's memory directory (nullptr).
+std::unique_ptr<services::RoomDirectory> OpenDirectory(const ServerConfig& config,
+                                                       const services::LogSink& log,
+                                                       RedisRoomDirectory** opened) {
+  if (!config.cluster) return nullptr;
+  RedisDirectorySettings settings;
+  settings.redis = *RedisAddress::Parse(config.redis);
+  const std::string listen = fmt::format("{}:{}", config.listen_host, config.listen_port);
+  settings.node_id = config.node_id.empty() ? listen : config.node_id;
+  settings.node_address = config.node_address.empty() ? listen : config.node_address;
+  services::Log(log, services::LogSeverity::Info,
+                fmt::format("cluster: node \"{}\" (clients reach it at {}), Redis at {}",
+                            settings.node_id, settings.node_address, config.redis));
+  auto directory = std::make_unique<RedisRoomDirectory>(std::move(settings), log);
+  *opened = directory.get();
+  return directory;
+}
+
 }  // namespace
 
 SharedState::SharedState(ServerConfig config, const std::string& signing_key, services::LogSink log,
@@ -45,10 +64,15 @@ SharedState::SharedState(ServerConfig config, const std::string& signing_key, se
       api_(backend_, social_, tokens_, config_.rate_limits.http_per_account, metrics_, budgets_,
            log_, clock_),
       referee_(config_.rooms.seed ^ 0xd1ce, dice_stats_),
+      join_tokens_(signing_key),
       rooms_(config_.rooms, tokens_, config_.rate_limits.room_per_account, metrics_, budgets_, log_,
-             clock_),
+             clock_, OpenDirectory(config_, log_, &cluster_directory_)),
       site_(config_.web_root.empty() ? nullptr : std::make_unique<StaticSite>(config_.web_root)) {
   rooms_.SetReferee(&referee_);
+  if (cluster_directory_) {
+    cluster_directory_->SetDelivery([this](std::function<void()> task) { rooms_.RunPosted(task); });
+    rooms_.EnableRedirects(join_tokens_);
+  }
 }
 
 std::string SharedState::RenderMetrics() const {

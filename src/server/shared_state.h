@@ -15,6 +15,7 @@
 #include "server/budgets.h"
 #include "server/metrics.h"
 #include "server/picture_cache.h"
+#include "server/redis_room_directory.h"
 #include "server/room_hub.h"
 #include "server/server_config.h"
 #include "server/static_site.h"
@@ -87,6 +88,10 @@ class SharedState {
   // Before the hub: its logic calls the referee until it is gone.
   referee::DiceStats dice_stats_;
   referee::MatchReferee referee_;
+  // A cluster node's: join tokens for the clients it sends to other nodes,
+  // and its directory (owned by the hub's logic).
+  services::TokenIssuer join_tokens_;
+  RedisRoomDirectory* cluster_directory_ = nullptr;
   RoomHub rooms_;
   std::unique_ptr<const StaticSite> site_;
 

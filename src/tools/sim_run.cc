@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "engine/views.h"
 #include "match/online/online_turn_controller.h"
 #include "online/online_manager.h"
 #include "online/player_search_view_controller.h"
@@ -203,6 +204,12 @@ void SimRun::PlayMatch(OnlineGameResult& result) {
     OnlineTurnController* game = device_.match();
     if (!game) {
       result.why = "closed by the game";
+      // What the player is told, e.g. the popup of a match lost with its server.
+      engine::AppContext::Scope scope(device_.app());
+      std::vector<engine::Popup*> popups;
+      device_.app().scene().GetComponentsInChildren<engine::Popup>(popups);
+      for (const engine::Popup* popup : popups)
+        if (!popup->closing()) result.why += fmt::format(", popup \"{}\"", popup->text(0));
       return;
     }
     Describe(*game, result);

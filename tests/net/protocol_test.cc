@@ -78,6 +78,7 @@ TEST(RoomProtocol, NoticesRoundTripAndListFramesDecodeEntryByEntry) {
       rn::Event{50, RoomValue("6;2"), 1},
       rn::Event{172, RoomValue(3), 1},
       rn::Pong{42},
+      rn::Redirected{"10.0.0.2:7350", "tok.en"},
       rn::RoomListChanged{{{"R", 3, 4, true, {}}}, {"GONE"}},
   };
   std::string list = "[";

@@ -222,6 +222,8 @@ TEST_F(RedisCluster, MatchmakingTakesTheOldestFittingRoomOnAnyNode) {
   b_->Add("NEW", ListedOptions(4, 100));
   b_->Add("RICH", ListedOptions(4, 1000));
   ASSERT_TRUE(a_->Flush(3000) && b_->Flush(3000));
+  // c asks: a node's own rooms were its room logic's to offer first.
+  auto c_node = Node("c");
 
   struct Case {
     const char* what;
@@ -240,7 +242,7 @@ TEST_F(RedisCluster, MatchmakingTakesTheOldestFittingRoomOnAnyNode) {
       {"the reserved seat fills OLD: the next goes on", "gus", {{"pc", 100}}, 0, "NEW"},
   };
   for (const Case& c : cases) {
-    const auto got = Reserve(*b_, c.user, c.expected, c.expected_max);
+    const auto got = Reserve(*c_node, c.user, c.expected, c.expected_max);
     if (!c.room) {
       EXPECT_FALSE(got) << c.what << ": got " << got->room;
       continue;
@@ -249,6 +251,12 @@ TEST_F(RedisCluster, MatchmakingTakesTheOldestFittingRoomOnAnyNode) {
     EXPECT_EQ(got->room, c.room) << c.what;
     EXPECT_EQ(got->node, std::string(c.room) == "OLD" ? "a" : "b") << c.what;
   }
+  // A node never reserves in its own rooms: its room logic looked there.
+  ASSERT_TRUE(Eventually([&] { return a_->FindElsewhere("NEW").has_value(); }));
+  const auto from_a = Reserve(*a_, "hal", {{"pc", 1000}});
+  ASSERT_TRUE(from_a);
+  EXPECT_EQ(from_a->room, "RICH");
+  EXPECT_FALSE(Reserve(*b_, "ivy", {{"pc", 1000}})) << "RICH is b's own";
 }
 
 TEST_F(RedisCluster, RacingNodesNeverOverbookARoomNorBookAUserTwice) {

@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <variant>
 
 #include "services/net/room_protocol.h"
 #include "services/rooms/room_client_state.h"
@@ -30,9 +33,13 @@ class NetRoomClient::Core : public std::enable_shared_from_this<Core> {
         log(log),
         state(log, this->options.name, SteadyMs) {}
 
-  void Open() {
+  // Connects to `server` ("ws://HOST:PORT"), authenticating with `auth`
+  // (its token replaced by `token` when one is given) and sending `then`
+  // right after.
+  void Open(const std::string& server, const std::string& token = {},
+            std::optional<RoomRequest> then = std::nullopt) {
     const uint64_t generation = ++current;
-    const std::optional<ServerAddress> address = ParseServerAddress(options.server);
+    const std::optional<ServerAddress> address = ParseServerAddress(server);
     std::weak_ptr<Core> weak = weak_from_this();
     if (!address) {
       post([weak, generation, server = options.server] {
@@ -68,9 +75,11 @@ class NetRoomClient::Core : public std::enable_shared_from_this<Core> {
     link_options.ping_interval_ms = options.ping_interval_ms;
     link_options.ping_frame = [] { return EncodeRequest(room_request::Ping{SteadyMs()}); };
     link = network->OpenLink(std::move(link_options), std::move(handlers));
-    std::vector<std::string> first = {
-        EncodeRequest(room_request::Authenticate{auth.user_id, auth.parameters})};
+    room_request::Authenticate authenticate{auth.user_id, auth.parameters};
+    if (!token.empty()) authenticate.parameters["Token"] = token;
+    std::vector<std::string> first = {EncodeRequest(authenticate)};
     if (keep_alive_ms) first.push_back(EncodeRequest(room_request::SetKeepAlive{*keep_alive_ms}));
+    if (then) first.push_back(EncodeRequest(*then));
     link->Start(std::move(first));
     if (background) link->SetPinging(false);
   }
@@ -83,7 +92,40 @@ class NetRoomClient::Core : public std::enable_shared_from_this<Core> {
 
   void Deliver(uint64_t generation, const RoomNotice& notice) {
     if (generation != current || state.detached) return;
+    if (const auto* redirect = std::get_if<room_notice::Redirected>(&notice))
+      return Follow(*redirect);
+    // The node a redirect led to greets as a new connection; the game is
+    // still connected and waits for its room.
+    if (following && std::holds_alternative<room_notice::Connected>(notice)) {
+      following = false;
+      return;
+    }
+    if (std::holds_alternative<room_notice::Joined>(notice)) redirects = 0;
     state.Apply(notice);
+  }
+
+  // The room lives on another node: go there and ask again, unseen by the
+  // game. A chain of redirects that never ends in a room is a fault of the
+  // cluster, reported as a lost connection.
+  void Follow(const room_notice::Redirected& redirect) {
+    constexpr int kMostRedirects = 3;
+    if (!last_entry || ++redirects > kMostRedirects) {
+      Log(log, LogSeverity::Warning,
+          fmt::format("room client {}: redirect to {} not followed", options.name,
+                      redirect.address));
+      Close();
+      if (state.phase != RoomClientState::Phase::Disconnected)
+        state.Apply(room_notice::Disconnected{platform::DisconnectCause::ConnectionLost,
+                                              "redirected without end"});
+      return;
+    }
+    Log(log, LogSeverity::Info,
+        fmt::format("room client {}: the room is on the node at {}; following", options.name,
+                    redirect.address));
+    if (link) link->Close();
+    link.reset();
+    following = true;
+    Open("ws://" + redirect.address, redirect.token, last_entry);
   }
 
   void Refused(uint64_t generation, const ProtocolError& error) {
@@ -119,6 +161,11 @@ class NetRoomClient::Core : public std::enable_shared_from_this<Core> {
   std::string nickname;
   std::optional<int64_t> keep_alive_ms;
   bool background = false;
+  // The last request that enters a room, repeated where a redirect leads.
+  std::optional<RoomRequest> last_entry;
+  // A redirect is being followed; redirects in a row since the last join.
+  bool following = false;
+  int redirects = 0;
 };
 
 NetRoomClient::NetRoomClient(std::shared_ptr<Transport> network, NetRoomClientOptions options,
@@ -147,7 +194,9 @@ void NetRoomClient::SetAuthValues(platform::RoomAuthValues auth) {
 bool NetRoomClient::Connect() {
   if (core_->state.phase != RoomClientState::Phase::Disconnected) return false;
   core_->state.phase = RoomClientState::Phase::Connecting;
-  core_->Open();
+  core_->following = false;
+  core_->redirects = 0;
+  core_->Open(core_->options.server);
   return true;
 }
 
@@ -207,6 +256,12 @@ bool NetRoomClient::Send(const RoomRequest& request) {
   return true;
 }
 
+bool NetRoomClient::SendEntry(const RoomRequest& request) {
+  if (!Send(request)) return false;
+  core_->last_entry = request;
+  return true;
+}
+
 bool NetRoomClient::JoinLobby() {
   return Ready() && !InRoom() && Send(room_request::JoinLobby{true});
 }
@@ -219,19 +274,19 @@ bool NetRoomClient::JoinRandomRoom(const platform::RoomProperties& expected,
                                    int expected_max_players) {
   if (!Ready() || InRoom() || core_->state.joining) return false;
   core_->state.joining = true;
-  return Send(room_request::JoinRandom{expected, expected_max_players, core_->nickname});
+  return SendEntry(room_request::JoinRandom{expected, expected_max_players, core_->nickname});
 }
 
 bool NetRoomClient::CreateRoom(const std::string& name, const platform::RoomOptions& options) {
   if (!Ready() || InRoom() || core_->state.joining) return false;
   core_->state.joining = true;
-  return Send(room_request::Create{name, options, core_->nickname});
+  return SendEntry(room_request::Create{name, options, core_->nickname});
 }
 
 bool NetRoomClient::JoinRoom(const std::string& name) {
   if (!Ready() || InRoom() || core_->state.joining) return false;
   core_->state.joining = true;
-  return Send(room_request::Join{name, core_->nickname});
+  return SendEntry(room_request::Join{name, core_->nickname});
 }
 
 bool NetRoomClient::LeaveRoom(bool become_inactive) {

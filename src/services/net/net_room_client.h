@@ -7,7 +7,9 @@
 //
 // A dropped connection is reported as OnDisconnected(ConnectionLost) and the
 // client is ready for Connect() again; it never reconnects by itself (the
-// game decides, and does at once). While in the background (SetBackground)
+// game decides, and does at once). A redirect from a node of a cluster (the
+// room lives on another node) is followed unseen: the client connects there
+// with the join token it was given and repeats the request. While in the background (SetBackground)
 // the client sends no keep-alives, so the server applies the keep-alive that
 // SetKeepAliveInBackground set.
 
@@ -83,6 +85,8 @@ class NetRoomClient : public platform::RoomService {
   class Core;
 
   bool Send(const RoomRequest& request);
+  // Sends a request that enters a room, kept to repeat after a redirect.
+  bool SendEntry(const RoomRequest& request);
   bool Ready() const;
 
   std::shared_ptr<Core> core_;

@@ -305,6 +305,9 @@ Json ToJson(const rn::Event& n) {
 Json ToJson(const rn::Pong& n) {
   return {{"ev", "pong"}, {"t", n.client_time_ms}};
 }
+Json ToJson(const rn::Redirected& n) {
+  return {{"ev", "redirected"}, {"address", n.address}, {"token", n.token}};
+}
 
 std::vector<RoomInfo> RoomListFromJson(FieldReader& outer, const char* key = "rooms");
 
@@ -320,6 +323,7 @@ std::optional<RoomNotice> NoticeFromJson(const std::string& ev, FieldReader& f) 
     n.message = f.Text("message", false);
     return n;
   }
+  if (ev == "redirected") return rn::Redirected{f.Text("address"), f.Text("token")};
   if (ev == "joined_lobby") return rn::JoinedLobby{};
   if (ev == "left_lobby") return rn::LeftLobby{};
   if (ev == "room_list") return rn::RoomList{RoomListFromJson(f)};

@@ -76,6 +76,8 @@ class RoomClientState {
   void On(const room_notice::FlagsChanged& n);
   void On(const room_notice::Event& n);
   void On(const room_notice::Pong& n);
+  // The client's transport follows a redirect; the game sees nothing of it.
+  void On(const room_notice::Redirected&) {}
 
   LogSink log_;
   std::string name_;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,28 @@ class RoomDirectory {
   // Told after a room's players, flags or lobby-visible properties changed,
   // for a directory that copies rooms into a shared store.
   virtual void RoomChanged(const Room& /*room*/) {}
+
+  // Rooms of other nodes of a cluster (a single server's directory knows
+  // none), where the logic sends a client instead of seating him.
+  struct Elsewhere {
+    std::string room;
+    // The node's address for clients, "host:port".
+    std::string address;
+  };
+  // The address of the node holding the room `name`, when another node does.
+  virtual std::optional<std::string> AddressHolding(std::string_view /*name*/) const {
+    return std::nullopt;
+  }
+  // Whether FindRandomElsewhere looks anywhere.
+  virtual bool SeesOtherNodes() const { return false; }
+  // Reserves a seat for `user_id` in the oldest room of another node that
+  // fits a random join; `done` runs later, on the logic's thread, never
+  // inside the call. Called only when SeesOtherNodes().
+  virtual void FindRandomElsewhere(const std::string& /*user_id*/,
+                                   const RoomProperties& /*expected*/, int /*expected_max*/,
+                                   std::function<void(std::optional<Elsewhere>)> done) {
+    done(std::nullopt);
+  }
 
   const Room* Find(std::string_view name) const {
     return const_cast<RoomDirectory*>(this)->Find(name);

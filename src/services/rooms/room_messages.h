@@ -158,6 +158,13 @@ struct Event {
 struct Pong {
   int64_t client_time_ms = 0;
 };
+// The room asked for (by name or at random) is held by another node of the
+// cluster: the client connects to `address` ("host:port") with `token`, a
+// short-lived join token in place of its room token, and asks again there.
+struct Redirected {
+  std::string address;
+  std::string token;
+};
 }  // namespace room_notice
 
 using RoomNotice =
@@ -166,7 +173,8 @@ using RoomNotice =
                  room_notice::Created, room_notice::Joined, room_notice::RequestFailed,
                  room_notice::LeftRoom, room_notice::PlayerEntered, room_notice::PlayerLeft,
                  room_notice::MasterSwitched, room_notice::PropertiesChanged,
-                 room_notice::FlagsChanged, room_notice::Event, room_notice::Pong>;
+                 room_notice::FlagsChanged, room_notice::Event, room_notice::Pong,
+                 room_notice::Redirected>;
 
 // Receives every notice the logic produces, addressed to one connection.
 class RoomNoticeSink {

@@ -23,6 +23,10 @@ bool RoomServiceLogic::MayEnterRoom(const Connection& c, RoomRequestKind kind,
     Refuse(c, kind, error->code, error->message);
     return false;
   }
+  if (c.seeking) {
+    Refuse(c, kind, RoomErrorCode::InvalidRequest, "a random join is under way");
+    return false;
+  }
   const int held = directory_->PlacesHeld(c.user_id);
   if (new_place && held >= config_.limits.max_rooms_per_connection) {
     Refuse(c, kind, RoomErrorCode::TooManyRooms,
@@ -67,7 +71,7 @@ void RoomServiceLogic::On(Connection& c, const room_request::Create& r, int64_t)
   EnterRoom(c, room, r.nickname, nullptr, true);
 }
 
-void RoomServiceLogic::On(Connection& c, const room_request::Join& r, int64_t) {
+void RoomServiceLogic::On(Connection& c, const room_request::Join& r, int64_t now) {
   if (auto error = CheckRoomName(r.name, config_.limits)) {
     Refuse(c, Kind::Join, error->code, error->message);
     return;
@@ -77,6 +81,7 @@ void RoomServiceLogic::On(Connection& c, const room_request::Join& r, int64_t) {
   const bool rejoin = kept && kept->player.is_inactive;
   if (!MayEnterRoom(c, Kind::Join, r.nickname, !rejoin)) return;
   if (!found) {
+    if (RedirectJoin(c, r.name, now)) return;
     Refuse(c, Kind::Join, RoomErrorCode::RoomNotFound, fmt::format("no room named \"{}\"", r.name));
     return;
   }
@@ -98,7 +103,7 @@ void RoomServiceLogic::On(Connection& c, const room_request::Join& r, int64_t) {
   EnterRoom(c, room, r.nickname, rejoin ? kept : nullptr, false);
 }
 
-void RoomServiceLogic::On(Connection& c, const room_request::JoinRandom& r, int64_t) {
+void RoomServiceLogic::On(Connection& c, const room_request::JoinRandom& r, int64_t now) {
   if (!MayEnterRoom(c, Kind::JoinRandom, r.nickname, true)) return;
   if (auto error = CheckProperties(r.expected, false, config_.limits)) {
     Refuse(c, Kind::JoinRandom, error->code, error->message);
@@ -117,6 +122,7 @@ void RoomServiceLogic::On(Connection& c, const room_request::JoinRandom& r, int6
     return chosen == nullptr;
   });
   if (chosen) return EnterRoom(c, *chosen, r.nickname, nullptr, false);
+  if (SeekRandomElsewhere(c, r, now)) return;
   Refuse(c, Kind::JoinRandom, RoomErrorCode::NoMatchFound, "no open room matches");
 }
 

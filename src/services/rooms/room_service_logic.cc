@@ -97,6 +97,7 @@ void RoomServiceLogic::Handle(ConnectionId connection, const RoomRequest& reques
   }
   Connection& c = it->second;
   c.last_heard_ms = now_ms;
+  last_now_ms_ = std::max(last_now_ms_, now_ms);
   // Only a clock that went back makes this earlier.
   quiet_due_ms_ = std::min(quiet_due_ms_, QuietDue(c));
   std::visit(
@@ -123,6 +124,8 @@ void RoomServiceLogic::Close(ConnectionId connection, DisconnectCause cause, int
 }
 
 void RoomServiceLogic::Tick(int64_t now_ms) {
+  last_now_ms_ = std::max(last_now_ms_, now_ms);
+  if (!seeks_.empty()) ExpireSeeks(now_ms);
   std::vector<ConnectionId> silent;
   if (now_ms > quiet_due_ms_) {
     quiet_due_ms_ = std::numeric_limits<int64_t>::max();
@@ -199,7 +202,10 @@ int64_t RoomServiceLogic::NextTickDueMs() const {
   // expiry_due_ms_ on.
   const int64_t quiet =
       quiet_due_ms_ == std::numeric_limits<int64_t>::max() ? quiet_due_ms_ : quiet_due_ms_ + 1;
-  return std::min({quiet, expiry_due_ms_, lobby});
+  int64_t seek = std::numeric_limits<int64_t>::max();
+  for (const auto& [id, started] : seeks_)
+    seek = std::min(seek, started.second + kSeekTimeoutMs + 1);
+  return std::min({quiet, expiry_due_ms_, lobby, seek});
 }
 
 const Room* RoomServiceLogic::FindRoom(std::string_view name) const {
@@ -236,7 +242,13 @@ void RoomServiceLogic::On(Connection& c, const room_request::Authenticate& r, in
   } else if (!r.user_id.empty() && r.user_id != username) {
     reason = "user id does not match username";
   } else {
-    const TokenCheck check = tokens_.Verify(token, "room", username, config_.app_id, now);
+    TokenCheck check = tokens_.Verify(token, "room", username, config_.app_id, now);
+    // A client another node of the cluster sent here shows a join token.
+    if (check == TokenCheck::WrongPurpose && join_tokens_ &&
+        tokens_.Verify(token, "join", username, config_.app_id, now) == TokenCheck::Valid) {
+      check = TokenCheck::Valid;
+      c.redirected = true;
+    }
     if (check != TokenCheck::Valid) reason = Describe(check);
   }
   if (!reason.empty()) {

@@ -13,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -45,6 +46,11 @@ struct RoomServiceConfig {
 
 class RoomServiceLogic {
  public:
+  // How long a join token from another node stays good, and how long a
+  // random join waits for the other nodes' answer.
+  static constexpr int64_t kJoinTokenMs = 30'000;
+  static constexpr int64_t kSeekTimeoutMs = 3'000;
+
   // `tokens` checks the "Token" parameter (purpose "room", audience app_id,
   // subject the "username"); it and `sink` must outlive the logic.
   // Rooms are kept in `directory`, or in memory when it is null.
@@ -69,6 +75,12 @@ class RoomServiceLogic {
   // Lets `referee` (null: none) watch room creations and every custom event
   // from now on; it must outlive the logic or be unset first.
   void SetReferee(RoomReferee* referee) { referee_ = referee; }
+  // A node of a cluster: a client asking for a room another node holds (by
+  // name, or at random when no room here fits) is sent there with a join
+  // token from `join_tokens` (same key as `tokens`), which that node takes in
+  // place of a room token; a client that came so is never sent on again.
+  // `join_tokens` must outlive the logic.
+  void EnableRedirects(TokenIssuer& join_tokens) { join_tokens_ = &join_tokens; }
 
   // Read-only views, for tools and tests.
   const Room* FindRoom(std::string_view name) const;
@@ -99,6 +111,10 @@ class RoomServiceLogic {
     int64_t lobby_tokens_ms = 0;
     std::set<std::string> lobby_missed;
     bool lobby_missed_all = false;
+    // Came with a join token from another node of the cluster.
+    bool redirected = false;
+    // A random join waiting for the other nodes' answer (its number), 0 when none.
+    uint64_t seeking = 0;
   };
 
   void On(Connection& c, const room_request::Authenticate& r, int64_t now);
@@ -115,6 +131,16 @@ class RoomServiceLogic {
   void On(Connection& c, const room_request::SetKeepAlive& r, int64_t now);
   void On(Connection& c, const room_request::Ping& r, int64_t now);
   void On(Connection& c, const room_request::Disconnect& r, int64_t now);
+
+  // Cluster redirects (room_redirects.cc). True when the request went to
+  // another node: the client is told where, with a join token.
+  bool RedirectJoin(Connection& c, const std::string& name, int64_t now);
+  bool SeekRandomElsewhere(Connection& c, const room_request::JoinRandom& r, int64_t now);
+  void FoundElsewhere(ConnectionId id, uint64_t seek,
+                      const std::optional<RoomDirectory::Elsewhere>& found);
+  void Redirect(Connection& c, const std::string& room, const std::string& address, int64_t now);
+  // Random joins whose answer is overdue end as finding nothing.
+  void ExpireSeeks(int64_t now);
 
   void Send(ConnectionId connection, RoomNotice notice) {
     sink_.Deliver(connection, std::move(notice));
@@ -193,6 +219,12 @@ class RoomServiceLogic {
   std::set<ConnectionId> lobby_behind_;
   uint64_t idle_rooms_reclaimed_ = 0;
   std::mt19937_64 names_;
+  TokenIssuer* join_tokens_ = nullptr;
+  // Random joins asking the other nodes: connection → (number, since when).
+  std::map<ConnectionId, std::pair<uint64_t, int64_t>> seeks_;
+  uint64_t next_seek_ = 1;
+  // The latest time the transport gave: answers from other nodes carry none.
+  int64_t last_now_ms_ = 0;
 };
 
 }  // namespace zelmora::services

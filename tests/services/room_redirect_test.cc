@@ -1,0 +1,147 @@
+// A node of a cluster sends a client asking for another node's room there,
+// with a join token the other node takes; the directory is a stand-in that
+// knows one room elsewhere and answers random joins when the test says.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "room_fixture.h"
+
+namespace zelmora::services::testing {
+namespace {
+
+class ElsewhereDirectory final : public RoomDirectory {
+ public:
+  Room* Find(std::string_view name) override { return local_.Find(name); }
+  Room& Add(const std::string& name, const RoomOptions& options) override {
+    return local_.Add(name, options);
+  }
+  void Remove(std::string_view name) override { local_.Remove(name); }
+  size_t Count() const override { return local_.Count(); }
+  void ForEachByAge(const std::function<bool(Room&)>& visit) override {
+    local_.ForEachByAge(visit);
+  }
+  int PlacesHeld(std::string_view user_id) const override { return local_.PlacesHeld(user_id); }
+  void HoldPlace(const std::string& user_id) override { local_.HoldPlace(user_id); }
+  void ReleasePlace(std::string_view user_id) override { local_.ReleasePlace(user_id); }
+
+  std::optional<std::string> AddressHolding(std::string_view name) const override {
+    if (name == "FAR") return std::string("10.0.0.2:7350");
+    return std::nullopt;
+  }
+  bool SeesOtherNodes() const override { return true; }
+  void FindRandomElsewhere(const std::string&, const RoomProperties&, int,
+                           std::function<void(std::optional<Elsewhere>)> done) override {
+    asked.push_back(std::move(done));
+  }
+
+  // The answers the logic waits for, in the order it asked.
+  std::vector<std::function<void(std::optional<Elsewhere>)>> asked;
+
+ private:
+  MemoryRoomDirectory local_;
+};
+
+class RoomRedirectTest : public RoomsTest {
+ protected:
+  RoomRedirectTest() {
+    auto directory = std::make_unique<ElsewhereDirectory>();
+    directory_ = directory.get();
+    logic =
+        std::make_unique<RoomServiceLogic>(config, tokens, sink, LogSink{}, std::move(directory));
+    logic->EnableRedirects(tokens);
+  }
+
+  // The one redirect `c` got, checked to carry a join token for `user`.
+  room_notice::Redirected RedirectOf(ConnectionId c, const std::string& user) {
+    const auto redirects = sink.Of<room_notice::Redirected>(c);
+    EXPECT_EQ(redirects.size(), 1u);
+    if (redirects.empty()) return {};
+    EXPECT_EQ(tokens.Verify(redirects[0].token, "join", user, kAppId, now), TokenCheck::Valid);
+    EXPECT_EQ(tokens.Verify(redirects[0].token, "join", user, kAppId,
+                            now + RoomServiceLogic::kJoinTokenMs),
+              TokenCheck::Expired)
+        << "a join token is short-lived";
+    return redirects[0];
+  }
+
+  ElsewhereDirectory* directory_;
+};
+
+TEST_F(RoomRedirectTest, AJoinByCodeOfAnotherNodesRoomIsSentThere) {
+  const ConnectionId c = Connect("ann");
+  Do(c, room_request::JoinLobby{true});
+  Join(c, "FAR");
+  EXPECT_EQ(RedirectOf(c, "ann").address, "10.0.0.2:7350");
+  EXPECT_EQ(sink.Count<room_notice::LeftLobby>(c), 1u) << "a client sent on leaves the lobby";
+  EXPECT_FALSE(LastErrorCode(c));
+  Join(c, "NOWHERE");
+  EXPECT_EQ(LastErrorCode(c), RoomErrorCode::RoomNotFound);
+}
+
+TEST_F(RoomRedirectTest, AClientThatCameWithAJoinTokenIsNeverSentOn) {
+  const std::string join = tokens.Issue({"join", "bob", kAppId, now + 5000});
+  const ConnectionId c = logic->Open(now);
+  Do(c, room_request::Authenticate{"bob", {{"username", "bob"}, {"Token", join}}});
+  ASSERT_EQ(sink.Count<room_notice::Connected>(c), 1u) << "a join token authenticates";
+  Join(c, "FAR");
+  EXPECT_EQ(LastErrorCode(c), RoomErrorCode::RoomNotFound);
+  Do(c, room_request::JoinRandom{{}, 0, "bob"});
+  EXPECT_EQ(LastErrorCode(c), RoomErrorCode::NoMatchFound);
+  EXPECT_TRUE(directory_->asked.empty());
+  EXPECT_EQ(sink.Count<room_notice::Redirected>(c), 0u);
+
+  // A join token for someone else, or of another purpose, is refused.
+  const ConnectionId d = logic->Open(now);
+  Do(d, room_request::Authenticate{"eve", {{"username", "eve"}, {"Token", join}}});
+  EXPECT_EQ(sink.Count<room_notice::Connected>(d), 0u);
+}
+
+TEST_F(RoomRedirectTest, ARandomJoinWithNothingHereWaitsForTheOtherNodes) {
+  struct Case {
+    const char* what;
+    std::optional<RoomDirectory::Elsewhere> answer;  // nullopt: no answer in time
+    bool answered;
+    bool redirected;
+  };
+  const std::vector<Case> cases = {
+      {"a seat on another node", RoomDirectory::Elsewhere{"R9", "10.0.0.3:7350"}, true, true},
+      {"no room anywhere", std::nullopt, true, false},
+      {"the other nodes silent", std::nullopt, false, false},
+  };
+  const RoomOptions plain;
+  int n = 0;
+  for (const Case& k : cases) {
+    const std::string user = "u" + std::to_string(n++);
+    const ConnectionId c = Connect(user);
+    directory_->asked.clear();
+    Do(c, room_request::JoinRandom{{{"pc", 100}}, 0, user});
+    ASSERT_EQ(directory_->asked.size(), 1u) << k.what;
+    EXPECT_EQ(sink.Count<room_notice::RequestFailed>(c), 0u) << k.what << ": no answer yet";
+    // Another entry while the answer is due is refused.
+    Do(c, room_request::Create{"", plain, user});
+    EXPECT_EQ(LastErrorCode(c), RoomErrorCode::InvalidRequest) << k.what;
+    if (k.answered)
+      directory_->asked[0](k.answer);
+    else
+      logic->Tick(now + RoomServiceLogic::kSeekTimeoutMs + 1);
+    if (k.redirected) {
+      EXPECT_EQ(RedirectOf(c, user).address, "10.0.0.3:7350") << k.what;
+    } else {
+      EXPECT_EQ(LastErrorCode(c), RoomErrorCode::NoMatchFound) << k.what;
+      EXPECT_EQ(sink.Count<room_notice::Redirected>(c), 0u) << k.what;
+    }
+    // A late answer after the timeout changes nothing.
+    if (!k.answered) directory_->asked[0](RoomDirectory::Elsewhere{"R9", "10.0.0.3:7350"});
+    EXPECT_EQ(sink.Count<room_notice::Redirected>(c), k.redirected ? 1u : 0u) << k.what;
+    // The connection can enter a room again.
+    Do(c, room_request::Create{"", plain, user});
+    EXPECT_EQ(sink.Count<room_notice::Joined>(c), 1u) << k.what << ": " << LastError(c);
+  }
+}
+
+}  // namespace
+}  // namespace zelmora::services::testing
