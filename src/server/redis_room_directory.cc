@@ -110,6 +110,7 @@ for _, name in ipairs(names) do
 end
 redis.call('DEL', set)
 redis.call('SREM', p..'nodes', node)
+redis.call('SREM', p..'draining', node)
 redis.call('PUBLISH', p..'changes', 'gone\t'..node..'\t')
 return #names
 )lua";
@@ -336,6 +337,19 @@ std::optional<std::string> RedisRoomDirectory::AddressHolding(std::string_view n
   auto it = live_nodes_.find(record->node);
   if (it == live_nodes_.end()) return std::nullopt;
   return it->second;
+}
+
+std::optional<std::string> RedisRoomDirectory::AddressOfAnotherNode() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> open;
+  for (const auto& [id, address] : live_nodes_)
+    if (id != settings_.node_id && !draining_nodes_.count(id)) open.push_back(address);
+  if (open.empty()) return std::nullopt;
+  return open[next_node_++ % open.size()];
+}
+
+void RedisRoomDirectory::NodeDraining() {
+  Queue([this](Pending&) { draining_ = true; });
 }
 
 bool RedisRoomDirectory::SeesOtherNodes() const {
@@ -576,12 +590,20 @@ bool RedisRoomDirectory::WritePending(RedisClient& client, Pending& batch) {
 
 bool RedisRoomDirectory::Heartbeat(RedisClient& client) {
   const std::string& p = settings_.key_prefix;
+  bool draining;
+  {
+    std::lock_guard lock(mutex_);
+    draining = draining_;
+  }
   std::vector<std::vector<std::string>> commands = {
       {"SET", K("node:" + settings_.node_id), settings_.node_address, "PX",
        std::to_string(settings_.node_ttl_ms)},
       {"SADD", K("nodes"), settings_.node_id},
-      {"SMEMBERS", K("nodes")}};
-  // Presence lasts while this node holds the player.
+      {"SMEMBERS", K("nodes")},
+      {draining ? "SADD" : "SREM", K("draining"), settings_.node_id},
+      {"SMEMBERS", K("draining")}};
+  // Presence lasts while this node holds the player (after the replies
+  // read below).
   for (const auto& [user, held] : written_places_)
     commands.push_back(
         {"PEXPIRE", K("presence:" + user), std::to_string(settings_.presence_ttl_ms)});
@@ -614,8 +636,11 @@ bool RedisRoomDirectory::Heartbeat(RedisClient& client) {
                                 "left the directory",
                                 nodes[i], swept->integer));
   }
+  std::set<std::string> draining_nodes;
+  for (const RedisReply& r : (*replies)[4].elements) draining_nodes.insert(r.text);
   std::lock_guard lock(mutex_);
   live_nodes_ = std::move(live);
+  draining_nodes_ = std::move(draining_nodes);
   return true;
 }
 

@@ -96,6 +96,9 @@ class RedisRoomDirectory final : public services::RoomDirectory {
   void ReleasePlace(std::string_view user_id) override;
   void RoomChanged(const services::Room& room) override;
   std::optional<std::string> AddressHolding(std::string_view name) const override;
+  // A live node other than this one that is not draining, in turn.
+  std::optional<std::string> AddressOfAnotherNode() const override;
+  void NodeDraining() override;
   // Once SetDelivery gave a way back onto the room logic's thread.
   bool SeesOtherNodes() const override;
   void FindRandomElsewhere(const std::string& user_id, const services::RoomProperties& expected,
@@ -170,6 +173,10 @@ class RedisRoomDirectory final : public services::RoomDirectory {
   bool stopping_ = false;
   bool connected_ = false;
   std::map<std::string, std::string> live_nodes_;
+  // Live nodes that drain (this one included once it does).
+  std::set<std::string> draining_nodes_;
+  bool draining_ = false;
+  mutable size_t next_node_ = 0;
   std::function<void(std::function<void()>)> delivery_;
 
   // Writer-owned: what Redis was last told, rewritten after a reconnect.

@@ -38,6 +38,16 @@ void RoomHub::EnableRedirects(services::TokenIssuer& join_tokens) {
   logic_.EnableRedirects(join_tokens);
 }
 
+void RoomHub::Drain() {
+  std::lock_guard lock(logic_mutex_);
+  logic_.Drain();
+}
+
+bool RoomHub::Drained() const {
+  std::lock_guard lock(logic_mutex_);
+  return logic_.draining() && logic_.RoomCount() == 0;
+}
+
 void RoomHub::RunPosted(const std::function<void()>& task) {
   std::unique_lock lock(logic_mutex_);
   if (closing_) return;

@@ -137,7 +137,7 @@ void Server::Start() {
   rt.listener.Start();
   asio::co_spawn(
       rt.tick.get_executor(),
-      [&rt, interval = config_.tick_interval_ms]() -> asio::awaitable<void> {
+      [this, &rt, interval = config_.tick_interval_ms]() -> asio::awaitable<void> {
         int64_t ticks = 0;
         while (!rt.stop_requested.load()) {
           rt.tick.expires_after(std::chrono::milliseconds(interval));
@@ -145,6 +145,11 @@ void Server::Start() {
           co_await rt.tick.async_wait(asio::redirect_error(asio::use_awaitable, ec));
           if (rt.stop_requested.load()) break;
           rt.state.rooms().Tick();
+          if (rt.state.rooms().Drained()) {
+            services::Log(log_, LogSeverity::Info, "event=server_drained");
+            Stop();
+            break;
+          }
           // Memory a closed connection or a dropped queue freed goes back
           // to the system instead of staying with the allocator.
           if (++ticks % std::max<int64_t>(1, 1000 / interval) == 0) ::malloc_trim(0);
@@ -160,10 +165,19 @@ void Server::StopOnSignals() {
   Runtime& rt = *runtime_;
   rt.signals.add(SIGINT);
   rt.signals.add(SIGTERM);
-  rt.signals.async_wait([this](const boost::system::error_code& ec, int signal) {
+  rt.signals.add(SIGUSR1);
+  WaitForSignal();
+}
+
+void Server::WaitForSignal() {
+  runtime_->signals.async_wait([this](const boost::system::error_code& ec, int signal) {
     if (ec) return;
     services::Log(log_, LogSeverity::Info, fmt::format("event=signal_received signal={}", signal));
-    Stop();
+    if (signal != SIGUSR1) return Stop();
+    // Drain: the matches here play to their end, then the server stops.
+    services::Log(log_, LogSeverity::Info, "event=server_draining");
+    runtime_->state.rooms().Drain();
+    WaitForSignal();
   });
 }
 

@@ -43,12 +43,14 @@ class Server {
   void Stop();
   // Blocks until the server has stopped.
   void Wait();
-  // Stops the server on SIGINT or SIGTERM.
+  // Stops the server on SIGINT or SIGTERM; drains it on SIGUSR1 (no new
+  // rooms, stops once the last room has gone).
   void StopOnSignals();
 
   SharedState& state();
 
  private:
+  void WaitForSignal();
   struct Runtime;
 
   ServerConfig config_;

@@ -8,6 +8,9 @@
 #   kill     the node holding their match is killed mid-match: both devices
 #            land on the menu with the "Disconnected" popup, its room leaves
 #            the directory, and the other nodes go on serving
+#   drain    the node holding their match is drained (SIGUSR1) mid-match: a
+#            new room asked of it is made on another node, the match plays
+#            to its end, and then the node exits by itself
 set -u
 mode=$1 server_bin=$2 sim_bin=$3 pg_file=$4 redis_file=$5
 work=$(mktemp -d)
@@ -63,7 +66,7 @@ for _ in $(seq 50); do [ "$(live_nodes)" = 3 ] && break; sleep 0.1; done
 t=$(( $(date +%s%3N) + 4000 ))
 common=(--games 1 --speed 100 --frame 0.05)
 case $mode in
-  random|kill)
+  random|kill|drain)
     # The first searches on node a at T and makes the room there; the second
     # searches on node b a second later and is sent to node a.
     "$sim_bin" --online --server "ws://127.0.0.1:${port[a]}" "${common[@]}" --seed 21 \
@@ -87,14 +90,48 @@ case $mode in
 esac
 pids+=($a $b)
 sent_to_a() { grep -q "sent to the node at 127.0.0.1:${port[a]}" "$work/node-b.log"; }
-
-if [ "$mode" = kill ]; then
-  # Both seated on node a, a few turns in: node a dies.
+# Waits until device b, sent from node b, plays its match on node a.
+b_plays_on_a() {
   for _ in $(seq 300); do
     sent_to_a && grep -q "Roll Dice" "$work/b.devlog" 2>/dev/null && break
     sleep 0.1
   done
   sent_to_a || fail "device b was not sent to node a"
+}
+
+if [ "$mode" = drain ]; then
+  b_plays_on_a
+  kill -USR1 "$pid_a"
+  for _ in $(seq 50); do grep -q "event=server_draining" "$work/node-a.log" && break; sleep 0.1; done
+  # A third device asks node a for a match: its new room is made elsewhere.
+  "$sim_bin" --online --server "ws://127.0.0.1:${port[a]}" "${common[@]}" --seed 23 \
+    --log "$work/c.devlog" >"$work/c.out" 2>"$work/c.err" &
+  c=$!
+  pids+=($c)
+  for _ in $(seq 300); do
+    grep -q 'sent to the node at .*(a new one)' "$work/node-a.log" && break
+    sleep 0.1
+  done
+  grep -q 'sent to the node at .*(a new one)' "$work/node-a.log" ||
+    fail "the draining node made or refused a new room instead of sending it away"
+  kill "$c" 2>/dev/null
+  wait $a || fail "device a exited with $? (its match on the draining node)"
+  wait $b || fail "device b exited with $?"
+  grep -q '^game 1: .* place [0-9]' "$work/a.out" || fail "the match on the draining node did not finish"
+  # Places kept in the finished match's room hold it until the room service
+  # reclaims a room nobody is connected to (30 s).
+  for _ in $(seq 450); do kill -0 "$pid_a" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid_a" 2>/dev/null && fail "the drained node did not exit after its last match"
+  wait "$pid_a" || fail "the drained node exited with $?"
+  grep -q "event=server_drained" "$work/node-a.log" || fail "the node did not say it was drained"
+  healthy b && healthy c || fail "the other nodes stopped serving"
+  echo "ok: node a drained: a new room went elsewhere, its match finished, then it exited"
+  exit 0
+fi
+
+if [ "$mode" = kill ]; then
+  # Both seated on node a, a few turns in: node a dies.
+  b_plays_on_a
   sleep 3
   kill -9 "$pid_a"
   wait $a; wait $b

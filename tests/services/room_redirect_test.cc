@@ -32,6 +32,8 @@ class ElsewhereDirectory final : public RoomDirectory {
     if (name == "FAR") return std::string("10.0.0.2:7350");
     return std::nullopt;
   }
+  std::optional<std::string> AddressOfAnotherNode() const override { return other_node; }
+  void NodeDraining() override { draining = true; }
   bool SeesOtherNodes() const override { return true; }
   void FindRandomElsewhere(const std::string&, const RoomProperties&, int,
                            std::function<void(std::optional<Elsewhere>)> done) override {
@@ -40,6 +42,8 @@ class ElsewhereDirectory final : public RoomDirectory {
 
   // The answers the logic waits for, in the order it asked.
   std::vector<std::function<void(std::optional<Elsewhere>)>> asked;
+  std::optional<std::string> other_node = "10.0.0.4:7350";
+  bool draining = false;
 
  private:
   MemoryRoomDirectory local_;
@@ -141,6 +145,32 @@ TEST_F(RoomRedirectTest, ARandomJoinWithNothingHereWaitsForTheOtherNodes) {
     Do(c, room_request::Create{"", plain, user});
     EXPECT_EQ(sink.Count<room_notice::Joined>(c), 1u) << k.what << ": " << LastError(c);
   }
+}
+
+TEST_F(RoomRedirectTest, ADrainingNodeSendsNewRoomsAwayAndKeepsItsOwn) {
+  const ConnectionId host = Connect("host");
+  RoomOptions options;
+  options.max_players = 2;
+  Create(host, "OLD", options);
+  logic->Drain();
+  EXPECT_TRUE(directory_->draining) << "the other nodes are told";
+
+  const ConnectionId c = Connect("cat");
+  const RoomOptions plain;
+  Do(c, room_request::Create{"", plain, "cat"});
+  EXPECT_EQ(RedirectOf(c, "cat").address, "10.0.0.4:7350");
+  EXPECT_EQ(logic->RoomCount(), 1u);
+  // The rooms it has play on: they still take their players.
+  const ConnectionId d = Connect("dan");
+  Join(d, "OLD");
+  EXPECT_EQ(sink.Count<room_notice::Joined>(d), 1u) << LastError(d);
+
+  // With no other node to send it to, a create is refused.
+  directory_->other_node.reset();
+  const ConnectionId e = Connect("eve");
+  Do(e, room_request::Create{"", plain, "eve"});
+  EXPECT_EQ(LastErrorCode(e), RoomErrorCode::ServiceFull);
+  EXPECT_EQ(logic->RoomCount(), 1u);
 }
 
 }  // namespace

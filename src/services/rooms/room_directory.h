@@ -51,6 +51,12 @@ class RoomDirectory {
   virtual std::optional<std::string> AddressHolding(std::string_view /*name*/) const {
     return std::nullopt;
   }
+  // Another live node that takes new rooms, for a client this node sends
+  // away while it drains.
+  virtual std::optional<std::string> AddressOfAnotherNode() const { return std::nullopt; }
+  // This node takes no new rooms from now on; the others stop sending
+  // clients here.
+  virtual void NodeDraining() {}
   // Whether FindRandomElsewhere looks anywhere.
   virtual bool SeesOtherNodes() const { return false; }
   // Reserves a seat for `user_id` in the oldest room of another node that

@@ -15,6 +15,27 @@ bool RoomServiceLogic::RedirectJoin(Connection& c, const std::string& name, int6
   return true;
 }
 
+void RoomServiceLogic::Drain() {
+  if (draining_) return;
+  draining_ = true;
+  directory_->NodeDraining();
+  Log(log_, LogSeverity::Info,
+      fmt::format("room service: draining: no new rooms; {} room(s) play on", directory_->Count()));
+}
+
+bool RoomServiceLogic::RefuseCreateWhileDraining(Connection& c, int64_t now) {
+  if (!draining_) return false;
+  if (join_tokens_ && !c.redirected) {
+    if (const std::optional<std::string> address = directory_->AddressOfAnotherNode()) {
+      Redirect(c, "(a new one)", *address, now);
+      return true;
+    }
+  }
+  Refuse(c, RoomRequestKind::Create, RoomErrorCode::ServiceFull,
+         "this server is draining and takes no new rooms");
+  return true;
+}
+
 bool RoomServiceLogic::SeekRandomElsewhere(Connection& c, const room_request::JoinRandom& r,
                                            int64_t now) {
   if (!join_tokens_ || c.redirected || !directory_->SeesOtherNodes()) return false;

@@ -36,8 +36,9 @@ bool RoomServiceLogic::MayEnterRoom(const Connection& c, RoomRequestKind kind,
   return true;
 }
 
-void RoomServiceLogic::On(Connection& c, const room_request::Create& r, int64_t) {
+void RoomServiceLogic::On(Connection& c, const room_request::Create& r, int64_t now) {
   if (!MayEnterRoom(c, Kind::Create, r.nickname, true)) return;
+  if (RefuseCreateWhileDraining(c, now)) return;
   if (auto error = CheckRoomOptions(r.options, config_.limits)) {
     Refuse(c, Kind::Create, error->code, error->message);
     return;

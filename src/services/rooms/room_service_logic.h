@@ -81,6 +81,11 @@ class RoomServiceLogic {
   // place of a room token; a client that came so is never sent on again.
   // `join_tokens` must outlive the logic.
   void EnableRedirects(TokenIssuer& join_tokens) { join_tokens_ = &join_tokens; }
+  // Drain: no new rooms here from now on; a create goes to another node of
+  // the cluster, or is refused (ServiceFull) when there is none. Rooms that
+  // exist play on; the transport stops once RoomCount() is 0.
+  void Drain();
+  bool draining() const { return draining_; }
 
   // Read-only views, for tools and tests.
   const Room* FindRoom(std::string_view name) const;
@@ -135,6 +140,8 @@ class RoomServiceLogic {
   // Cluster redirects (room_redirects.cc). True when the request went to
   // another node: the client is told where, with a join token.
   bool RedirectJoin(Connection& c, const std::string& name, int64_t now);
+  // While draining: false when the create may go on here.
+  bool RefuseCreateWhileDraining(Connection& c, int64_t now);
   bool SeekRandomElsewhere(Connection& c, const room_request::JoinRandom& r, int64_t now);
   void FoundElsewhere(ConnectionId id, uint64_t seek,
                       const std::optional<RoomDirectory::Elsewhere>& found);
@@ -220,6 +227,7 @@ class RoomServiceLogic {
   uint64_t idle_rooms_reclaimed_ = 0;
   std::mt19937_64 names_;
   TokenIssuer* join_tokens_ = nullptr;
+  bool draining_ = false;
   // Random joins asking the other nodes: connection → (number, since when).
   std::map<ConnectionId, std::pair<uint64_t, int64_t>> seeks_;
   uint64_t next_seek_ = 1;
