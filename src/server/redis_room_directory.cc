@@ -763,6 +763,12 @@ void RedisRoomDirectory::Forget(const std::string& name) {
 }
 
 void RedisRoomDirectory::ForgetNode(const std::string& node) {
+  {
+    // Gone before this node's next heartbeat would have noticed.
+    std::lock_guard lock(mutex_);
+    live_nodes_.erase(node);
+    draining_nodes_.erase(node);
+  }
   std::vector<std::string> names;
   {
     std::lock_guard lock(cache_mutex_);

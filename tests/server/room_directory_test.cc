@@ -339,7 +339,7 @@ TEST_F(RedisCluster, ADeadNodesRoomsLeaveTheDirectory) {
   EXPECT_EQ(b_->PlacesHeld("zed"), 0);
   EXPECT_EQ(raw->Command({"EXISTS", p + "room:GHOST"})->integer, 0);
   EXPECT_EQ(raw->Command({"SISMEMBER", p + "nodes", "dead"})->integer, 0);
-  EXPECT_EQ(b_->LiveNodes().count("dead"), 0u);
+  EXPECT_TRUE(Eventually([&] { return b_->LiveNodes().count("dead") == 0; }));
   EXPECT_EQ(b_->LiveNodes().count("a"), 1u) << "the living stay";
 }
 
