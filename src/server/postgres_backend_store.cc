@@ -13,6 +13,9 @@ namespace {
 
 using services::LogSeverity;
 
+// Writes one transaction holds at most; more wait for the next batch.
+constexpr size_t kMaxBatch = 512;
+
 // Any constant, the same on every node: the migration lock.
 constexpr int64_t kMigrationLock = 0x7a656c6d6f7261;
 
@@ -64,7 +67,7 @@ constexpr std::pair<const char*, const char*> kStatements[] = {
 // locked, so nodes changing one balance at once take turns.
 class PostgresLedger : public services::LedgerTransaction {
  public:
-  explicit PostgresLedger(pqxx::work& t) : t_(t) {}
+  explicit PostgresLedger(pqxx::transaction_base& t) : t_(t) {}
 
   bool LockAccounts(const std::vector<std::string>& player_ids) override {
     for (const std::string& id : player_ids)
@@ -91,7 +94,7 @@ class PostgresLedger : public services::LedgerTransaction {
   }
 
  private:
-  pqxx::work& t_;
+  pqxx::transaction_base& t_;
 };
 
 int ReadVersion(pqxx::transaction_base& t) {
@@ -107,7 +110,10 @@ struct PostgresBackendStore::PooledConnection {
 };
 
 PostgresBackendStore::PostgresBackendStore(PostgresStoreOptions options, services::LogSink log)
-    : options_(std::move(options)), log_(std::move(log)) {
+    : options_(std::move(options)),
+      log_(std::move(log)),
+      commits_([this](const auto& items) { return RunBatch(items); }, kMaxBatch,
+               static_cast<size_t>(std::max(1, options_.pool_size / 2))) {
   if (options_.pool_size < 1) throw std::runtime_error("the PostgreSQL pool needs a connection");
   try {
     Connection first = Open();
@@ -207,6 +213,63 @@ int PostgresBackendStore::SchemaVersion() const {
 }
 
 template <class F>
+bool PostgresBackendStore::Write(const char* what, F&& work) {
+  return commits_.Run([&](pqxx::transaction_base& t) {
+    try {
+      return static_cast<bool>(work(t));
+    } catch (const std::exception& e) {
+      services::Log(log_, LogSeverity::Error,
+                    fmt::format("storage: {} failed: {}", what, e.what()));
+      return false;
+    }
+  });
+}
+
+bool PostgresBackendStore::RunBatch(
+    const std::vector<GroupCommit<pqxx::transaction_base>::Item*>& items) {
+  Connection c;
+  try {
+    c = Acquire();
+    // First all writes in one plain transaction: one statement each, no
+    // savepoints. When one fails, the batch starts over with each write in
+    // a savepoint of its own, so the failure undoes only that write.
+    for (bool isolated = false;; isolated = true) {
+      try {
+        pqxx::work t(c->db);
+        bool all_kept = true;
+        for (auto* item : items) {
+          if (!isolated) {
+            item->ok = item->apply(t);
+            all_kept = all_kept && item->ok;
+            if (!all_kept) break;
+            continue;
+          }
+          t.exec("SAVEPOINT write");
+          item->ok = item->apply(t);
+          t.exec(item->ok ? "RELEASE SAVEPOINT write" : "ROLLBACK TO SAVEPOINT write");
+        }
+        if (!all_kept) continue;  // the plain transaction ends undone
+        // synchronous_commit=on: one flush of the database's log for the batch.
+        t.commit();
+        Release(std::move(c));
+        return true;
+      } catch (const pqxx::in_doubt_error&) {
+        throw;  // the commit's outcome is unknown: never run it twice
+      } catch (const pqxx::broken_connection&) {
+        throw;
+      } catch (const std::exception&) {
+        if (isolated) throw;
+      }
+    }
+  } catch (const std::exception& e) {
+    services::Log(log_, LogSeverity::Error,
+                  fmt::format("storage: committing {} writes failed: {}", items.size(), e.what()));
+    if (c) Release(std::move(c));
+    return false;
+  }
+}
+
+template <class F>
 bool PostgresBackendStore::Guard(const char* what, F&& work) const {
   Connection c;
   try {
@@ -237,37 +300,27 @@ services::StoreRead<services::AccountRow> PostgresBackendStore::FindAccount(
 bool PostgresBackendStore::InsertAccount(const services::AccountRow& account,
                                          services::IdentityKind kind,
                                          const std::string& external_id, int64_t starting_coins) {
-  bool inserted = false;
-  const bool ok = Guard("creating an account", [&](pqxx::connection& c) {
-    pqxx::work t(c);
-    // A taken id or identity inserts nothing and leaves, the transaction
-    // rolled back: no half account, even when two nodes race.
+  return Write("creating an account", [&](pqxx::transaction_base& t) {
+    // A taken id or identity inserts nothing and is undone: no half
+    // account, even when two nodes race.
     if (t.exec_prepared("insert_account", account.player_id, account.display_name,
                         account.created_ms)
             .affected_rows() != 1)
-      return;
+      return false;
     if (t.exec_prepared("insert_identity", IdentityKindName(kind), external_id, account.player_id)
             .affected_rows() != 1)
-      return;
+      return false;
     PostgresLedger ledger(t);
-    if (starting_coins != 0 &&
-        services::ApplyLedgerEntries({services::StartingCoinsEntry(account, starting_coins)},
-                                     ledger) != services::LedgerOutcome::Applied)
-      return;
-    t.commit();
-    inserted = true;
+    return starting_coins == 0 ||
+           services::ApplyLedgerEntries({services::StartingCoinsEntry(account, starting_coins)},
+                                        ledger) == services::LedgerOutcome::Applied;
   });
-  return ok && inserted;
 }
 
 bool PostgresBackendStore::SetDisplayName(const std::string& player_id, const std::string& name) {
-  size_t changed = 0;
-  const bool ok = Guard("setting a display name", [&](pqxx::connection& c) {
-    pqxx::work t(c);
-    changed = t.exec_prepared("set_display_name", name, player_id).affected_rows();
-    t.commit();
+  return Write("setting a display name", [&](pqxx::transaction_base& t) {
+    return t.exec_prepared("set_display_name", name, player_id).affected_rows() == 1;
   });
-  return ok && changed == 1;
 }
 
 services::StoreRead<std::string> PostgresBackendStore::FindIdentityOwner(
@@ -294,11 +347,10 @@ services::StoreRead<std::string> PostgresBackendStore::FindIdentityOf(
 
 bool PostgresBackendStore::LinkIdentity(services::IdentityKind kind, const std::string& external_id,
                                         const std::string& player_id) {
-  return Guard("linking an identity", [&](pqxx::connection& c) {
-    pqxx::work t(c);
+  return Write("linking an identity", [&](pqxx::transaction_base& t) {
     t.exec_prepared("drop_identity", IdentityKindName(kind), external_id, player_id);
     t.exec_prepared("add_identity", IdentityKindName(kind), external_id, player_id);
-    t.commit();
+    return true;
   });
 }
 
@@ -333,31 +385,26 @@ services::StoreRead<size_t> PostgresBackendStore::CountKeysAfterWrite(
 
 bool PostgresBackendStore::WriteUserData(const std::string& player_id,
                                          const services::UserData& rows) {
-  bool written = false;
-  const bool ok = Guard("writing user data", [&](pqxx::connection& c) {
-    pqxx::work t(c);
+  return Write("writing user data", [&](pqxx::transaction_base& t) {
     PostgresLedger ledger(t);
     if (auto balance = rows.find(services::kCoinBalanceKey);
         balance != rows.end() &&
         !services::RecordClientBalance(player_id, balance->second.value,
                                        balance->second.last_updated_ms, ledger))
-      return;
+      return false;
     for (const auto& [key, record] : rows)
       t.exec_prepared("write_user_data", player_id, key, record.value, record.last_updated_ms,
                       record.permission == services::UserDataPermission::Public ? 1 : 0);
-    t.commit();
-    written = true;
+    return true;
   });
-  return ok && written;
 }
 
 bool PostgresBackendStore::RevokeTicket(const std::string& ticket_key, const std::string& player_id,
                                         int64_t expires_ms, int64_t now_ms) {
-  return Guard("revoking a ticket", [&](pqxx::connection& c) {
-    pqxx::work t(c);
+  return Write("revoking a ticket", [&](pqxx::transaction_base& t) {
     t.exec_prepared("drop_expired_revocations", now_ms);
     t.exec_prepared("revoke_ticket", ticket_key, player_id, expires_ms);
-    t.commit();
+    return true;
   });
 }
 
@@ -374,13 +421,14 @@ services::StoreRead<bool> PostgresBackendStore::IsTicketRevoked(
 services::LedgerOutcome PostgresBackendStore::ApplyLedger(
     const std::vector<services::LedgerEntry>& entries) {
   services::LedgerOutcome outcome = services::LedgerOutcome::Failed;
-  const bool ok = Guard("changing coins", [&](pqxx::connection& c) {
-    pqxx::work t(c);
+  const bool kept = Write("changing coins", [&](pqxx::transaction_base& t) {
     PostgresLedger ledger(t);
     outcome = services::ApplyLedgerEntries(entries, ledger);
-    if (outcome == services::LedgerOutcome::Applied) t.commit();
+    return outcome == services::LedgerOutcome::Applied;
   });
-  return ok ? outcome : services::LedgerOutcome::Failed;
+  // Applied but not committed: the storage failed.
+  if (!kept && outcome == services::LedgerOutcome::Applied) return services::LedgerOutcome::Failed;
+  return outcome;
 }
 
 services::StoreRead<std::vector<services::LedgerEntry>> PostgresBackendStore::ReadLedger(

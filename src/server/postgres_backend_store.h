@@ -5,7 +5,9 @@
 // advisory lock so nodes starting together do not race. Every statement is
 // prepared once per connection; each connection commits synchronously
 // (synchronous_commit=on), so a write that the client saw acknowledged is on
-// the database server's disk whatever happens to the node.
+// the database server's disk whatever happens to the node. Writes are group
+// committed: those that arrive while a batch commits share the next
+// transaction, so many writes cost one flush of the database's log.
 
 #include <condition_variable>
 #include <memory>
@@ -13,9 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "server/group_commit.h"
 #include "server/store_schema.h"
 #include "services/backend/backend_store.h"
 #include "services/service_log.h"
+
+namespace pqxx {
+class transaction_base;
+}
 
 namespace zelmora::server {
 
@@ -57,6 +64,7 @@ class PostgresBackendStore : public services::BackendStore {
   services::LedgerOutcome ApplyLedger(const std::vector<services::LedgerEntry>& entries) override;
   services::StoreRead<std::vector<services::LedgerEntry>> ReadLedger(
       const std::string& player_id) const override;
+  Commits CommitCounts() const override { return {commits_.batches(), commits_.writes()}; }
 
   // The stored schema version; -1 when the database cannot be read.
   int SchemaVersion() const;
@@ -80,6 +88,13 @@ class PostgresBackendStore : public services::BackendStore {
   // logged failure.
   template <class F>
   bool Guard(const char* what, F&& work) const;
+  // Runs `work(t)` in the next batch, inside the batch's transaction (group
+  // commit): `work` returns true to keep what it did, false to undo it; an
+  // exception undoes it too and is logged. True once kept and durable.
+  template <class F>
+  bool Write(const char* what, F&& work);
+  // Runs one batch of writes in one transaction on a pooled connection.
+  bool RunBatch(const std::vector<GroupCommit<pqxx::transaction_base>::Item*>& items);
 
   PostgresStoreOptions options_;
   services::LogSink log_;
@@ -88,6 +103,9 @@ class PostgresBackendStore : public services::BackendStore {
   mutable std::condition_variable idle_changed_;
   mutable std::vector<Connection> idle_;
   mutable int open_ = 0;
+  // Up to half the pool's connections commit batches at once; the rest
+  // serve reads.
+  GroupCommit<pqxx::transaction_base> commits_;
 };
 
 }  // namespace zelmora::server

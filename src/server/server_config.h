@@ -112,7 +112,7 @@ struct ServerConfig {
   int threads = 2;
   // Threads running the backend logic and its storage: a slow call (a long
   // read, a commit waiting for the disk) holds one of them, not the others.
-  int backend_threads = 16;
+  int backend_threads = 32;
   // Threads rendering the local social network's pictures.
   int picture_threads = 2;
   int64_t tick_interval_ms = 100;

@@ -82,6 +82,14 @@ std::string SharedState::RenderMetrics() const {
       "# HELP zelmora_picture_cache_bytes Pictures kept encoded for the next request.\n"
       "# TYPE zelmora_picture_cache_bytes gauge\nzelmora_picture_cache_bytes {}\n",
       pictures_.bytes());
+  const services::BackendStore::Commits commits = store_->CommitCounts();
+  out += fmt::format(
+      "# HELP zelmora_store_commits_total Storage commits (each syncs once).\n"
+      "# TYPE zelmora_store_commits_total counter\nzelmora_store_commits_total {}\n"
+      "# HELP zelmora_store_committed_writes_total Writes those commits held.\n"
+      "# TYPE zelmora_store_committed_writes_total counter\n"
+      "zelmora_store_committed_writes_total {}\n",
+      commits.commits, commits.writes);
   return out;
 }
 

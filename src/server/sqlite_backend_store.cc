@@ -2,18 +2,58 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 
 #include "server/store_schema.h"
 #include "services/backend/ledger_transaction.h"
 
 namespace zelmora::server {
+
+// One SQLite connection with its statements, each compiled once and reset
+// for its next use. Used by one thread at a time.
+class SqliteConnection {
+ public:
+  SqliteConnection(const std::string& path, int flags) : db_(path, flags) {
+    db_.setBusyTimeout(5000);
+  }
+  SQLite::Database& db() { return db_; }
+  // The statement for `sql` (a literal: its text is the key), its bindings
+  // cleared.
+  SQLite::Statement& Prepare(std::string_view sql) {
+    std::unique_ptr<SQLite::Statement>& statement = statements_[sql];
+    if (!statement) {
+      statement = std::make_unique<SQLite::Statement>(db_, std::string(sql));
+    } else {
+      statement->reset();
+      statement->clearBindings();
+    }
+    return *statement;
+  }
+  // Resets every statement: one left stepping would hold its read open, and
+  // a read held open sees no later commit.
+  void ResetAll() {
+    for (auto& entry : statements_) entry.second->reset();
+  }
+
+ private:
+  SQLite::Database db_;
+  std::unordered_map<std::string_view, std::unique_ptr<SQLite::Statement>> statements_;
+};
+
 namespace {
+
+// Writes one transaction holds at most; more wait for the next batch.
+constexpr size_t kMaxBatch = 512;
 
 using services::LedgerEntry;
 using services::LogSeverity;
@@ -22,10 +62,10 @@ using services::LogSeverity;
 // serialises every change, so locking accounts only checks they exist.
 class SqliteLedger : public services::LedgerTransaction {
  public:
-  explicit SqliteLedger(SQLite::Database& db) : db_(db) {}
+  explicit SqliteLedger(SqliteConnection& db) : db_(db) {}
 
   bool LockAccounts(const std::vector<std::string>& player_ids) override {
-    SQLite::Statement q(db_, "SELECT 1 FROM accounts WHERE player_id = ?");
+    SQLite::Statement& q = db_.Prepare("SELECT 1 FROM accounts WHERE player_id = ?");
     for (const std::string& id : player_ids) {
       q.bind(1, id);
       if (!q.executeStep()) return false;
@@ -34,24 +74,25 @@ class SqliteLedger : public services::LedgerTransaction {
     return true;
   }
   std::optional<std::string> StoredBalance(const std::string& player_id) override {
-    SQLite::Statement q(db_, "SELECT value FROM user_data WHERE player_id = ? AND key = ?");
+    SQLite::Statement& q =
+        db_.Prepare("SELECT value FROM user_data WHERE player_id = ? AND key = ?");
     q.bind(1, player_id);
     q.bind(2, services::kCoinBalanceKey);
     if (!q.executeStep()) return std::nullopt;
     return q.getColumn(0).getString();
   }
   bool Contains(const LedgerEntry& entry) override {
-    SQLite::Statement q(
-        db_, "SELECT 1 FROM ledger WHERE player_id = ? AND reason = ? AND reference = ?");
+    SQLite::Statement& q =
+        db_.Prepare("SELECT 1 FROM ledger WHERE player_id = ? AND reason = ? AND reference = ?");
     q.bind(1, entry.player_id);
     q.bind(2, services::LedgerReasonName(entry.reason));
     q.bind(3, entry.reference);
     return q.executeStep();
   }
   void Append(const LedgerEntry& entry) override {
-    SQLite::Statement q(db_,
-                        "INSERT INTO ledger (player_id, amount, reason, reference, time_ms) "
-                        "VALUES (?, ?, ?, ?, ?)");
+    SQLite::Statement& q = db_.Prepare(
+        "INSERT INTO ledger (player_id, amount, reason, reference, time_ms) "
+        "VALUES (?, ?, ?, ?, ?)");
     q.bind(1, entry.player_id);
     q.bind(2, entry.amount);
     q.bind(3, services::LedgerReasonName(entry.reason));
@@ -60,10 +101,10 @@ class SqliteLedger : public services::LedgerTransaction {
     q.exec();
   }
   void SetBalance(const std::string& player_id, int64_t balance, int64_t time_ms) override {
-    SQLite::Statement q(db_,
-                        "INSERT INTO user_data (player_id, key, value, last_updated_ms, public) "
-                        "VALUES (?, ?, ?, ?, 1) ON CONFLICT (player_id, key) DO UPDATE SET "
-                        "value = excluded.value, last_updated_ms = excluded.last_updated_ms");
+    SQLite::Statement& q = db_.Prepare(
+        "INSERT INTO user_data (player_id, key, value, last_updated_ms, public) "
+        "VALUES (?, ?, ?, ?, 1) ON CONFLICT (player_id, key) DO UPDATE SET "
+        "value = excluded.value, last_updated_ms = excluded.last_updated_ms");
     q.bind(1, player_id);
     q.bind(2, services::kCoinBalanceKey);
     q.bind(3, std::to_string(balance));
@@ -72,7 +113,7 @@ class SqliteLedger : public services::LedgerTransaction {
   }
 
  private:
-  SQLite::Database& db_;
+  SqliteConnection& db_;
 };
 
 // The database holds every account: only its owner may read it. A new
@@ -94,16 +135,31 @@ void KeepPrivate(const std::string& path, const services::LogSink& log) {
   }
 }
 
+// Before SQLite's first use in the process: no global memory statistics
+// (their one mutex serialises every allocation of every connection), and no
+// per-connection mutex, since a connection here is only ever used by one
+// thread at a time (the batch that runs, or the reader that took it).
+void ConfigureSqliteOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
+  });
+}
+
 }  // namespace
 
 SqliteBackendStore::SqliteBackendStore(const std::string& path, services::LogSink log)
-    : path_(path), log_(std::move(log)) {
+    : path_(path),
+      log_(std::move(log)),
+      commits_([this](const auto& items) { return RunBatch(items); }, kMaxBatch, 1,
+               [this] { return SyncLog(); }) {
+  ConfigureSqliteOnce();
   KeepPrivate(path, log_);
   try {
     writer_ =
-        std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    SQLite::Database& db = *writer_;
-    db.setBusyTimeout(5000);
+        std::make_unique<SqliteConnection>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    SQLite::Database& db = writer_->db();
     // Reading the schema first makes a file that is not a database fail here.
     const int version = db.execAndGet("PRAGMA user_version").getInt();
     if (version > kSchemaVersion)
@@ -111,9 +167,15 @@ SqliteBackendStore::SqliteBackendStore(const std::string& path, services::LogSin
           fmt::format("schema version {} is newer than this server's {}", version, kSchemaVersion));
     const std::string mode = db.execAndGet("PRAGMA journal_mode=WAL").getString();
     if (mode != "wal") throw std::runtime_error("the database refused WAL mode");
-    // FULL: the WAL is synced at every commit, so an acknowledged write is on disk.
-    db.exec("PRAGMA synchronous=FULL");
+    // NORMAL: a commit writes the WAL without syncing it; SyncLog syncs it
+    // before any write of the batch is acknowledged, outside the writer's
+    // turn, so the next batch is applied meanwhile.
+    db.exec("PRAGMA synchronous=NORMAL");
     db.exec("PRAGMA foreign_keys=ON");
+    // SQLite creates the WAL with the database's mode, or finds it empty.
+    wal_fd_ = ::open((path + "-wal").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (wal_fd_ < 0)
+      throw std::runtime_error(fmt::format("cannot open its WAL: {}", std::strerror(errno)));
     for (int v = version; v < kSchemaVersion; ++v) {
       SQLite::Transaction migration(db);
       db.exec(kStoreMigrations[v]);
@@ -122,42 +184,46 @@ SqliteBackendStore::SqliteBackendStore(const std::string& path, services::LogSin
       services::Log(log_, LogSeverity::Info,
                     fmt::format("storage: schema migrated to version {}", v + 1));
     }
+    if (::fdatasync(wal_fd_) != 0)
+      throw std::runtime_error(fmt::format("cannot sync its WAL: {}", std::strerror(errno)));
   } catch (const std::exception& e) {
+    if (wal_fd_ >= 0) ::close(wal_fd_);
     throw std::runtime_error(fmt::format("cannot open the database \"{}\": {}", path, e.what()));
   }
 }
 
-SqliteBackendStore::~SqliteBackendStore() = default;
+SqliteBackendStore::~SqliteBackendStore() {
+  if (wal_fd_ >= 0) ::close(wal_fd_);
+}
 
 int SqliteBackendStore::SchemaVersion() const {
   int version = -1;
   Read("reading the schema version",
-       [&](SQLite::Database& db) { version = db.execAndGet("PRAGMA user_version").getInt(); });
+       [&](SqliteConnection& db) { version = db.db().execAndGet("PRAGMA user_version").getInt(); });
   return version;
 }
 
-std::unique_ptr<SQLite::Database> SqliteBackendStore::TakeReader() const {
+std::unique_ptr<SqliteConnection> SqliteBackendStore::TakeReader() const {
   {
     std::lock_guard lock(readers_mutex_);
     if (!idle_readers_.empty()) {
-      std::unique_ptr<SQLite::Database> reader = std::move(idle_readers_.back());
+      std::unique_ptr<SqliteConnection> reader = std::move(idle_readers_.back());
       idle_readers_.pop_back();
       return reader;
     }
   }
-  auto reader = std::make_unique<SQLite::Database>(path_, SQLite::OPEN_READONLY);
-  reader->setBusyTimeout(5000);
-  return reader;
+  return std::make_unique<SqliteConnection>(path_, SQLite::OPEN_READONLY);
 }
 
-void SqliteBackendStore::ReturnReader(std::unique_ptr<SQLite::Database> reader) const {
+void SqliteBackendStore::ReturnReader(std::unique_ptr<SqliteConnection> reader) const {
+  reader->ResetAll();
   std::lock_guard lock(readers_mutex_);
   idle_readers_.push_back(std::move(reader));
 }
 
 template <class F>
 bool SqliteBackendStore::Read(const char* what, F&& work) const {
-  std::unique_ptr<SQLite::Database> reader;
+  std::unique_ptr<SqliteConnection> reader;
   try {
     reader = TakeReader();
     work(*reader);
@@ -172,20 +238,59 @@ bool SqliteBackendStore::Read(const char* what, F&& work) const {
 
 template <class F>
 bool SqliteBackendStore::Write(const char* what, F&& work) {
-  std::lock_guard lock(write_mutex_);
+  return commits_.Run([&](SqliteConnection& db) {
+    try {
+      return static_cast<bool>(work(db));
+    } catch (const std::exception& e) {
+      services::Log(log_, LogSeverity::Error,
+                    fmt::format("storage: {} failed: {}", what, e.what()));
+      return false;
+    }
+  });
+}
+
+bool SqliteBackendStore::RunBatch(const std::vector<GroupCommit<SqliteConnection>::Item*>& items) {
+  // Only the batch that runs touches the writer connection.
+  SqliteConnection& writer = *writer_;
   try {
-    work(*writer_);
+    writer.Prepare("BEGIN IMMEDIATE").exec();
+    for (auto* item : items) {
+      writer.Prepare("SAVEPOINT write").exec();
+      item->ok = item->apply(writer);
+      if (!item->ok) writer.Prepare("ROLLBACK TO write").exec();
+      writer.Prepare("RELEASE write").exec();
+    }
+    writer.ResetAll();
+    writer.Prepare("COMMIT").exec();
     return true;
   } catch (const std::exception& e) {
-    services::Log(log_, LogSeverity::Error, fmt::format("storage: {} failed: {}", what, e.what()));
+    services::Log(log_, LogSeverity::Error,
+                  fmt::format("storage: committing {} writes failed: {}", items.size(), e.what()));
+    try {
+      writer.ResetAll();
+      if (!sqlite3_get_autocommit(writer.db().getHandle())) writer.db().exec("ROLLBACK");
+    } catch (const std::exception&) {
+      // Nothing more to undo: the transaction is gone.
+    }
     return false;
   }
 }
 
+bool SqliteBackendStore::SyncLog() {
+  // The WAL keeps its inode while the writer is open: a sync through any
+  // descriptor of it covers every frame written before the sync began.
+  if (::fdatasync(wal_fd_) == 0) return true;
+  services::Log(
+      log_, LogSeverity::Error,
+      fmt::format("storage: syncing the log of \"{}\" failed: {}", path_, std::strerror(errno)));
+  return false;
+}
+
 StoreRead<AccountRow> SqliteBackendStore::FindAccount(const std::string& player_id) const {
   StoreRead<AccountRow> read;
-  read.failed = !Read("reading an account", [&](SQLite::Database& db) {
-    SQLite::Statement q(db, "SELECT display_name, created_ms FROM accounts WHERE player_id = ?");
+  read.failed = !Read("reading an account", [&](SqliteConnection& db) {
+    SQLite::Statement& q =
+        db.Prepare("SELECT display_name, created_ms FROM accounts WHERE player_id = ?");
     q.bind(1, player_id);
     if (q.executeStep())
       read.value = AccountRow{player_id, q.getColumn(0).getString(), q.getColumn(1).getInt64()};
@@ -195,24 +300,22 @@ StoreRead<AccountRow> SqliteBackendStore::FindAccount(const std::string& player_
 
 bool SqliteBackendStore::InsertAccount(const AccountRow& account, IdentityKind kind,
                                        const std::string& external_id, int64_t starting_coins) {
-  bool inserted = false;
-  const bool ok = Write("creating an account", [&](SQLite::Database& db) {
-    SQLite::Transaction t(db);
-    SQLite::Statement exists(db,
-                             "SELECT 1 FROM accounts WHERE player_id = ? UNION ALL "
-                             "SELECT 1 FROM identities WHERE kind = ? AND external_id = ?");
+  return Write("creating an account", [&](SqliteConnection& db) {
+    SQLite::Statement& exists = db.Prepare(
+        "SELECT 1 FROM accounts WHERE player_id = ? UNION ALL "
+        "SELECT 1 FROM identities WHERE kind = ? AND external_id = ?");
     exists.bind(1, account.player_id);
     exists.bind(2, IdentityKindName(kind));
     exists.bind(3, external_id);
-    if (exists.executeStep()) return;  // taken: nothing written
-    SQLite::Statement a(
-        db, "INSERT INTO accounts (player_id, display_name, created_ms) VALUES (?, ?, ?)");
+    if (exists.executeStep()) return false;  // taken: nothing written
+    SQLite::Statement& a =
+        db.Prepare("INSERT INTO accounts (player_id, display_name, created_ms) VALUES (?, ?, ?)");
     a.bind(1, account.player_id);
     a.bind(2, account.display_name);
     a.bind(3, account.created_ms);
     a.exec();
-    SQLite::Statement i(db,
-                        "INSERT INTO identities (kind, external_id, player_id) VALUES (?, ?, ?)");
+    SQLite::Statement& i =
+        db.Prepare("INSERT INTO identities (kind, external_id, player_id) VALUES (?, ?, ?)");
     i.bind(1, IdentityKindName(kind));
     i.bind(2, external_id);
     i.bind(3, account.player_id);
@@ -221,29 +324,26 @@ bool SqliteBackendStore::InsertAccount(const AccountRow& account, IdentityKind k
     if (starting_coins != 0 &&
         services::ApplyLedgerEntries({services::StartingCoinsEntry(account, starting_coins)},
                                      ledger) != services::LedgerOutcome::Applied)
-      return;
-    t.commit();
-    inserted = true;
+      return false;
+    return true;
   });
-  return ok && inserted;
 }
 
 bool SqliteBackendStore::SetDisplayName(const std::string& player_id, const std::string& name) {
-  int changed = 0;
-  const bool ok = Write("setting a display name", [&](SQLite::Database& db) {
-    SQLite::Statement q(db, "UPDATE accounts SET display_name = ? WHERE player_id = ?");
+  return Write("setting a display name", [&](SqliteConnection& db) {
+    SQLite::Statement& q = db.Prepare("UPDATE accounts SET display_name = ? WHERE player_id = ?");
     q.bind(1, name);
     q.bind(2, player_id);
-    changed = q.exec();
+    return q.exec() == 1;
   });
-  return ok && changed == 1;
 }
 
 StoreRead<std::string> SqliteBackendStore::FindIdentityOwner(IdentityKind kind,
                                                              const std::string& external_id) const {
   StoreRead<std::string> read;
-  read.failed = !Read("reading an identity", [&](SQLite::Database& db) {
-    SQLite::Statement q(db, "SELECT player_id FROM identities WHERE kind = ? AND external_id = ?");
+  read.failed = !Read("reading an identity", [&](SqliteConnection& db) {
+    SQLite::Statement& q =
+        db.Prepare("SELECT player_id FROM identities WHERE kind = ? AND external_id = ?");
     q.bind(1, IdentityKindName(kind));
     q.bind(2, external_id);
     if (q.executeStep()) read.value = q.getColumn(0).getString();
@@ -254,8 +354,9 @@ StoreRead<std::string> SqliteBackendStore::FindIdentityOwner(IdentityKind kind,
 StoreRead<std::string> SqliteBackendStore::FindIdentityOf(const std::string& player_id,
                                                           IdentityKind kind) const {
   StoreRead<std::string> read;
-  read.failed = !Read("reading an account's identity", [&](SQLite::Database& db) {
-    SQLite::Statement q(db, "SELECT external_id FROM identities WHERE player_id = ? AND kind = ?");
+  read.failed = !Read("reading an account's identity", [&](SqliteConnection& db) {
+    SQLite::Statement& q =
+        db.Prepare("SELECT external_id FROM identities WHERE player_id = ? AND kind = ?");
     q.bind(1, player_id);
     q.bind(2, IdentityKindName(kind));
     if (q.executeStep()) read.value = q.getColumn(0).getString();
@@ -265,32 +366,31 @@ StoreRead<std::string> SqliteBackendStore::FindIdentityOf(const std::string& pla
 
 bool SqliteBackendStore::LinkIdentity(IdentityKind kind, const std::string& external_id,
                                       const std::string& player_id) {
-  return Write("linking an identity", [&](SQLite::Database& db) {
-    SQLite::Transaction t(db);
-    SQLite::Statement drop(db,
-                           "DELETE FROM identities WHERE (kind = ? AND external_id = ?) OR "
-                           "(kind = ? AND player_id = ?)");
+  return Write("linking an identity", [&](SqliteConnection& db) {
+    SQLite::Statement& drop = db.Prepare(
+        "DELETE FROM identities WHERE (kind = ? AND external_id = ?) OR "
+        "(kind = ? AND player_id = ?)");
     drop.bind(1, IdentityKindName(kind));
     drop.bind(2, external_id);
     drop.bind(3, IdentityKindName(kind));
     drop.bind(4, player_id);
     drop.exec();
-    SQLite::Statement add(db,
-                          "INSERT INTO identities (kind, external_id, player_id) VALUES (?, ?, ?)");
+    SQLite::Statement& add =
+        db.Prepare("INSERT INTO identities (kind, external_id, player_id) VALUES (?, ?, ?)");
     add.bind(1, IdentityKindName(kind));
     add.bind(2, external_id);
     add.bind(3, player_id);
     add.exec();
-    t.commit();
+    return true;
   });
 }
 
 StoreRead<services::UserData> SqliteBackendStore::ReadUserData(const std::string& player_id) const {
   StoreRead<services::UserData> read;
-  read.failed = !Read("reading user data", [&](SQLite::Database& db) {
-    SQLite::Statement q(db,
-                        "SELECT key, value, last_updated_ms, public FROM user_data "
-                        "WHERE player_id = ?");
+  read.failed = !Read("reading user data", [&](SqliteConnection& db) {
+    SQLite::Statement& q = db.Prepare(
+        "SELECT key, value, last_updated_ms, public FROM user_data "
+        "WHERE player_id = ?");
     q.bind(1, player_id);
     services::UserData data;
     while (q.executeStep())
@@ -306,12 +406,12 @@ StoreRead<services::UserData> SqliteBackendStore::ReadUserData(const std::string
 StoreRead<size_t> SqliteBackendStore::CountKeysAfterWrite(const std::string& player_id,
                                                           const services::UserData& rows) const {
   StoreRead<size_t> read;
-  read.failed = !Read("counting user data", [&](SQLite::Database& db) {
-    SQLite::Statement all(db, "SELECT COUNT(*) FROM user_data WHERE player_id = ?");
+  read.failed = !Read("counting user data", [&](SqliteConnection& db) {
+    SQLite::Statement& all = db.Prepare("SELECT COUNT(*) FROM user_data WHERE player_id = ?");
     all.bind(1, player_id);
     all.executeStep();
     size_t count = static_cast<size_t>(all.getColumn(0).getInt64());
-    SQLite::Statement one(db, "SELECT 1 FROM user_data WHERE player_id = ? AND key = ?");
+    SQLite::Statement& one = db.Prepare("SELECT 1 FROM user_data WHERE player_id = ? AND key = ?");
     for (const auto& entry : rows) {
       one.bind(1, player_id);
       one.bind(2, entry.first);
@@ -325,20 +425,18 @@ StoreRead<size_t> SqliteBackendStore::CountKeysAfterWrite(const std::string& pla
 
 bool SqliteBackendStore::WriteUserData(const std::string& player_id,
                                        const services::UserData& rows) {
-  bool written = false;
-  const bool ok = Write("writing user data", [&](SQLite::Database& db) {
-    SQLite::Transaction t(db);
+  return Write("writing user data", [&](SqliteConnection& db) {
     SqliteLedger ledger(db);
     if (auto balance = rows.find(services::kCoinBalanceKey);
         balance != rows.end() &&
         !services::RecordClientBalance(player_id, balance->second.value,
                                        balance->second.last_updated_ms, ledger))
-      return;
-    SQLite::Statement q(db,
-                        "INSERT INTO user_data (player_id, key, value, last_updated_ms, public) "
-                        "VALUES (?, ?, ?, ?, ?) ON CONFLICT (player_id, key) DO UPDATE SET "
-                        "value = excluded.value, last_updated_ms = excluded.last_updated_ms, "
-                        "public = excluded.public");
+      return false;
+    SQLite::Statement& q = db.Prepare(
+        "INSERT INTO user_data (player_id, key, value, last_updated_ms, public) "
+        "VALUES (?, ?, ?, ?, ?) ON CONFLICT (player_id, key) DO UPDATE SET "
+        "value = excluded.value, last_updated_ms = excluded.last_updated_ms, "
+        "public = excluded.public");
     for (const auto& [key, record] : rows) {
       q.bind(1, player_id);
       q.bind(2, key);
@@ -348,34 +446,31 @@ bool SqliteBackendStore::WriteUserData(const std::string& player_id,
       q.exec();
       q.reset();
     }
-    t.commit();
-    written = true;
+    return true;
   });
-  return ok && written;
 }
 
 bool SqliteBackendStore::RevokeTicket(const std::string& ticket_key, const std::string& player_id,
                                       int64_t expires_ms, int64_t now_ms) {
-  return Write("revoking a ticket", [&](SQLite::Database& db) {
-    SQLite::Transaction t(db);
-    SQLite::Statement expired(db, "DELETE FROM revoked_tickets WHERE expires_ms <= ?");
+  return Write("revoking a ticket", [&](SqliteConnection& db) {
+    SQLite::Statement& expired = db.Prepare("DELETE FROM revoked_tickets WHERE expires_ms <= ?");
     expired.bind(1, now_ms);
     expired.exec();
-    SQLite::Statement q(db,
-                        "INSERT INTO revoked_tickets (ticket_key, player_id, expires_ms) "
-                        "VALUES (?, ?, ?) ON CONFLICT (ticket_key) DO NOTHING");
+    SQLite::Statement& q = db.Prepare(
+        "INSERT INTO revoked_tickets (ticket_key, player_id, expires_ms) "
+        "VALUES (?, ?, ?) ON CONFLICT (ticket_key) DO NOTHING");
     q.bind(1, ticket_key);
     q.bind(2, player_id);
     q.bind(3, expires_ms);
     q.exec();
-    t.commit();
+    return true;
   });
 }
 
 StoreRead<bool> SqliteBackendStore::IsTicketRevoked(const std::string& ticket_key) const {
   StoreRead<bool> read;
-  read.failed = !Read("reading revoked tickets", [&](SQLite::Database& db) {
-    SQLite::Statement q(db, "SELECT 1 FROM revoked_tickets WHERE ticket_key = ?");
+  read.failed = !Read("reading revoked tickets", [&](SqliteConnection& db) {
+    SQLite::Statement& q = db.Prepare("SELECT 1 FROM revoked_tickets WHERE ticket_key = ?");
     q.bind(1, ticket_key);
     read.value = q.executeStep();
   });
@@ -385,22 +480,23 @@ StoreRead<bool> SqliteBackendStore::IsTicketRevoked(const std::string& ticket_ke
 services::LedgerOutcome SqliteBackendStore::ApplyLedger(
     const std::vector<services::LedgerEntry>& entries) {
   services::LedgerOutcome outcome = services::LedgerOutcome::Failed;
-  const bool ok = Write("changing coins", [&](SQLite::Database& db) {
-    SQLite::Transaction t(db);
+  const bool kept = Write("changing coins", [&](SqliteConnection& db) {
     SqliteLedger ledger(db);
     outcome = services::ApplyLedgerEntries(entries, ledger);
-    if (outcome == services::LedgerOutcome::Applied) t.commit();
+    return outcome == services::LedgerOutcome::Applied;
   });
-  return ok ? outcome : services::LedgerOutcome::Failed;
+  // Applied but not committed: the storage failed.
+  if (!kept && outcome == services::LedgerOutcome::Applied) return services::LedgerOutcome::Failed;
+  return outcome;
 }
 
 StoreRead<std::vector<services::LedgerEntry>> SqliteBackendStore::ReadLedger(
     const std::string& player_id) const {
   StoreRead<std::vector<services::LedgerEntry>> read;
-  read.failed = !Read("reading the ledger", [&](SQLite::Database& db) {
-    SQLite::Statement q(db,
-                        "SELECT amount, reason, reference, time_ms FROM ledger "
-                        "WHERE player_id = ? ORDER BY time_ms, rowid");
+  read.failed = !Read("reading the ledger", [&](SqliteConnection& db) {
+    SQLite::Statement& q = db.Prepare(
+        "SELECT amount, reason, reference, time_ms FROM ledger "
+        "WHERE player_id = ? ORDER BY time_ms, rowid");
     q.bind(1, player_id);
     std::vector<services::LedgerEntry> rows;
     while (q.executeStep()) {

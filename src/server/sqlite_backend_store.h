@@ -5,24 +5,26 @@
 // saw acknowledged is never lost. The schema is versioned (PRAGMA
 // user_version) and migrated forward on open.
 //
-// Thread-safe: writes go through one writer connection in turn; reads take a
-// connection of their own from a pool (WAL lets them run beside the writer
-// and each other), so a long read never waits for a write or another read.
+// Thread-safe: writes go through one writer connection, in batches (group
+// commit: the writes that arrive while one batch is being synced share the
+// next commit, so many writes cost one sync and each is acknowledged only
+// once durable); reads take a connection of their own from a pool (WAL lets
+// them run beside the writer and each other), so a long read never waits
+// for a write or another read.
 
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "server/group_commit.h"
 #include "server/store_schema.h"
 #include "services/backend/backend_store.h"
 #include "services/service_log.h"
 
-namespace SQLite {
-class Database;
-}
-
 namespace zelmora::server {
+
+class SqliteConnection;
 
 using services::AccountRow;
 using services::IdentityKind;
@@ -60,6 +62,7 @@ class SqliteBackendStore : public services::BackendStore {
   services::LedgerOutcome ApplyLedger(const std::vector<services::LedgerEntry>& entries) override;
   StoreRead<std::vector<services::LedgerEntry>> ReadLedger(
       const std::string& player_id) const override;
+  Commits CommitCounts() const override { return {commits_.batches(), commits_.writes()}; }
 
   int SchemaVersion() const;
 
@@ -68,19 +71,28 @@ class SqliteBackendStore : public services::BackendStore {
   // into a logged failure.
   template <class F>
   bool Read(const char* what, F&& work) const;
-  // Runs `work(db)` on the writer connection, likewise.
+  // Runs `work(db)` on the writer connection in the next batch, inside the
+  // batch's transaction (so never a BEGIN of its own): `work` returns true
+  // to keep what it did, false to undo it; an exception undoes it too and
+  // is logged. True once kept and durable.
   template <class F>
   bool Write(const char* what, F&& work);
+  // Syncs the WAL: every batch committed before is then durable.
+  bool SyncLog();
+  // Runs one batch of writes in one transaction, each in a savepoint.
+  bool RunBatch(const std::vector<GroupCommit<SqliteConnection>::Item*>& items);
   // An idle reader connection, opened when none is idle.
-  std::unique_ptr<SQLite::Database> TakeReader() const;
-  void ReturnReader(std::unique_ptr<SQLite::Database> reader) const;
+  std::unique_ptr<SqliteConnection> TakeReader() const;
+  void ReturnReader(std::unique_ptr<SqliteConnection> reader) const;
 
   std::string path_;
   services::LogSink log_;
-  std::mutex write_mutex_;
-  std::unique_ptr<SQLite::Database> writer_;
+  std::unique_ptr<SqliteConnection> writer_;
+  GroupCommit<SqliteConnection> commits_;
+  // The WAL, opened at start for syncing it.
+  int wal_fd_ = -1;
   mutable std::mutex readers_mutex_;
-  mutable std::vector<std::unique_ptr<SQLite::Database>> idle_readers_;
+  mutable std::vector<std::unique_ptr<SqliteConnection>> idle_readers_;
 };
 
 }  // namespace zelmora::server

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -113,6 +114,64 @@ TEST_P(StoreProcessTest, AnAcknowledgedWriteSurvivesKill9RightAfterIt) {
   ASSERT_EQ(status, 200) << data.dump();
   for (int i = 0; i < written; ++i)
     EXPECT_EQ(data["result"]["data"]["K" + std::to_string(i)]["value"], std::to_string(i)) << i;
+}
+
+// Writers at once share commits: a kill -9 while many are in flight loses
+// none that was acknowledged.
+TEST_P(StoreProcessTest, ConcurrentAcknowledgedWritesSurviveKill9) {
+  constexpr int kWriters = 12;
+  std::vector<std::string> tickets(kWriters);
+  std::vector<std::atomic<int>> acknowledged(kWriters);
+  {
+    ServerProcess server(ServerArgs());
+    const uint16_t port = server.WaitForPort();
+    ASSERT_NE(port, 0) << server.Log();
+    for (int w = 0; w < kWriters; ++w) {
+      auto [status, login] = Post(port, "/v1/backend/login/custom-id",
+                                  {{"title_id", "A1B2C"},
+                                   {"custom_id", "writer-" + std::to_string(w)},
+                                   {"create_account", true}});
+      ASSERT_EQ(status, 200) << login.dump();
+      tickets[w] = login["result"]["session_ticket"];
+    }
+    std::atomic<bool> killed = false;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w)
+      writers.emplace_back([&, w] {
+        // Each writer's keys in order; the count says how many were acknowledged.
+        for (int i = 0; !killed && i < 30; ++i) {
+          const int status =
+              Post(port, "/v1/backend/user-data/update",
+                   {{"data", {{"K" + std::to_string(i), std::to_string(i)}}}}, tickets[w])
+                  .first;
+          if (status != 200) break;
+          acknowledged[w] = i + 1;
+        }
+      });
+    const auto total = [&] {
+      int sum = 0;
+      for (const auto& a : acknowledged) sum += a;
+      return sum;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (total() < kWriters * 10 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    server.Signal(SIGKILL);
+    killed = true;
+    for (auto& writer : writers) writer.join();
+    ASSERT_TRUE(server.Wait(std::chrono::seconds(5)));
+    EXPECT_GE(total(), kWriters * 10);
+  }
+  ServerProcess server(ServerArgs());
+  const uint16_t port = server.WaitForPort();
+  ASSERT_NE(port, 0) << server.Log();
+  for (int w = 0; w < kWriters; ++w) {
+    auto [status, data] = Post(port, "/v1/backend/user-data/get", Json::object(), tickets[w]);
+    ASSERT_EQ(status, 200) << data.dump();
+    for (int i = 0; i < acknowledged[w]; ++i)
+      EXPECT_EQ(data["result"]["data"]["K" + std::to_string(i)]["value"], std::to_string(i))
+          << "writer " << w << " key " << i;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, StoreProcessTest, ::testing::Values(StoreKind::Sqlite));

@@ -149,6 +149,14 @@ class BackendStore {
   // The account's ledger, oldest first (rows of one millisecond in any
   // order; an empty list when it has none).
   virtual StoreRead<std::vector<LedgerEntry>> ReadLedger(const std::string& player_id) const = 0;
+
+  // Commits so far and the writes they held (a store that groups writes
+  // into one commit has fewer commits than writes), for the metrics.
+  struct Commits {
+    uint64_t commits = 0;
+    uint64_t writes = 0;
+  };
+  virtual Commits CommitCounts() const { return {}; }
 };
 
 }  // namespace zelmora::services
