@@ -12,6 +12,7 @@
 #include "engine/tweens.h"
 #include "match/player_avatar_controller.h"
 #include "rules/match_events.h"
+#include "rules/seat_order.h"
 #include "screens/coin_label.h"
 
 namespace zelmora {
@@ -72,19 +73,20 @@ bool OnlineTurnController::IsSeatActive(int seat) const {
 }
 
 void OnlineTurnController::BuildMatch() {
-  const auto& manager = GameManager::Instance();
-  const int seats = static_cast<int>(playerObjects.size());
   match_.reset();
-  if (seats == 0) return;
-  MatchSetup setup;
-  setup.board = manager.mode == MyGameMode::Mini ? BoardKind::Mini : BoardKind::Classic;
-  setup.firstSeat = currentPlayerIndex;
-  for (int seat = 0; seat < seats; ++seat) {
-    const PlayerObject& player = *playerObjects[seat];
-    setup.seats.push_back({player.id, player.isBot ? SeatKind::Computer : SeatKind::Human,
-                           LayoutSeatOf(seat, myIndex, seats)});
-  }
-  match_.emplace(setup);
+  if (playerObjects.empty()) return;
+  match_.emplace(
+      OnlineMatchSetup(BoardOfMode(), SeatIds(), currentPlayerIndex, TurnOrder::Relayed));
+}
+
+BoardKind OnlineTurnController::BoardOfMode() const {
+  return GameManager::Instance().mode == MyGameMode::Mini ? BoardKind::Mini : BoardKind::Classic;
+}
+
+std::vector<std::string> OnlineTurnController::SeatIds() const {
+  std::vector<std::string> ids;
+  for (const auto& seat : playerObjects) ids.push_back(seat->id);
+  return ids;
 }
 
 void OnlineTurnController::PlacePawns(const BoardPosition& pawns) {

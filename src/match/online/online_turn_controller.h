@@ -1,8 +1,9 @@
 #pragma once
 // The turn side of an online or computer match (types OnlineRandom, Private,
 // VsComputer). Every device of the room runs one: it turns the waiting
-// room's result in GameManager into seats sorted by player id (so seat
-// indices agree everywhere), takes the stake, waits until every seat is
+// room's result in GameManager into seats in the order the game server
+// shares (rules/seat_order.h, so seat indices agree everywhere), takes the
+// stake, waits until every seat is
 // ready, decides whose turn it is, passes turns (its own player's, a
 // computer seat's, an expired one as master client, or on NextPlayerTurn),
 // keeps the finishing order, pays the local player, handles leavers and
@@ -204,8 +205,12 @@ class OnlineTurnController : public engine::Component,
   void BuildSeats();
   void PlaceSeats();
   void CountReadySeats();
-  // The match at set-up: every seat playing, the turn at currentPlayerIndex.
+  // The match at set-up (the seat rule the game server shares): every seat
+  // playing, the turn at currentPlayerIndex.
   void BuildMatch();
+  BoardKind BoardOfMode() const;
+  // The seats' player ids, in seat order.
+  std::vector<std::string> SeatIds() const;
   // Every pawn (and each seat's count of pawns home) where the match has it.
   void ShowPawns();
   engine::Routine WaitForPlayers();

@@ -14,6 +14,7 @@
 #include "match/online/online_turn_controller.h"
 #include "match/player_avatar_controller.h"
 #include "rules/match_events.h"
+#include "rules/seat_order.h"
 #include "screens/coin_label.h"
 
 namespace zelmora {
@@ -84,18 +85,16 @@ void OnlineTurnController::RebuildFromHistory(const std::vector<HistoryEvent>& e
   auto& manager = GameManager::Instance();
   const int seats = static_cast<int>(playerObjects.size());
 
-  MatchSetup setup;
-  setup.board = manager.mode == MyGameMode::Mini ? BoardKind::Mini : BoardKind::Classic;
-  setup.firstSeat = firstSeat_;
+  std::vector<std::string> outAtStart;
   std::vector<bool> present;
   for (int seat = 0; seat < seats; ++seat) {
     const PlayerObject& player = *playerObjects[seat];
-    const bool outAtStart = seat < static_cast<int>(outAtStart_.size()) && outAtStart_[seat];
-    setup.seats.push_back({player.id, player.isBot ? SeatKind::Computer : SeatKind::Human,
-                           LayoutSeatOf(seat, myIndex, seats),
-                           outAtStart ? SeatStatus::Out : SeatStatus::Playing});
+    if (seat < static_cast<int>(outAtStart_.size()) && outAtStart_[seat])
+      outAtStart.push_back(player.id);
     present.push_back(player.isBot || PresentInRoom(player.id));
   }
+  const MatchSetup setup =
+      OnlineMatchSetup(BoardOfMode(), SeatIds(), firstSeat_, TurnOrder::Relayed, outAtStart);
   const HistoryResult history = ApplyRoomHistory(
       {MatchState(setup), present, {manager.botDiceValues, manager.botDelays}, events});
   for (const std::string& why : history.skipped) app().log().Warning("Rebuild skipped " + why);

@@ -62,13 +62,11 @@ void OnlineTurnController::Start() {
   PlaceSeats();
 
   const int seats = static_cast<int>(playerObjects.size());
-  currentPlayerIndex = manager.firstPlayerInGame;
-  if (currentPlayerIndex < 0 || currentPlayerIndex >= seats) {
-    // The first player comes from a room property another device wrote.
-    app().log().Error("First player " + std::to_string(currentPlayerIndex) +
+  // The first player comes from a room property another device wrote.
+  currentPlayerIndex = OnlineFirstSeat(manager.firstPlayerInGame, seats);
+  if (currentPlayerIndex != manager.firstPlayerInGame)
+    app().log().Error("First player " + std::to_string(manager.firstPlayerInGame) +
                       " is not a seat; seat 0 starts");
-    currentPlayerIndex = 0;
-  }
   manager.currentPlayer = seats > 0 ? playerObjects[currentPlayerIndex] : nullptr;
   manager.playerObjects = playerObjects;
 
