@@ -58,19 +58,31 @@ asio::awaitable<void> Listener::AcceptLoop() {
       co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
       continue;
     }
-    if (state_.stopping() || !state_.TryAcquireConnection()) {
+    const tcp::endpoint peer = socket.remote_endpoint(ec);
+    std::string address = ec ? std::string() : peer.address().to_string();
+    const SharedState::SlotRefusal refusal = state_.stopping()
+                                                 ? SharedState::SlotRefusal::ServerFull
+                                                 : state_.TryAcquireConnection(address);
+    if (refusal != SharedState::SlotRefusal::None) {
+      const bool by_address = refusal == SharedState::SlotRefusal::AddressFull;
       const uint64_t refused = state_.metrics().connections_refused.fetch_add(1) + 1;
+      if (by_address) state_.metrics().connections_refused_per_address.fetch_add(1);
       // A flood of connections must not become a flood of log lines.
       if (refusal_log_.Allow(state_.NowMs()))
         services::Log(state_.log(), LogSeverity::Warning,
                       fmt::format("event=connection_refused reason={} limit={} refused_total={}",
-                                  state_.stopping() ? "stopping" : "connection_limit",
-                                  state_.config().limits.max_connections, refused));
+                                  state_.stopping() ? "stopping"
+                                  : by_address      ? "address_connection_limit"
+                                                    : "connection_limit",
+                                  by_address ? state_.config().limits.max_connections_per_address
+                                             : state_.config().limits.max_connections,
+                                  refused));
       socket.close(ec);
       continue;
     }
     socket.set_option(tcp::no_delay(true), ec);
-    StartHttpSession(std::move(socket), state_, backend_, ConnectionSlot(&state_));
+    StartHttpSession(std::move(socket), state_, backend_,
+                     ConnectionSlot(&state_, std::move(address)));
   }
 }
 

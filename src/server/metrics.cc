@@ -41,7 +41,11 @@ std::string Metrics::Render() const {
   one("zelmora_players", "gauge", "Authenticated room-service connections.", players);
   one("zelmora_rooms", "gauge", "Rooms alive.", rooms);
   one("zelmora_connections_refused_total", "counter",
-      "Connections closed at once because the server held its maximum.", connections_refused);
+      "Connections closed at once because the server or their address held its maximum.",
+      connections_refused);
+  one("zelmora_connections_refused_per_address_total", "counter",
+      "Connections closed at once because their address held max_connections_per_address.",
+      connections_refused_per_address);
   one("zelmora_events_relayed_total", "counter", "Custom events delivered to players.",
       events_relayed);
   one("zelmora_events_refused_total", "counter",

@@ -32,6 +32,8 @@ struct Metrics {
   std::atomic<int64_t> players{0};
   std::atomic<int64_t> rooms{0};
   std::atomic<uint64_t> connections_refused{0};
+  // Of those, refused because their address held its maximum.
+  std::atomic<uint64_t> connections_refused_per_address{0};
   std::atomic<uint64_t> events_relayed{0};
   // Match events the referee refused.
   std::atomic<uint64_t> events_refused{0};

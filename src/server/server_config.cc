@@ -155,6 +155,7 @@ const std::map<std::string, Setter>& Setters() {
          c.backend.room_token_ttl_ms = Integer(v, k, 1, int64_t{1} << 45);
        }},
       {"max_connections", Size(&ServerLimits::max_connections)},
+      {"max_connections_per_address", Size(&ServerLimits::max_connections_per_address)},
       {"max_rooms_per_account",
        [](const Json& v, const std::string& k, ServerConfig& c) {
          c.rooms.limits.max_rooms_per_connection = static_cast<int>(Integer(v, k, 1, 1000));
@@ -197,6 +198,16 @@ const std::map<std::string, Setter>& Setters() {
       {"bad_frames_per_connection",
        [](const Json& v, const std::string& k,
           ServerConfig& c) { c.budgets.bad_frames_per_connection = Rate(v, k); }},
+      {"lobby_rate_per_member",
+       [](const Json& v, const std::string& k, ServerConfig& c) {
+         const RateLimit r = Rate(v, k);
+         c.rooms.limits.lobby_updates_per_second = r.per_second;
+         c.rooms.limits.lobby_update_burst = r.burst;
+       }},
+      {"max_lobby_pending",
+       [](const Json& v, const std::string& k, ServerConfig& c) {
+         c.rooms.limits.max_lobby_pending = static_cast<size_t>(Integer(v, k, 1, 1 << 20));
+       }},
       {"room_rate_per_connection",
        [](const Json& v, const std::string& k,
           ServerConfig& c) { c.rate_limits.room_per_connection = Rate(v, k); }},

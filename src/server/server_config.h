@@ -24,6 +24,10 @@ struct RateLimit {
 
 struct ServerLimits {
   size_t max_connections = 50000;
+  // Open connections from one client address: one machine has a few, a
+  // network behind one address (NAT) some dozens; an address holding all
+  // the server's descriptors is an attack.
+  size_t max_connections_per_address = 256;
   // One WebSocket message, one HTTP body, the HTTP header block.
   size_t max_message_bytes = 64 * 1024;
   size_t max_body_bytes = 64 * 1024;

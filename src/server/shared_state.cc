@@ -95,16 +95,32 @@ std::string SharedState::RenderMetrics() const {
 
 SharedState::~SharedState() = default;
 
-bool SharedState::TryAcquireConnection() {
+SharedState::SlotRefusal SharedState::TryAcquireConnection(const std::string& address) {
+  {
+    std::lock_guard lock(addresses_mutex_);
+    size_t& held = connections_by_address_[address];
+    if (held >= config_.limits.max_connections_per_address) {
+      if (held == 0) connections_by_address_.erase(address);
+      return SlotRefusal::AddressFull;
+    }
+    ++held;
+  }
   size_t current = connections_.load();
   do {
-    if (current >= config_.limits.max_connections) return false;
+    if (current >= config_.limits.max_connections) {
+      std::lock_guard lock(addresses_mutex_);
+      if (--connections_by_address_[address] == 0) connections_by_address_.erase(address);
+      return SlotRefusal::ServerFull;
+    }
   } while (!connections_.compare_exchange_weak(current, current + 1));
-  return true;
+  return SlotRefusal::None;
 }
 
-void SharedState::ReleaseConnection() {
+void SharedState::ReleaseConnection(const std::string& address) {
   connections_.fetch_sub(1);
+  std::lock_guard lock(addresses_mutex_);
+  auto it = connections_by_address_.find(address);
+  if (it != connections_by_address_.end() && --it->second == 0) connections_by_address_.erase(it);
 }
 
 uint64_t SharedState::Register(std::weak_ptr<Stoppable> session) {

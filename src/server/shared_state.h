@@ -63,9 +63,12 @@ class SharedState {
            static_cast<int64_t>(config_.limits.backend_queue_degraded);
   }
 
-  // Connection slots: false when the server holds its maximum.
-  bool TryAcquireConnection();
-  void ReleaseConnection();
+  // What refused a connection slot.
+  enum class SlotRefusal { None, ServerFull, AddressFull };
+  // Takes a connection slot for a client at `address`: refused when the
+  // server holds max_connections or the address max_connections_per_address.
+  SlotRefusal TryAcquireConnection(const std::string& address);
+  void ReleaseConnection(const std::string& address);
 
   uint64_t Register(std::weak_ptr<Stoppable> session);
   void Unregister(uint64_t id);
@@ -96,6 +99,9 @@ class SharedState {
   std::unique_ptr<const StaticSite> site_;
 
   std::atomic<size_t> connections_{0};
+  std::mutex addresses_mutex_;
+  // Open connections per client address (only addresses holding one).
+  std::unordered_map<std::string, size_t> connections_by_address_;
   std::atomic<bool> stopping_{false};
   std::mutex sessions_mutex_;
   std::unordered_map<uint64_t, std::weak_ptr<Stoppable>> sessions_;

@@ -598,6 +598,39 @@ TEST_F(Abuse, ConnectionsBeyondTheDescriptorLimitAreRefusedAndCounted) {
   EXPECT_EQ(health.body, "ok\n");
 }
 
+TEST_F(Abuse, ConnectionsFromOneAddressBeyondItsLimitAreRefusedAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(Start({{"max_connections_per_address", 50}}));
+  settle_ms_ = 300;
+  int closed_at_once = 0;
+  Attack("connections from one address", [&] {
+    asio::io_context io;
+    std::vector<asio::ip::tcp::socket> held;
+    for (int i = 0; i < 200; ++i) {
+      asio::ip::tcp::socket socket(io);
+      boost::system::error_code ec;
+      socket.open(asio::ip::tcp::v4(), ec);
+      socket.bind({asio::ip::make_address("127.0.0.2"), 0}, ec);
+      socket.connect({asio::ip::make_address("127.0.0.1"), port_}, ec);
+      if (!ec) held.push_back(std::move(socket));
+    }
+    // Past the limit the server closes the connection without a word: the
+    // read ends at once instead of waiting for the idle cut.
+    for (size_t i = 50; i < held.size(); ++i) {
+      net_testing::SetReadTimeout(held[i], 2);
+      char byte = 0;
+      boost::system::error_code ec;
+      held[i].read_some(asio::buffer(&byte, 1), ec);
+      if (ec == asio::error::eof || ec == asio::error::connection_reset) ++closed_at_once;
+    }
+    // Another address is served meanwhile.
+    EXPECT_EQ(HttpCall(port_, http::verb::get, "/healthz", "", "", "127.0.0.3").body, "ok\n");
+  });
+  EXPECT_EQ(closed_at_once, 150);
+  EXPECT_EQ(Metric(port_, "zelmora_connections_refused_per_address_total"), 150);
+  // The address's slots came back with its connections.
+  EXPECT_EQ(HttpCall(port_, http::verb::get, "/healthz", "", "", "127.0.0.2").body, "ok\n");
+}
+
 TEST_F(Abuse, LargePicturesDoNotStallOtherPlayersData) {
   ASSERT_NO_FATAL_FAILURE(Start({{"local_social", true}}));
   const auto [ticket, id] = HttpLogin(port_, "reader", kTitle);

@@ -495,7 +495,10 @@ TEST(ServerConfigFile, AppliesKnownKeysAndRefusesEverythingElse) {
   const std::string path = dir.File("config.json");
   std::ofstream(path) << R"({"listen": "0.0.0.0:9000", "db": "/tmp/x.db", "threads": 3,
                               "title_id": "4F2A9", "room_rate_per_account": {"per_second": 5, "burst": 9},
-                              "max_message_bytes": 2048})";
+                              "max_message_bytes": 2048, "backend_threads": 8,
+                              "max_connections_per_address": 12,
+                              "lobby_rate_per_member": {"per_second": 2, "burst": 4},
+                              "max_lobby_pending": 7})";
   ServerConfig config = DefaultServerConfig();
   ApplyConfigFile(path, config);
   EXPECT_EQ(config.listen_host, "0.0.0.0");
@@ -505,6 +508,11 @@ TEST(ServerConfigFile, AppliesKnownKeysAndRefusesEverythingElse) {
   EXPECT_EQ(config.backend.title_id, "4F2A9");
   EXPECT_EQ(config.rate_limits.room_per_account.burst, 9);
   EXPECT_EQ(config.limits.max_message_bytes, 2048u);
+  EXPECT_EQ(config.backend_threads, 8);
+  EXPECT_EQ(config.limits.max_connections_per_address, 12u);
+  EXPECT_EQ(config.rooms.limits.lobby_updates_per_second, 2);
+  EXPECT_EQ(config.rooms.limits.lobby_update_burst, 4);
+  EXPECT_EQ(config.rooms.limits.max_lobby_pending, 7u);
   // Anyone may log in to the local social network: only when configured,
   // whatever the address (a reverse proxy makes every client loopback).
   EXPECT_FALSE(LocalSocialEnabled(config));
@@ -516,7 +524,8 @@ TEST(ServerConfigFile, AppliesKnownKeysAndRefusesEverythingElse) {
 
   for (const char* bad :
        {R"({"thraeds": 3})", R"({"threads": "3"})", R"({"threads": 0})", R"({"listen": "nohost"})",
-        "[1]", "{broken", R"({"room_rate_per_account": {"per_second": -1, "burst": 2}})"}) {
+        "[1]", "{broken", R"({"room_rate_per_account": {"per_second": -1, "burst": 2}})",
+        R"({"backend_threads": 0})", R"({"lobby_rate_per_member": 5})"}) {
     std::ofstream(path, std::ios::trunc) << bad;
     ServerConfig c = DefaultServerConfig();
     EXPECT_ANY_THROW(ApplyConfigFile(path, c)) << bad;
