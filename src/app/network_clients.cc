@@ -3,9 +3,11 @@
 #include "app/device_gate.h"
 #include "engine/app_context.h"
 #include "platform/backend.h"
+#include "platform/dice_stats.h"
 #include "platform/room_service.h"
 #include "platform/social_login.h"
 #include "services/net/net_backend_client.h"
+#include "services/net/net_dice_stats.h"
 #include "services/net/net_room_client.h"
 
 namespace zelmora {
@@ -31,6 +33,8 @@ void ConnectNetworkClients(engine::AppContext& app,
       std::make_shared<services::net::NetBackendClient>(transport, backend, post, log));
   app.Set<platform::SocialLogin>(std::make_shared<services::net::NetSocialLogin>(
       transport, backend, post, profile.account, profile.display_name, log));
+  app.Set<platform::DiceStatsSource>(
+      std::make_shared<services::net::NetDiceStats>(transport, backend, post));
 }
 
 }  // namespace zelmora

@@ -1,7 +1,7 @@
 #pragma once
-// Puts a device's network clients (rooms, backend, social login) of one game
-// server in its slots, on any transport: Beast for the desktop, the
-// browser's for the web client.
+// Puts a device's network clients (rooms, backend, social login, the dice
+// counts) of one game server in its slots, on any transport: Beast for the
+// desktop, the browser's for the web client.
 
 #include <memory>
 #include <string>

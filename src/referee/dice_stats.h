@@ -19,7 +19,7 @@
 #include <tuple>
 #include <vector>
 
-#include "referee/dice_rule.h"
+#include "rules/dice_rule.h"
 #include "rules/match_state.h"
 #include "services/rooms/room_kind.h"
 

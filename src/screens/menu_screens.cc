@@ -2,6 +2,7 @@
 
 #include "engine/app_context.h"
 #include "screens/coin_store_view_controller.h"
+#include "screens/dice_view.h"
 #include "screens/main_menu_view.h"
 #include "screens/match_making_view.h"
 #include "screens/player_profile_view.h"
@@ -14,6 +15,7 @@ void RegisterScreenPopups(engine::ViewManager& views) {
   views.RegisterPopup("Settings", BuildSettingsPopup);
   views.RegisterPopup("CoinStore", BuildCoinStorePopup);
   views.RegisterPopup("PlayerProfile", BuildPlayerProfilePopup);
+  views.RegisterPopup("Dice", BuildDicePopup);
 }
 
 MenuScreens BuildMenuScreens(engine::SceneObject& views) {

@@ -31,6 +31,7 @@ inline constexpr uint32_t kGreen = 0x208637;
 inline constexpr uint32_t kOrange = 0xB9560B;
 inline constexpr uint32_t kCoral = 0xC24A2C;
 inline constexpr uint32_t kSky = 0x2D6CC0;
+inline constexpr uint32_t kPlum = 0x7B2FBE;
 inline constexpr uint32_t kWhite = 0xFFFFFF;
 // Coloured text on the cream cards and panels.
 inline constexpr uint32_t kGreenInk = 0x1B7A30;

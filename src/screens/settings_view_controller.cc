@@ -132,6 +132,14 @@ void SettingsViewController::BtnSupportEmailPressed() {
   sheet->ComposeMail(mail, Finished());
 }
 
+void SettingsViewController::BtnDicePressed() {
+  AudioManager::Instance().OnButtonClick();
+  if (engine::Popup* dice = app().views().GetPopup("Dice"))
+    dice->Show();
+  else
+    engine::LogError("No \"Dice\" popup");
+}
+
 void SettingsViewController::FinishedSharing(platform::ShareResult result) {
   engine::LogInfo("Finished sharing");
   engine::LogInfo(std::string("Share Result = ") + platform::ToString(result));
@@ -157,13 +165,16 @@ engine::Toggle& ToggleRow(SceneObject& panel, const std::string& name, float y,
 }  // namespace
 
 void BuildSettingsPopup(SceneObject& root, engine::Popup& popup) {
-  constexpr float kHeight = 900;
+  constexpr float kHeight = 1000;
   SceneObject& panel = AddPopupPanel(root, kHeight);
   AddPopupTitle(panel, popup, "Settings", false);
   auto& controller = root.AddComponent<Controller>();
   controller.thisView = &popup;
-  controller.toggleMusic = &ToggleRow(panel, "ToggleMusic", -290, "\u266B", "Music");
-  controller.toggleSound = &ToggleRow(panel, "ToggleSound", -190, "\u266A", "Sounds");
+  controller.toggleMusic = &ToggleRow(panel, "ToggleMusic", -370, "\u266B", "Music");
+  controller.toggleSound = &ToggleRow(panel, "ToggleSound", -270, "\u266A", "Sounds");
+  Bind(style::AddPillButton(panel, "BtnDice", {0, -150}, {520, 78}, "Dice", style::kPlum,
+                            style::kBodySize),
+       controller, [](Controller& c) { c.BtnDicePressed(); });
 
   struct Link {
     const char* name;
@@ -182,12 +193,12 @@ void BuildSettingsPopup(SceneObject& root, engine::Popup& popup) {
   for (int i = 0; i < 6; ++i) {
     const Link& link = links[i];
     const float x = i % 2 == 0 ? -135.f : 135.f;
-    const float y = -60.f + 110.f * (i / 2);
+    const float y = -40.f + 110.f * (i / 2);
     Bind(style::AddPillButton(panel, link.name, {x, y}, {250, 78}, link.text, link.rgb,
                               style::kBodySize),
          controller, [action = link.action](Controller& c) { (c.*action)(); });
   }
-  AddLinkAccountControl(panel, {0, 265}, 520);
+  AddLinkAccountControl(panel, {0, 288}, 520);
   AddPopupButton(panel, popup, "Close", kPopupGreen, {0, kHeight / 2 - 85}, 280);
   popup.SetButtonCallback(0, [] { AudioManager::Instance().OnPopupClosed(); });
 }

@@ -2,7 +2,7 @@
 // The "Settings" popup: the music and sound toggles (stored preferences,
 // applied by the audio manager) and the links out of the game: privacy
 // policy, rating, sharing the app, more games, restoring purchases and the
-// support mail. It sits on each popup instance; the toggles are synced to
+// support mail, and the "Dice" popup. It sits on each popup instance; the toggles are synced to
 // the preferences when the popup shows and only then start listening.
 
 #include "engine/component.h"
@@ -36,6 +36,8 @@ class SettingsViewController : public engine::Component {
   void BtnRestorePurchasePressed();
   void BtnMoreGamesPressed();
   void BtnSupportEmailPressed();
+  // Opens the "Dice" popup over the settings.
+  void BtnDicePressed();
   // Logs "Finished sharing" and "Share Result = <result>".
   void FinishedSharing(platform::ShareResult result);
 
@@ -48,7 +50,8 @@ class SettingsViewController : public engine::Component {
 
 // The "Settings" template: panel, the two toggle rows ("ToggleMusic",
 // "ToggleSound"), the link buttons ("BtnPrivacyPolicy", "BtnRateUs",
-// "BtnShareApp", "BtnMoreGames", "BtnSupportEmail", "BtnRestorePurchase")
+// "BtnShareApp", "BtnMoreGames", "BtnSupportEmail", "BtnRestorePurchase"),
+// the "BtnDice" button
 // and the closing button (the popup's only button).
 void BuildSettingsPopup(engine::SceneObject& root, engine::Popup& popup);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "running_server.h"
+#include "services/net/net_dice_stats.h"
 
 namespace zelmora::net_testing {
 namespace {
@@ -62,6 +63,81 @@ TEST(RefereeOverTheNetwork, RollsComeFromTheServerAndTheStatisticsShowThem) {
   EXPECT_EQ(j["predicted"]["human"].size(), 6u);
   EXPECT_FALSE(j["rule"].get<std::string>().empty());
   EXPECT_EQ(HttpCall(s.port(), http::verb::post, "/stats/dice").status, 405);
+}
+
+// What the game's Dice screen reads: the server's counts through the game's
+// own network client, and a clear failure when no server answers.
+TEST(RefereeOverTheNetwork, TheGamesDiceClientReadsTheServersCountsOrSaysItCannot) {
+  Running s;
+  auto roller = RawPlayer(s.port(), "counted-roller");
+  roller->Text(R"({"op":"create","name":"C1","nickname":"r","options":{"max_players":4,)"
+               R"("custom_properties":{"m":{"s":"ClassicOnlineRandom0"}}}})");
+  ASSERT_TRUE(roller->NextOf("joined"));
+  constexpr int kRolls = 12;
+  for (int i = 0; i < kRolls; ++i) {
+    roller->Text(R"({"op":"raise_event","code":53,"payload":{"i":)" + std::to_string(i % 4) + "}}");
+    ASSERT_TRUE(roller->NextOf("event")) << i;
+  }
+
+  TaskQueue queue;
+  auto network = std::make_shared<services::net::NetworkThread>();
+  const auto post = [&queue](std::function<void()> task) { queue.Post(std::move(task)); };
+  const auto fetch = [&](const std::string& address) {
+    services::net::NetDiceStats dice(network, {.server = address, .connect_timeout_ms = 2000},
+                                     post);
+    std::optional<platform::DiceCounts> counts;
+    std::optional<platform::BackendError> error;
+    dice.Fetch([&](const platform::DiceCounts& c) { counts = c; },
+               [&](const platform::BackendError& e) { error = e; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!counts && !error && std::chrono::steady_clock::now() < deadline) {
+      queue.Drain();
+      queue.WaitBriefly();
+    }
+    return std::make_pair(counts, error);
+  };
+
+  const auto [counts, error] = fetch("ws://127.0.0.1:" + std::to_string(s.port()));
+  ASSERT_TRUE(counts) << (error ? error->message : "no answer");
+  EXPECT_EQ(counts->rolls, kRolls);
+  EXPECT_EQ(counts->humanRolls, kRolls);
+  EXPECT_EQ(counts->computerRolls, 0);
+  int64_t sum = 0;
+  for (int64_t face : counts->faces) sum += face;
+  EXPECT_EQ(sum, kRolls);
+  EXPECT_FALSE(counts->pValue);  // too few rolls to judge
+  EXPECT_GE(counts->longestRunWithoutSix, 0);
+
+  const auto [none, refused] = fetch("ws://127.0.0.1:1");
+  EXPECT_FALSE(none);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->code, platform::BackendErrorCode::ServiceUnavailable);
+}
+
+// Answers the Dice screen cannot read are refused with a reason, never
+// half read.
+TEST(DiceStatsAnswer, AMalformedAnswerIsRefusedWithItsReason) {
+  const struct {
+    const char* body;
+    const char* why;
+  } cases[] = {
+      {"[1,2]", "one JSON object"},
+      {R"({"groups":[]})", "all"},
+      {R"({"all":{"rolls":3,"faces":[1,2],"longest_run_without_six":1,"against_rule":{}}})",
+       "faces"},
+      {R"({"all":{"rolls":-1,"faces":[0,0,0,0,0,0],"longest_run_without_six":0,)"
+       R"("against_rule":{}}})",
+       "rolls"},
+      {R"({"all":{"rolls":1,"faces":[0,0,0,0,0,1],"longest_run_without_six":0,)"
+       R"("against_rule":{}},"groups":[{"seat_kind":"human"}]})",
+       "rolls"},
+  };
+  for (const auto& c : cases) {
+    const auto decoded = services::net::DecodeDiceStats(c.body);
+    EXPECT_FALSE(decoded.value) << c.body;
+    EXPECT_NE(decoded.error.message.find(c.why), std::string::npos)
+        << c.body << ": " << decoded.error.message;
+  }
 }
 
 // The dice a server rolls for the same requests, with its seed set to `seed`.

@@ -20,7 +20,9 @@
 #include "engine/views.h"
 #include "layout_check.h"
 #include "online/player_search_view_controller.h"
+#include "platform/dice_stats.h"
 #include "progress/rewards/player_xp_manager.h"
+#include "screens/dice_view.h"
 #include "screens/game_finish_window_controller.h"
 #include "screens/player_info_controller.h"
 #include "screens/ui_manager.h"
@@ -146,6 +148,56 @@ TEST_F(LayoutCheckTest, EveryPopupOfTheCatalogueOverTheMenu) {
     Expect("popup " + name);
     CloseAll();
   }
+}
+
+// The server's counts as the Dice screen's source hands them over.
+class FixedDiceCounts : public platform::DiceStatsSource {
+ public:
+  explicit FixedDiceCounts(platform::DiceCounts counts) : counts_(counts) {}
+  void Fetch(platform::BackendCallback<platform::DiceCounts> on_counts,
+             platform::BackendErrorCallback) override {
+    on_counts(counts_);
+  }
+
+ private:
+  platform::DiceCounts counts_;
+};
+
+// The Dice screen from the settings: with no server the line says so; with
+// the server's counts (even lopsided ones) the bars stay on the panel.
+TEST_F(LayoutCheckTest, TheDiceScreenWithAndWithoutTheServersCounts) {
+  ASSERT_TRUE(device_.LogInAsGuest());
+  device_.Frames(30);
+  CloseAll();
+  const auto open = [&]() -> DiceViewController* {
+    EXPECT_TRUE(device_.Tap(std::string(kMenu) + "/TopBar/BtnSettings"));
+    device_.Frames(15);
+    EXPECT_TRUE(device_.Tap("PopupLayer/Settings/Panel/Face/BtnDice"));
+    device_.Frames(15);
+    engine::AppContext::Scope scope(device_.app());
+    engine::SceneObject* dice = device_.headless().Find("PopupLayer/Dice");
+    return dice ? dice->GetComponent<DiceViewController>() : nullptr;
+  };
+  DiceViewController* away = open();
+  ASSERT_NE(away, nullptr);
+  EXPECT_EQ(away->shown().status, UnreachableStatus());
+  Expect("dice, no server");
+  CloseAll();
+
+  platform::DiceCounts counts;
+  counts.faces = {1200000, 10, 10, 10, 10, 3000000};
+  for (int64_t face : counts.faces) counts.rolls += face;
+  counts.humanRolls = counts.rolls;
+  counts.longestRunWithoutSix = 123456;
+  counts.pValue = 0.000001;
+  InScope([&] {
+    device_.app().Set<platform::DiceStatsSource>(std::make_shared<FixedDiceCounts>(counts));
+  });
+  DiceViewController* shown = open();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->shown().hasCounts);
+  Expect("dice, lopsided counts");
+  CloseAll();
 }
 
 // The screens that offer a video, with one ready and with none: a button

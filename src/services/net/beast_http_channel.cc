@@ -32,7 +32,8 @@ class BeastHttpChannel : public HttpChannel, public std::enable_shared_from_this
   // Thread-safe; `done` runs on the network thread.
   void Request(Call call, Done done) override {
     asio::post(strand_, [self = shared_from_this(),
-                         job = Job{http::verb::post, std::move(call.target), std::move(call.bearer),
+                         job = Job{call.get ? http::verb::get : http::verb::post,
+                                   std::move(call.target), std::move(call.bearer),
                                    std::move(call.body), std::move(done)}]() mutable {
       if (self->closed_) return;
       self->jobs_.push_back(std::move(job));

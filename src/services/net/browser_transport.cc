@@ -161,7 +161,7 @@ class BrowserLink : public MessageLink, public std::enable_shared_from_this<Brow
   bool open_ = false, closing_ = false, ended_ = false, pinging_ = true;
 };
 
-// POST requests through fetch, one at a time in the order made.
+// POST and GET requests through fetch, one at a time in the order made.
 class BrowserChannel : public HttpChannel, public std::enable_shared_from_this<BrowserChannel> {
  public:
   BrowserChannel(Options options, bool secure) : options_(std::move(options)), secure_(secure) {}
@@ -203,7 +203,7 @@ class BrowserChannel : public HttpChannel, public std::enable_shared_from_this<B
     pending->channel = weak_from_this();
     pending->url = fmt::format("{}://{}:{}{}", secure_ ? "https" : "http", options_.address->host,
                                options_.address->port, call.target);
-    pending->body = call.body;
+    pending->body = call.get ? std::string() : call.body;
     pending->headers = {"Content-Type", "application/json"};
     if (!call.bearer.empty()) {
       pending->authorization = "Bearer " + call.bearer;
@@ -213,7 +213,7 @@ class BrowserChannel : public HttpChannel, public std::enable_shared_from_this<B
     pending->headers.push_back(nullptr);
     emscripten_fetch_attr_t attr;
     emscripten_fetch_attr_init(&attr);
-    std::strcpy(attr.requestMethod, "POST");
+    std::strcpy(attr.requestMethod, call.get ? "GET" : "POST");
     attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
     attr.requestHeaders = pending->headers.data();
     attr.requestData = pending->body.data();

@@ -15,12 +15,8 @@ namespace {
 template <class T>
 void Complete(const HttpChannel::Reply& reply, const platform::BackendCallback<T>& on_success,
               const platform::BackendErrorCallback& on_error) {
-  if (!reply.failure.empty()) {
-    if (on_error) on_error({BackendErrorCode::ServiceUnavailable, reply.failure, ""});
-    return;
-  }
-  if (reply.status != 200) {
-    if (on_error) on_error(DecodeError(reply.body));
+  if (std::optional<BackendError> error = ReplyError(reply)) {
+    if (on_error) on_error(*error);
     return;
   }
   Decoded<T> decoded = DecodeResult<T>(reply.body);
@@ -33,7 +29,17 @@ void Complete(const HttpChannel::Reply& reply, const platform::BackendCallback<T
   if (on_success) on_success(*decoded.value);
 }
 
-std::shared_ptr<HttpChannel> MakeChannel(Transport& network, const NetBackendOptions& options) {
+}  // namespace
+
+std::optional<BackendError> ReplyError(const HttpChannel::Reply& reply) {
+  if (!reply.failure.empty())
+    return BackendError{BackendErrorCode::ServiceUnavailable, reply.failure, ""};
+  if (reply.status != 200) return DecodeError(reply.body);
+  return std::nullopt;
+}
+
+std::shared_ptr<HttpChannel> OpenBackendChannel(Transport& network,
+                                                const NetBackendOptions& options) {
   HttpChannel::Options channel;
   channel.server = options.server;
   channel.address = ParseServerAddress(options.server);
@@ -42,11 +48,9 @@ std::shared_ptr<HttpChannel> MakeChannel(Transport& network, const NetBackendOpt
   return network.OpenChannel(std::move(channel));
 }
 
-}  // namespace
-
 NetBackendClient::NetBackendClient(std::shared_ptr<Transport> network, NetBackendOptions options,
                                    MainThreadPost post, LogSink)
-    : channel_(MakeChannel(*network, options)),
+    : channel_(OpenBackendChannel(*network, options)),
       post_(std::move(post)),
       session_(std::make_shared<Session>()) {}
 
@@ -153,7 +157,7 @@ void NetBackendClient::GetRoomServiceToken(const std::string& app_id,
 NetSocialLogin::NetSocialLogin(std::shared_ptr<Transport> network, NetBackendOptions options,
                                MainThreadPost post, std::string account, std::string display_name,
                                LogSink)
-    : channel_(MakeChannel(*network, options)),
+    : channel_(OpenBackendChannel(*network, options)),
       post_(std::move(post)),
       account_(std::move(account)),
       display_name_(std::move(display_name)),

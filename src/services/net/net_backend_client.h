@@ -9,6 +9,7 @@
 // again on a new connection.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/backend.h"
@@ -24,6 +25,13 @@ struct NetBackendOptions {
   int64_t connect_timeout_ms = 5000;
   int64_t request_timeout_ms = 15000;
 };
+
+// The HTTP channel to the server of `options` on `network`.
+std::shared_ptr<HttpChannel> OpenBackendChannel(Transport& network,
+                                                const NetBackendOptions& options);
+// The error of a reply that brings no answer to read: the server could not
+// be reached (ServiceUnavailable) or answered an error; none for a 200.
+std::optional<platform::BackendError> ReplyError(const HttpChannel::Reply& reply);
 
 class NetBackendClient : public platform::Backend {
  public:

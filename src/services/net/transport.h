@@ -57,8 +57,8 @@ class MessageLink {
   virtual void SetPinging(bool pinging) = 0;
 };
 
-// HTTP POST requests to one server, answered one after the other in the
-// order they were made.
+// HTTP requests to one server (POST with a JSON body, or a plain GET),
+// answered one after the other in the order they were made.
 class HttpChannel {
  public:
   struct Options {
@@ -71,6 +71,7 @@ class HttpChannel {
     std::string target;
     std::string bearer;  // empty: no Authorization header
     std::string body;    // JSON
+    bool get = false;    // a GET without a body instead of a POST
   };
   struct Reply {
     int status = 0;

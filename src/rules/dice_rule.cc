@@ -1,10 +1,10 @@
-#include "referee/dice_rule.h"
+#include "rules/dice_rule.h"
 
 #include <cmath>
 #include <map>
 #include <tuple>
 
-namespace zelmora::referee {
+namespace zelmora {
 
 DieRegime RegimeOf(int count, int step, bool lastWasSix) {
   if (count >= step) return DieRegime::Forced;
@@ -78,4 +78,4 @@ const char* DiceRuleText() {
          "instead.";
 }
 
-}  // namespace zelmora::referee
+}  // namespace zelmora

@@ -12,7 +12,7 @@
 
 #include <array>
 
-namespace zelmora::referee {
+namespace zelmora {
 
 using FaceChances = std::array<double, 6>;  // faces 1 … 6
 
@@ -47,4 +47,4 @@ FaceChances StationaryFaces(const SixRule& rule);
 // The rule in two plain sentences, for the statistics and the Dice screen.
 const char* DiceRuleText();
 
-}  // namespace zelmora::referee
+}  // namespace zelmora
