@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Renders every screen of the desktop client off-screen (720x1280, software
-# renderer, in-process services, a fresh profile per screen) into
+# renderer, in-process services unless a shot says otherwise, a fresh
+# profile per screen) into
 # docs/screenshots/, the gallery the README links. Usage:
 #   scripts/screenshots.sh [BUILD_DIR] [OUT_DIR]
 set -euo pipefail
@@ -25,9 +26,10 @@ tap $daily
 wait 0.6"
 
 # shoot NAME SCRIPT [SERVICES]: one run of the client (in-process services
-# unless SERVICES says otherwise), its screenshot kept.
+# unless SERVICES says otherwise; empty: the embedded game server), its
+# screenshot kept.
 shoot() {
-  local name=$1 body=$2 services=${3:---local-services} dir="$work/$1"
+  local name=$1 body=$2 services=${3---local-services} dir="$work/$1"
   mkdir -p "$dir"
   printf '%s\nscreenshot %s\nquit\n' "$body" "$dir/shot.png" > "$dir/script.txt"
   XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data" SDL_VIDEODRIVER=offscreen \
@@ -119,3 +121,29 @@ shoot 17_no_internet "waitfor $guest 30
 wait 0.5
 tap $guest
 wait 3" "--server 127.0.0.1:1"
+# The Dice screen from the settings, on the game's embedded server, after a
+# computer match has had its dice drawn there (and left again).
+shoot 18_dice "$to_menu
+tap $menu/Modes/BtnVsComputer
+wait 1
+tap BtnPlay
+waitfor Views/viewGame/GameGui 30
+wait 3
+tap Views/viewGame/GameGui/BtnLeave
+wait 1
+tap PopupLayer/PopupBtn2/Panel/Face/Button0
+wait 6
+tap PopupLayer/HouseAd/Close
+wait 2
+tap $daily
+wait 1
+tap BtnSettings
+wait 1
+tap PopupLayer/Settings/Panel/Face/BtnDice
+wait 2" ""
+# The same screen when no game server answers it (in-process services).
+shoot 19_dice_no_server "$to_menu
+tap BtnSettings
+wait 1
+tap PopupLayer/Settings/Panel/Face/BtnDice
+wait 1"

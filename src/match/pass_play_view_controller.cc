@@ -126,8 +126,9 @@ engine::Button& Choice(SceneObject& panel, const std::string& name, Vec2 at, Vec
                        std::function<void()> onClick, float fontSize = style::kButtonSize) {
   engine::Button& button = style::AddPillButton(panel, name, at, size, text, style::kSky, fontSize);
   button.onClick.AddListener(std::move(onClick));
+  // On the top edge at the right end, clear of the caption.
   mark = &style::AddCheckMark(button.sceneObject(), name + "Selected",
-                              {size.x / 2 - 22, -size.y / 2 + 12});
+                              {size.x / 2 - 12, -size.y / 2 + 2});
   return button;
 }
 

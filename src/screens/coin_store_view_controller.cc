@@ -59,7 +59,7 @@ void AddCell(SceneObject& list, const CoinStorePack& pack, int row) {
   controller._price = pack.price;
   style::AddCoinIcon(cell, {-200, 0}, 70);
   controller.lblCoin =
-      &style::AddText(cell, "lblCoin", {-60, 0}, {200, 60}, "", style::kBodySize + 4, style::kInk,
+      &style::AddText(cell, "lblCoin", {-45, 0}, {190, 60}, "", style::kBodySize + 4, style::kInk,
                       true, engine::TextAlign::Left);
   engine::Button& buy = style::AddPillButton(cell, "BtnBuy", {150, 0}, {180, 72}, "", style::kGreen,
                                              style::kBodySize);

@@ -20,8 +20,9 @@ using engine::SceneObject;
 using engine::Vec2;
 
 constexpr float kWheelSize = 520;
-constexpr std::array<uint32_t, 6> kSectorColors{0xC24A2C, 0xB9560B, 0x208637,
-                                                0x1565C0, 0x7B2FBE, 0xC2185B};
+// One deep colour per sector (white values read on each), neighbours apart.
+constexpr std::array<uint32_t, 8> kSectorColors{0xC62828, 0xB9560B, 0x208637, 0x1565C0,
+                                                0x7B2FBE, 0xC2185B, 0x00796B, 0x7A6500};
 
 SceneObject& Box(SceneObject& parent, const std::string& name, Vec2 position, Vec2 size,
                  Color color, engine::Shape shape = engine::Shape::Rectangle) {
@@ -198,7 +199,7 @@ FortuneWheelManager& BuildFortuneWheelView(SceneObject& parent,
   SceneObject& timer = object.CreateChild("NextTurnTimer");
   timer.position = {0, below + 70};
   timer.size = {420, 44};
-  Text(timer, "Caption", {-90, 0}, {220, 44}, "Free spin in", 24);
+  Text(timer, "Caption", {-90, 0}, {220, 44}, "Free spin:", 24);
   wheel.NextFreeTurnTimerText = &Text(timer, "Time", {110, 0}, {180, 44}, "", 28);
   wheel.NextTurnTimerWrapper = &timer;
 
