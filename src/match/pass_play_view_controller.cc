@@ -128,7 +128,7 @@ engine::Button& Choice(SceneObject& panel, const std::string& name, Vec2 at, Vec
   button.onClick.AddListener(std::move(onClick));
   // On the top edge at the right end, clear of the caption.
   mark = &style::AddCheckMark(button.sceneObject(), name + "Selected",
-                              {size.x / 2 - 12, -size.y / 2 + 2});
+                              {size.x / 2 - 12, -size.y / 2 + 6});
   return button;
 }
 

@@ -63,7 +63,11 @@ DiceController& BuildSeatDie(SceneObject& root, int seat, Vec2 panel, Color arro
   const Color backdrop = Color::FromRgb(kMatchBackdrop);
   for (float t = 0.1f; engine::ContrastRatio(arrowColor, backdrop) < 4.5f && t <= 1; t += 0.1f)
     arrowColor = engine::LerpValue(arrowColor, kWhite, t);
-  engine::Label& arrow = AddText(object, "Arrow", {0, -62}, {60, 36}, "\u25BC", 30, arrowColor);
+  // Pointing at the die from the side away from the board, so it never lies
+  // on the board's edge.
+  const bool belowBoard = panel.y > kBoardCentre.y;
+  engine::Label& arrow = AddText(object, "Arrow", {0, belowBoard ? 62.f : -62.f}, {60, 36},
+                                 belowBoard ? "\u25B2" : "\u25BC", 30, arrowColor);
   arrow.bold = true;
   if (tap == DieTap::TouchOverlay) button = &AddTouchTarget(object);
 

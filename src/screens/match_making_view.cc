@@ -64,7 +64,8 @@ engine::Button& Choice(SceneObject& card, const std::string& name, Vec2 position
                        engine::Ref<SceneObject>& mark) {
   engine::Button& button =
       style::AddPillButton(card, name, position, {260, 76}, text, style::kSky, style::kBodySize);
-  mark = &style::AddCheckMark(button.sceneObject(), markName, {100, 0});
+  // At the right end, clear of the caption and of the card's headings.
+  mark = &style::AddCheckMark(button.sceneObject(), markName, {106, 0});
   return button;
 }
 
