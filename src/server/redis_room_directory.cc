@@ -213,10 +213,10 @@ Room& RedisRoomDirectory::Add(const std::string& name, const services::RoomOptio
 }
 
 void RedisRoomDirectory::Remove(std::string_view name) {
-  local_.Remove(name);
-  auto it = created_ms_.find(name);
-  if (it != created_ms_.end()) created_ms_.erase(it);
+  // Copied first: `name` may be the room's own, gone with it.
   const std::string key(name);
+  local_.Remove(key);
+  created_ms_.erase(key);
   Queue([key](Pending& p) { p.rooms[key] = std::nullopt; });
 }
 

@@ -98,9 +98,10 @@ TEST_P(DirectoryTest, AVisitorMayRemoveItsRoomAndStopTheWalk) {
   for (const char* name : {"a", "b", "c", "d"}) directory_->Add(name, ListedOptions());
   std::vector<std::string> seen;
   directory_->ForEachByAge([&](Room& room) {
-    seen.push_back(room.name());
-    if (room.name() == "b") directory_->Remove("b");
-    return room.name() != "c";
+    const std::string name = room.name();
+    seen.push_back(name);
+    if (name == "b") directory_->Remove("b");  // `room` is gone now
+    return name != "c";
   });
   EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(ByAge(), (std::vector<std::string>{"a", "c", "d"}));
@@ -318,6 +319,7 @@ TEST_F(RedisCluster, PresenceSaysWhichNodeHoldsAPlayerUntilHeLeaves) {
 TEST_F(RedisCluster, ADeadNodesRoomsLeaveTheDirectory) {
   // A node that wrote its records and stopped: its heartbeat key runs out.
   auto raw = RawClient(*redis_);
+  ASSERT_TRUE(raw);
   const std::string p = prefix_;
   for (const auto& argv : std::vector<std::vector<std::string>>{
            {"HSET", p + "room:GHOST", "node", "dead", "created", "1", "open", "1", "visible", "1",
@@ -364,6 +366,11 @@ TEST_F(RedisCluster, AStalledRedisNeverStallsTheRoomLogic) {
   auto slow = std::make_unique<RedisRoomDirectory>(settings);
   ASSERT_TRUE(Eventually([&] { return slow->connected(); }));
   ASSERT_EQ(::kill(*pid, SIGSTOP), 0);
+  // Whatever happens below, the server the other tests share runs again.
+  struct Resume {
+    int pid;
+    ~Resume() { ::kill(pid, SIGCONT); }
+  } resume{*pid};
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 200; ++i) {
     Room& room = slow->Add("S" + std::to_string(i), ListedOptions());
