@@ -106,6 +106,8 @@ const std::map<std::string, Setter>& Setters() {
          c.cluster = v.get<bool>();
        }},
       {"redis", [](const Json& v, const std::string& k, ServerConfig& c) { c.redis = Text(v, k); }},
+      {"redis_prefix",
+       [](const Json& v, const std::string& k, ServerConfig& c) { c.redis_prefix = Text(v, k); }},
       {"node_id",
        [](const Json& v, const std::string& k, ServerConfig& c) { c.node_id = Text(v, k); }},
       {"node_address",

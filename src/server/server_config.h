@@ -109,6 +109,9 @@ struct ServerConfig {
   // Redis (`redis`, host:port), accounts and player data in PostgreSQL.
   bool cluster = false;
   std::string redis;
+  // Every key and channel of the cluster starts with it, so clusters can
+  // share one Redis.
+  std::string redis_prefix = "zelmora:";
   // Unique in the cluster; empty: the listen address.
   std::string node_id;
   // Where clients reach this node; empty: the listen address.

@@ -38,6 +38,7 @@ std::unique_ptr<services::RoomDirectory> OpenDirectory(const ServerConfig& confi
   if (!config.cluster) return nullptr;
   RedisDirectorySettings settings;
   settings.redis = *RedisAddress::Parse(config.redis);
+  settings.key_prefix = config.redis_prefix;
   const std::string listen = fmt::format("{}:{}", config.listen_host, config.listen_port);
   settings.node_id = config.node_id.empty() ? listen : config.node_id;
   settings.node_address = config.node_address.empty() ? listen : config.node_address;

@@ -32,9 +32,10 @@ fail() {
 conninfo=$(cat "$pg_file") || fail "no PostgreSQL (the fixture writes $pg_file)"
 redis=$(cat "$redis_file") || fail "no Redis (the fixture writes $redis_file)"
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-# Keys of this run only, so runs side by side do not meet.
+# Keys of this run only (redis_prefix), so runs side by side do not meet.
 prefix="t$$_$mode"
-printf '{"signing_key": "cluster-test-signing-key-0123456789"}' >"$work/node.json"
+printf '{"signing_key": "cluster-test-signing-key-0123456789", "redis_prefix": "%s:"}' \
+  "$prefix" >"$work/node.json"
 chmod 600 "$work/node.json"
 
 declare -A port
@@ -56,7 +57,7 @@ done
 live_nodes() {
   local n count=0
   for n in a b c; do
-    [ "$(redis-cli -u "redis://$redis" EXISTS "zelmora:node:$prefix-$n")" = 1 ] && count=$((count + 1))
+    [ "$(redis-cli -u "redis://$redis" EXISTS "$prefix:node:$prefix-$n")" = 1 ] && count=$((count + 1))
   done
   echo $count
 }
@@ -142,10 +143,10 @@ if [ "$mode" = kill ]; then
   for _ in $(seq 100); do [ "$(live_nodes)" = 2 ] && break; sleep 0.1; done
   [ "$(live_nodes)" = 2 ] || fail "node a still counts as alive"
   for _ in $(seq 100); do
-    [ "$(redis-cli -u "redis://$redis" SCARD "zelmora:node:$prefix-a:rooms")" = 0 ] && break
+    [ "$(redis-cli -u "redis://$redis" SCARD "$prefix:node:$prefix-a:rooms")" = 0 ] && break
     sleep 0.1
   done
-  [ "$(redis-cli -u "redis://$redis" SISMEMBER zelmora:nodes "$prefix-a")" = 0 ] ||
+  [ "$(redis-cli -u "redis://$redis" SISMEMBER "$prefix:nodes" "$prefix-a")" = 0 ] ||
     fail "node a's rooms are still in the directory"
   healthy b && healthy c || fail "the other nodes stopped serving"
   echo "ok: node a killed mid-match; both devices on the menu with the popup; nodes b and c serve"
