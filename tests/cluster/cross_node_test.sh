@@ -66,23 +66,31 @@ for _ in $(seq 50); do [ "$(live_nodes)" = 3 ] && break; sleep 0.1; done
 
 t=$(( $(date +%s%3N) + 4000 ))
 common=(--games 1 --speed 100 --frame 0.05)
+# A device's account follows from its seed: each mode has seeds of its own,
+# so runs side by side in one database never share an account.
+case $mode in
+  random) seed=21 ;;
+  kill) seed=41 ;;
+  drain) seed=51 ;;
+  private) seed=31 ;;
+esac
 case $mode in
   random|kill|drain)
     # The first searches on node a at T and makes the room there; the second
     # searches on node b a second later and is sent to node a.
-    "$sim_bin" --online --server "ws://127.0.0.1:${port[a]}" "${common[@]}" --seed 21 \
+    "$sim_bin" --online --server "ws://127.0.0.1:${port[a]}" "${common[@]}" --seed "$seed" \
       --start-at "$t" --log "$work/a.devlog" >"$work/a.out" 2>"$work/a.err" &
     a=$!
-    "$sim_bin" --online --server "ws://127.0.0.1:${port[b]}" "${common[@]}" --seed 22 \
+    "$sim_bin" --online --server "ws://127.0.0.1:${port[b]}" "${common[@]}" --seed $((seed + 1)) \
       --start-at $((t + 1000)) --log "$work/b.devlog" >"$work/b.out" 2>"$work/b.err" &
     b=$!
     ;;
   private)
-    "$sim_bin" --online --server "ws://127.0.0.1:${port[a]}" "${common[@]}" --seed 31 \
+    "$sim_bin" --online --server "ws://127.0.0.1:${port[a]}" "${common[@]}" --seed "$seed" \
       --kind private --private-role host --code-file "$work/code" --start-at "$t" \
       --log "$work/a.devlog" >"$work/a.out" 2>"$work/a.err" &
     a=$!
-    "$sim_bin" --online --server "ws://127.0.0.1:${port[b]}" "${common[@]}" --seed 32 \
+    "$sim_bin" --online --server "ws://127.0.0.1:${port[b]}" "${common[@]}" --seed $((seed + 1)) \
       --kind private --private-role guest --code-file "$work/code" --start-at "$t" \
       --log "$work/b.devlog" >"$work/b.out" 2>"$work/b.err" &
     b=$!
