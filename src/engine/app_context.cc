@@ -39,7 +39,23 @@ AppContext::~AppContext() {
   world_root_->NotifyDestroy();
   tweens_->KillAll();
   world_root_.reset();
+  // In the order they were filled in; a release may still read the others.
+  for (size_t i = 0; i < slot_order_.size(); ++i) slots_[slot_order_[i]].reset();
   slots_.clear();
+}
+
+size_t detail::NewSlotIndex() {
+  static std::atomic<size_t> next{0};
+  return next++;
+}
+
+void AppContext::Put(size_t index, std::shared_ptr<void> value) {
+  if (index >= slots_.size()) slots_.resize(index + 1);
+  if (!slots_[index] && value)
+    slot_order_.push_back(index);
+  else if (slots_[index] && !value)
+    std::erase(slot_order_, index);
+  slots_[index] = std::move(value);
 }
 
 AppContext& AppContext::Current() {
@@ -97,6 +113,19 @@ int AppContext::RunPosted() {
   }
   posted_scratch_.clear();
   return work;
+}
+
+bool AppContext::OnlyQuietPosted() {
+  if (!has_posted_.load(std::memory_order_acquire)) return true;
+  std::lock_guard lock(posted_mutex_);
+  return std::all_of(posted_.begin(), posted_.end(),
+                     [](const PostedTask& posted) { return posted.quiet; });
+}
+
+void AppContext::RunQuietPosted() {
+  Scope scope(*this);
+  // Quiet tasks count no change, as RunPosted counts them.
+  RunPosted();
 }
 
 int AppContext::RunStarts() {

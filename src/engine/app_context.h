@@ -44,6 +44,17 @@ struct AppOptions {
   LogLevel stderrLevel = LogLevel::Warning;
 };
 
+namespace detail {
+// A new number for a slot type, counted from 0 over the process.
+size_t NewSlotIndex();
+// The number of the slot of type T, the same in every device.
+template <class T>
+size_t SlotIndex() {
+  static const size_t index = NewSlotIndex();
+  return index;
+}
+}  // namespace detail
+
 class AppContext {
  public:
   explicit AppContext(AppOptions options = {});
@@ -93,6 +104,11 @@ class AppContext {
   // touches the scene (a keep-alive's answer): it runs in its frame as any
   // posted task, but that frame still counts as quiet.
   void PostQuiet(std::function<void()> task);
+  // Whether every task posted so far (if any) is a quiet one.
+  bool OnlyQuietPosted();
+  // Runs the posted tasks at once, as the frame just left out (SkipFrames)
+  // would have run them first; only when OnlyQuietPosted.
+  void RunQuietPosted();
 
   // Time that jumps. A headless device may leave out the frames in which
   // nothing would happen: no posted task, start or input, no due timed call,
@@ -136,15 +152,12 @@ class AppContext {
   // connections. Get returns null when none is set.
   template <class T>
   T* Get() const {
-    const Slot* slot = FindSlot(typeid(T));
-    return slot ? static_cast<T*>(slot->value.get()) : nullptr;
+    const size_t index = detail::SlotIndex<T>();
+    return index < slots_.size() ? static_cast<T*>(slots_[index].get()) : nullptr;
   }
   template <class T>
   void Set(std::shared_ptr<T> value) {
-    if (Slot* slot = FindSlot(typeid(T)))
-      slot->value = std::move(value);
-    else
-      slots_.push_back({&typeid(T), std::move(value)});
+    Put(detail::SlotIndex<T>(), std::move(value));
   }
   template <class T>
   T& GetOrCreate() {
@@ -156,7 +169,7 @@ class AppContext {
   }
   template <class T>
   void Reset() {
-    std::erase_if(slots_, [](const Slot& slot) { return *slot.type == typeid(T); });
+    Put(detail::SlotIndex<T>(), nullptr);
   }
 
   // Engine internals used by components and objects.
@@ -208,25 +221,12 @@ class AppContext {
   // Frames were left out since the tweens last applied their values.
   bool skipped_ = false;
   bool unseen_ = false;
-  // A device holds a handful of slots and reads some every frame: a short
-  // list compared by type beats hashing the type's name.
-  struct Slot {
-    const std::type_info* type;
-    std::shared_ptr<void> value;  // a std::shared_ptr<*type>
-  };
-  const Slot* FindSlot(const std::type_info& type) const {
-    // One type has one type_info in a statically linked program; comparing
-    // names is the fallback for types that cross a shared library.
-    for (const Slot& slot : slots_)
-      if (slot.type == &type) return &slot;
-    for (const Slot& slot : slots_)
-      if (*slot.type == type) return &slot;
-    return nullptr;
-  }
-  Slot* FindSlot(const std::type_info& type) {
-    return const_cast<Slot*>(std::as_const(*this).FindSlot(type));
-  }
-  std::vector<Slot> slots_;
+  // Slots are read every frame and event: indexed by a number per type
+  // (detail::SlotIndex), with the order they were filled in, in which the
+  // device releases them.
+  void Put(size_t index, std::shared_ptr<void> value);
+  std::vector<std::shared_ptr<void>> slots_;
+  std::vector<size_t> slot_order_;
 
   platform::IAudioOutput* audio_output_ = nullptr;
   platform::ISystemServices* system_ = nullptr;

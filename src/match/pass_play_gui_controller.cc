@@ -245,7 +245,11 @@ void PassPlayGUIController::Unhighlight() {
 UpdatePlayerTimer* PassPlayGUIController::CurrentTimer() const {
   const auto& current = GameManager::Instance().currentPlayer;
   if (!current || !current->timer) return nullptr;
-  return current->timer->GetComponent<UpdatePlayerTimer>();
+  if (timerObject_.get() != current->timer.get() || !timer_) {
+    timerObject_ = current->timer;
+    timer_ = current->timer->GetComponent<UpdatePlayerTimer>();
+  }
+  return timer_.get();
 }
 
 void PassPlayGUIController::StartTimer() {

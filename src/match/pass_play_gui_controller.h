@@ -101,6 +101,10 @@ class PassPlayGUIController : public MoveController, public ITurnClockHost {
   void ReportMatchStart();
 
   std::optional<MatchState> match_;
+  // The last timer CurrentTimer found and its object: a turn asks for it
+  // several times.
+  mutable engine::Ref<engine::SceneObject> timerObject_;
+  mutable engine::Ref<UpdatePlayerTimer> timer_;
 };
 
 }  // namespace zelmora

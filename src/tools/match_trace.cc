@@ -46,11 +46,6 @@ ApplyResult MatchTrace::Check(const MatchEvent& event, const char* what) {
   return result;
 }
 
-void MatchTrace::Line(const std::string& body) {
-  if (!out_) return;
-  fmt::format_to(std::back_inserter(*out_), "{{{},\"t\":{:.3f}}}\n", body, clock_.time());
-}
-
 void MatchTrace::OnMatchStart(const MatchStartInfo& match) {
   match_.emplace(StartOf(match));
   if (!out_) return;
@@ -64,23 +59,23 @@ void MatchTrace::OnMatchStart(const MatchStartInfo& match) {
     if (!paths.empty()) paths += ',';
     paths += fmt::format("[{}]", fmt::join(path, ","));
   }
-  Line(fmt::format(
+  Line(
       "\"ev\":\"match\",\"type\":{},\"mode\":{},\"seed\":{},\"seats\":[{}],\"first\":{},"
       "\"paths\":[{}],\"safe\":[{}]",
       Quoted(match.type), Quoted(match.mode), seed_, seats, match.first, paths,
-      fmt::join(match.safe, ",")));
+      fmt::join(match.safe, ","));
 }
 
 void MatchTrace::OnTurn(int seat) {
   if (match_ && match_->current() != seat)
     Disagree(fmt::format("turn of seat {}, the match state has seat {}", seat, match_->current()));
-  Line(fmt::format("\"ev\":\"turn\",\"seat\":{}", seat));
+  Line("\"ev\":\"turn\",\"seat\":{}", seat);
 }
 
 void MatchTrace::OnRoll(int seat, int value) {
   ++rolls_;
   Check(RollEvent{seat, value}, "roll");
-  Line(fmt::format("\"ev\":\"roll\",\"seat\":{},\"value\":{}", seat, value));
+  Line("\"ev\":\"roll\",\"seat\":{},\"value\":{}", seat, value);
 }
 
 void MatchTrace::OnMove(int seat, int pawn, int from, int to) {
@@ -88,27 +83,26 @@ void MatchTrace::OnMove(int seat, int pawn, int from, int to) {
   if (match_ && match_->Playing(seat) && match_->PathIndex(seat, pawn) != to)
     Disagree(fmt::format("move of pawn {} of seat {} to {}, the match state has {}", pawn, seat, to,
                          match_->PathIndex(seat, pawn)));
-  Line(fmt::format("\"ev\":\"move\",\"seat\":{},\"pawn\":{},\"from\":{},\"to\":{}", seat, pawn,
-                   from, to));
+  Line("\"ev\":\"move\",\"seat\":{},\"pawn\":{},\"from\":{},\"to\":{}", seat, pawn, from, to);
 }
 
 void MatchTrace::OnCapture(int seat, int pawn, int bySeat) {
   const auto& captured = lastMove_.captured;
   if (match_ && std::find(captured.begin(), captured.end(), PawnId{seat, pawn}) == captured.end())
     Disagree(fmt::format("capture of pawn {} of seat {}, not in the last move", pawn, seat));
-  Line(fmt::format("\"ev\":\"capture\",\"seat\":{},\"pawn\":{},\"by\":{}", seat, pawn, bySeat));
+  Line("\"ev\":\"capture\",\"seat\":{},\"pawn\":{},\"by\":{}", seat, pawn, bySeat);
 }
 
 void MatchTrace::OnFinish(int seat, int place) {
   Check(FinishEvent{seat}, "finish");
-  Line(fmt::format("\"ev\":\"finish\",\"seat\":{},\"place\":{}", seat, place));
+  Line("\"ev\":\"finish\",\"seat\":{},\"place\":{}", seat, place);
 }
 
 void MatchTrace::OnPass(int seat, PassReason reason) {
   // A finish already handed the turn on.
   if (!match_ || match_->Playing(seat))
     Check(TurnEndEvent{seat, reason == PassReason::Timeout}, "pass");
-  Line(fmt::format("\"ev\":\"pass\",\"seat\":{},\"reason\":\"{}\"", seat, ToString(reason)));
+  Line("\"ev\":\"pass\",\"seat\":{},\"reason\":\"{}\"", seat, ToString(reason));
 }
 
 void MatchTrace::OnEnd(const std::vector<int>& order) {
@@ -120,7 +114,7 @@ void MatchTrace::OnEnd(const std::vector<int>& order) {
   }
   ended_ = true;
   order_ = order;
-  Line(fmt::format("\"ev\":\"end\",\"order\":[{}]", fmt::join(order, ",")));
+  Line("\"ev\":\"end\",\"order\":[{}]", fmt::join(order, ","));
 }
 
 }  // namespace zelmora

@@ -16,9 +16,13 @@
 //   {"ev":"pass","seat":0,"reason":"landed","t":…}
 //   {"ev":"end","order":[0,2,1,3],"t":…}
 
+#include <fmt/format.h>
+
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/match_observer.h"
@@ -51,7 +55,16 @@ class MatchTrace : public MatchObserver {
   const std::vector<std::string>& disagreements() const { return disagreements_; }
 
  private:
-  void Line(const std::string& body);
+  // Writes one line, `body` formatted with `args` and the time; nothing is
+  // formatted when no lines are kept.
+  template <class... Args>
+  void Line(fmt::format_string<Args...> body, Args&&... args) {
+    if (!out_) return;
+    auto to = std::back_inserter(*out_);
+    *to++ = '{';
+    fmt::format_to(to, body, std::forward<Args>(args)...);
+    fmt::format_to(to, ",\"t\":{:.3f}}}\n", clock_.time());
+  }
   // Applies a reported event to the match state; a refusal is a disagreement.
   ApplyResult Check(const MatchEvent& event, const char* what);
   void Disagree(std::string what);

@@ -249,25 +249,51 @@ void OnlineMatchHarness::Step() {
 
 void OnlineMatchHarness::StepToNextEvent(double until) {
   const double room = (until - now_) / frame_ - 1;
-  long limit = room > 0 ? static_cast<long>(std::min(room, 1e9)) : 0;
-  // The host ticks at the frame's whole milliseconds, as Step does.
+  const long limit = room > 0 ? static_cast<long>(std::min(room, 1e9)) : 0;
+  // The host ticks at the frame's whole milliseconds, as Step does: the
+  // frames before its next due one.
   const int64_t due = host_->NextDueMs();
+  long host = limit;
   double at = now_;
   for (long frame = 0; frame < limit; ++frame) {
     at += frame_;
     if (std::llround(at * 1000) >= due) {
-      limit = frame;
+      host = frame;
       break;
     }
   }
+  // Whether the devices are quiet through the host's frame too.
+  const long ask = host < limit ? host + 1 : host;
+  long quiet = ask;
   for (auto& device : devices_)
-    if (!device->frozen && limit > 0) limit = device->app().QuietFrames(frame_, limit);
-  for (long frame = 0; frame < limit; ++frame) now_ += frame_;
+    if (!device->frozen && quiet > 0) quiet = device->app().QuietFrames(frame_, quiet);
+  const bool hostOnly = host < limit && quiet > host;
+  const long skip = std::min(quiet, host);
+  for (long frame = 0; frame < skip; ++frame) now_ += frame_;
   for (auto& device : devices_) {
     device->link->now = now_;
-    if (!device->frozen) device->app().SkipFrames(frame_, limit);
+    if (!device->frozen) device->app().SkipFrames(frame_, skip);
   }
-  Step();
+  if (!hostOnly) {
+    Step();
+    return;
+  }
+  // The host's frame, in which no device would act: what the host hands
+  // them there is a keep-alive's answer (quiet), run in a frame left out,
+  // or anything else, for which the device steps that frame after all.
+  now_ += frame_;
+  host_->Tick(static_cast<int64_t>(std::llround(now_ * 1000)));
+  for (auto& device : devices_) {
+    device->link->now = now_;
+    if (device->frozen) continue;
+    auto& app = device->app();
+    if (app.OnlyQuietPosted()) {
+      app.SkipFrames(frame_, 1);
+      app.RunQuietPosted();
+    } else {
+      device->headless->Step(frame_);
+    }
+  }
 }
 
 void OnlineMatchHarness::Advance(double seconds) {
