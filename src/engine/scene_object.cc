@@ -15,6 +15,7 @@ SceneObject::~SceneObject() {
   // Children first, then components, so no component outlives its object.
   children_.clear();
   for (auto& c : components_) app_->Forget(c.get());
+  ForgetLookups();
   components_.clear();
 }
 
@@ -173,6 +174,7 @@ void SceneObject::Attach(std::unique_ptr<Component> component) {
   Component* c = component.get();
   c->object_ = this;
   components_.push_back(std::move(component));
+  ForgetLookups();
   if (active_in_hierarchy_) c->SetActiveState(true);
 }
 
@@ -211,6 +213,7 @@ void SceneObject::RemoveComponentNow(Component* component) {
   const auto it = find();
   std::unique_ptr<Component> owned = std::move(*it);
   components_.erase(it);
+  ForgetLookups();
 }
 
 void SceneObject::NotifyDestroy() {

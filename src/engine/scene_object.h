@@ -4,10 +4,13 @@
 // Objects are owned by their parent; destruction is deferred to the end of the
 // frame and takes the children and components along.
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/component.h"
@@ -88,9 +91,14 @@ class SceneObject {
   }
   template <class T>
   T* GetComponent() const {
+    const std::type_info* type = &typeid(T);
+    for (const Lookup& lookup : lookups_)
+      if (lookup.type == type) return static_cast<T*>(const_cast<void*>(lookup.found));
+    T* found = nullptr;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    return nullptr;
+      if ((found = dynamic_cast<T*>(c.get()))) break;
+    Remember(type, found);
+    return found;
   }
   template <class T>
   T* GetComponentInChildren() const {
@@ -129,6 +137,21 @@ class SceneObject {
   SceneObject* parent_ = nullptr;
   std::vector<std::unique_ptr<SceneObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
+  // The last GetComponent answers (a T* or null, by T's type_info): the
+  // board asks its objects for the same component types every event, and
+  // a dynamic_cast that fails walks the type's names. Forgotten whenever
+  // the component list changes.
+  struct Lookup {
+    const std::type_info* type = nullptr;
+    const void* found = nullptr;
+  };
+  void Remember(const std::type_info* type, const void* found) const {
+    lookups_[next_lookup_] = {type, found};
+    next_lookup_ = (next_lookup_ + 1) % lookups_.size();
+  }
+  void ForgetLookups() { lookups_ = {}; }
+  mutable std::array<Lookup, 2> lookups_{};
+  mutable uint8_t next_lookup_ = 0;
   bool active_self_ = true;
   bool active_in_hierarchy_ = true;
   bool destroying_ = false;

@@ -93,6 +93,8 @@ long Tween::QuietFrames(double dt, long limit) const {
   const double total = loops_ < 0 ? std::numeric_limits<double>::infinity()
                                   : static_cast<double>(duration_) * loops_;
   if (begun_ && duration_ <= 0) return 0;
+  // Begun and looping forever: it only carries on.
+  if (begun_ && loops_ < 0) return limit;
   double elapsed = elapsed_;
   for (long frame = 0; frame < limit; ++frame) {
     elapsed += dt;

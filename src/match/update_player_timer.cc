@@ -1,5 +1,7 @@
 #include "match/update_player_timer.h"
 
+#include <algorithm>
+
 #include "audio/audio_manager.h"
 #include "core/game_manager.h"
 #include "engine/app_context.h"
@@ -47,12 +49,42 @@ long UpdatePlayerTimer::FramesBeforeActing(double delta, long limit) {
   if (time <= 0) return limit;
   // The same arithmetic as updateClock's, frame by frame.
   const float share = static_cast<float>(delta) / time;
+  long frame = 0;
   float fill = timer->fillAmount;
-  for (long frame = 0; frame < limit; ++frame) {
-    fill -= share;
-    if ((fill < kWarningFill && !timeSoundsStarted) || fill <= 0) return frame;
+  if (plan_.valid && plan_.share == share && plan_.warned == timeSoundsStarted &&
+      plan_.fill == fill) {
+    if (plan_.found || limit <= plan_.scanned) return std::min(limit, plan_.scanned);
+    frame = plan_.scanned;
+    fill = plan_.endFill;
+  } else if (fresh_.valid && fresh_.share == share && fresh_.warned == timeSoundsStarted &&
+             fresh_.fill == fill) {
+    plan_ = fresh_;
+    return std::min(limit, plan_.scanned);
+  } else {
+    plan_ = {true, false, timeSoundsStarted, fill, share, fill, 0};
   }
-  return limit;
+  const bool fresh = frame == 0;
+  for (; frame < limit; ++frame) {
+    fill -= share;
+    if ((fill < kWarningFill && !timeSoundsStarted) || fill <= 0) {
+      plan_.found = true;
+      break;
+    }
+  }
+  plan_.scanned = frame;
+  if (!plan_.found) plan_.endFill = fill;
+  if (fresh && plan_.found) fresh_ = plan_;
+  return frame;
+}
+
+void UpdatePlayerTimer::FollowPlan(float fillBefore, float share, long frames) {
+  if (!plan_.valid) return;
+  if (plan_.fill != fillBefore || plan_.share != share || plan_.scanned < frames) {
+    plan_.valid = false;
+    return;
+  }
+  plan_.fill = timer->fillAmount;
+  plan_.scanned -= frames;
 }
 
 void UpdatePlayerTimer::SkipUpdates(long frames) {
@@ -62,11 +94,13 @@ void UpdatePlayerTimer::SkipUpdates(long frames) {
   // updateClock's sums, frame by frame; none of these frames acts.
   const float share = static_cast<float>(app().clock().deltaTime()) / playerTime;
   engine::Color& color = timer->sceneObject().color;
+  const float before = timer->fillAmount;
   for (long frame = 0; frame < frames; ++frame) {
     color.g -= share;
     color.b -= share;
     timer->fillAmount -= share;
   }
+  FollowPlan(before, share, frames);
 }
 
 bool UpdatePlayerTimer::UpdateActs() {
@@ -85,9 +119,11 @@ void UpdatePlayerTimer::updateClock() {
   if (playerTime <= 0) return;
   const float share = static_cast<float>(app().clock().deltaTime()) / playerTime;
   engine::Color& color = timer->sceneObject().color;
+  const float before = timer->fillAmount;
   color.g -= share;
   color.b -= share;
   timer->fillAmount -= share;
+  FollowPlan(before, share, 1);
   if (timer->fillAmount < kWarningFill && !timeSoundsStarted) {
     timeSoundsStarted = true;
     AudioManager::Instance().OnCountdownTimerClickStart();

@@ -60,6 +60,24 @@ class UpdatePlayerTimer : public engine::Component {
   // How many of the coming frames of `delta` scaled seconds empty the ring
   // without acting, up to `limit`.
   long FramesBeforeActing(double delta, long limit);
+  // Keeps the plan's fill in step after `frames` frames of `share` went
+  // off the clock.
+  void FollowPlan(float fillBefore, float share, long frames);
+
+  // What FramesBeforeActing last worked out: from the fill `fill` (carried
+  // on by the frames since), `scanned` frames do not act, then `found`
+  // tells whether the next one does; `endFill` is the fill after them.
+  // It depends only on the fill, the share and the warning's state, so it
+  // holds while the fill is the one it carried on to.
+  struct Plan {
+    bool valid = false, found = false, warned = false;
+    float fill = 0, share = 0, endFill = 0;
+    long scanned = 0;
+  };
+  Plan plan_;
+  // The last plan found from a fresh start: a turn starts the clock full
+  // again and again.
+  Plan fresh_;
   void Expire();
 };
 

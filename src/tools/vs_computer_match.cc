@@ -42,6 +42,8 @@ MatchResult PlayVsComputerMatch(const SimOptions& options, int game) {
   OnlineMatchHarness world(options.frameSeconds, result.seed);
   // Nothing a frame left out could end a step of the match early.
   world.SetTimeJumps(true);
+  // Nobody looks at it: no pictures drawn, from the scene's start.
+  world.SetUnseen(true);
   auto& device = world.AddDevice("sim" + std::to_string(game), result.seed);
   auto& app = device.app();
   app.log().SetStderrLevel(engine::LogLevel::Error);

@@ -153,11 +153,12 @@ void ServiceHost::SendDown(DeviceId device, Channel channel, std::function<void(
                            bool quiet) {
   DeviceLink* link = devices_[device].link;
   network_.Send(devices_[device].down[Index(channel)], now_ms(),
-                [link, quiet, task = std::move(task)](int64_t) {
+                [link, quiet, task = std::move(task)](int64_t) mutable {
+                  // Delivered once: the task moves on.
                   if (quiet)
-                    link->PostQuiet(task);
+                    link->PostQuiet(std::move(task));
                   else
-                    link->Post(task);
+                    link->Post(std::move(task));
                 });
 }
 

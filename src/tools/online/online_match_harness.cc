@@ -103,6 +103,7 @@ OnlineMatchHarness::Device& OnlineMatchHarness::AddDevice(const std::string& nam
   device->headless = std::make_unique<engine::headless::HeadlessDevice>(name, seed);
   engine::AppContext& app = device->app();
   device->link->app = &app;
+  app.SetUnseen(unseen_);
   device->rooms = std::make_shared<services::InProcRoomClient>(*host_, device->id);
   device->backend = std::make_shared<services::InProcBackendClient>(*host_, device->id);
   device->readyCounter = std::make_shared<ReadyCounter>();
@@ -247,52 +248,64 @@ void OnlineMatchHarness::Step() {
   }
 }
 
-void OnlineMatchHarness::StepToNextEvent(double until) {
-  const double room = (until - now_) / frame_ - 1;
-  const long limit = room > 0 ? static_cast<long>(std::min(room, 1e9)) : 0;
-  // The host ticks at the frame's whole milliseconds, as Step does: the
-  // frames before its next due one.
-  const int64_t due = host_->NextDueMs();
-  long host = limit;
+long OnlineMatchHarness::FramesBeforeHostDue(long limit) const {
+  // The host ticks at the frame's whole milliseconds, as Step does:
+  // llround(at * 1000) >= due, for the positive times here.
+  const double due = static_cast<double>(host_->NextDueMs()) - 0.5;
   double at = now_;
   for (long frame = 0; frame < limit; ++frame) {
     at += frame_;
-    if (std::llround(at * 1000) >= due) {
-      host = frame;
-      break;
-    }
+    if (at * 1000 >= due) return frame;
   }
-  // Whether the devices are quiet through the host's frame too.
-  const long ask = host < limit ? host + 1 : host;
-  long quiet = ask;
+  return limit;
+}
+
+void OnlineMatchHarness::SkipDevices(long frames) {
+  for (long frame = 0; frame < frames; ++frame) now_ += frame_;
+  for (auto& device : devices_) {
+    device->link->now = now_;
+    if (!device->frozen) device->app().SkipFrames(frame_, frames);
+  }
+}
+
+void OnlineMatchHarness::StepToNextEvent(double until) {
+  const double room = (until - now_) / frame_ - 1;
+  long limit = room > 0 ? static_cast<long>(std::min(room, 1e9)) : 0;
+  // The frames in which no device would act, planned once: the services'
+  // frames within them hand the devices only a keep-alive's answer (quiet)
+  // or something they must step for.
+  long quiet = limit;
   for (auto& device : devices_)
     if (!device->frozen && quiet > 0) quiet = device->app().QuietFrames(frame_, quiet);
-  const bool hostOnly = host < limit && quiet > host;
-  const long skip = std::min(quiet, host);
-  for (long frame = 0; frame < skip; ++frame) now_ += frame_;
-  for (auto& device : devices_) {
-    device->link->now = now_;
-    if (!device->frozen) device->app().SkipFrames(frame_, skip);
-  }
-  if (!hostOnly) {
-    Step();
-    return;
-  }
-  // The host's frame, in which no device would act: what the host hands
-  // them there is a keep-alive's answer (quiet), run in a frame left out,
-  // or anything else, for which the device steps that frame after all.
-  now_ += frame_;
-  host_->Tick(static_cast<int64_t>(std::llround(now_ * 1000)));
-  for (auto& device : devices_) {
-    device->link->now = now_;
-    if (device->frozen) continue;
-    auto& app = device->app();
-    if (app.OnlyQuietPosted()) {
-      app.SkipFrames(frame_, 1);
-      app.RunQuietPosted();
-    } else {
-      device->headless->Step(frame_);
+  for (;;) {
+    const long host = FramesBeforeHostDue(limit);
+    if (host >= quiet) {
+      SkipDevices(quiet);
+      Step();
+      return;
     }
+    // The services' frame, in which no device would act: a quiet answer
+    // runs in a frame left out, as that frame would have run it first; a
+    // device handed anything else steps that frame after all.
+    SkipDevices(host);
+    now_ += frame_;
+    host_->Tick(static_cast<int64_t>(std::llround(now_ * 1000)));
+    bool stepped = false;
+    for (auto& device : devices_) {
+      device->link->now = now_;
+      if (device->frozen) continue;
+      auto& app = device->app();
+      if (app.OnlyQuietPosted()) {
+        app.SkipFrames(frame_, 1);
+        app.RunQuietPosted();
+      } else {
+        device->headless->Step(frame_);
+        stepped = true;
+      }
+    }
+    if (stepped) return;
+    quiet -= host + 1;
+    limit -= host + 1;
   }
 }
 

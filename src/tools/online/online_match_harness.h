@@ -129,6 +129,9 @@ class OnlineMatchHarness {
   void StepToNextEvent(double until);
   // RunUntil steps with StepToNextEvent.
   void SetTimeJumps(bool jumps) { jumps_ = jumps; }
+  // Devices added from now on are unseen (AppContext::SetUnseen) from the
+  // start: their scenes are built without pictures.
+  void SetUnseen(bool unseen) { unseen_ = unseen; }
   void Advance(double seconds);
   bool RunUntil(const std::function<bool()>& done, double limit);
   double now() const { return now_; }
@@ -140,9 +143,16 @@ class OnlineMatchHarness {
   std::string StoredValue(size_t device, const std::string& key);
 
  private:
+  // Of the coming `limit` frames, how many come before the services have
+  // something due.
+  long FramesBeforeHostDue(long limit) const;
+  // Leaves `frames` frames out on every device that is not frozen.
+  void SkipDevices(long frames);
+
   double frame_;
   double now_ = 0;
   bool jumps_ = false;
+  bool unseen_ = false;
   // Links first, then the host, then the devices: destroyed in reverse.
   std::vector<std::unique_ptr<AppLink>> links_;
   std::unique_ptr<services::ServiceHost> host_;
