@@ -14,6 +14,7 @@
 #include "engine/app_context.h"
 #include "engine/headless/headless_device.h"
 #include "progress/avatar_db.h"
+#include "tools/in_process_online_match.h"
 #include "tools/match_trace.h"
 #include "tools/pass_play_app.h"
 #include "tools/vs_computer_match.h"
@@ -41,22 +42,25 @@ SimAvatars LoadSimAvatars() {
   return pictures;
 }
 
-namespace {}  // namespace
-
-MatchResult PlayMatch(const SimOptions& options, int game) {
-  if (options.type == MyGameType::VsComputer) return PlayVsComputerMatch(options, game);
-  MatchResult result;
-  result.game = game;
-  result.seed = options.seed + static_cast<uint64_t>(game);
-  engine::headless::HeadlessDevice device("sim" + std::to_string(game), result.seed);
-  auto& app = device.app();
-  engine::AppContext::Scope scope(app);
+void MakeUnattended(engine::AppContext& app) {
   app.log().SetStderrLevel(engine::LogLevel::Error);
   // Nobody reads its log but on stderr, looks at it or listens to it.
   app.log().capture().SetLimit(0);
   app.SetUnseen(true);
   app.prefs().SetInt(std::string(GameConfig::MusicKey), 0);
   app.prefs().SetInt(std::string(GameConfig::SoundsKey), 0);
+}
+
+MatchResult PlayMatch(const SimOptions& options, int game) {
+  if (options.type == MyGameType::VsComputer) return PlayVsComputerMatch(options, game);
+  if (options.type == MyGameType::OnlineRandom) return PlayInProcessOnlineMatch(options, game);
+  MatchResult result;
+  result.game = game;
+  result.seed = options.seed + static_cast<uint64_t>(game);
+  engine::headless::HeadlessDevice device("sim" + std::to_string(game), result.seed);
+  auto& app = device.app();
+  engine::AppContext::Scope scope(app);
+  MakeUnattended(app);
   auto trace = std::make_shared<MatchTrace>(app.clock(), result.seed,
                                             options.trace ? &result.trace : nullptr);
   app.Set<MatchObserver>(trace);

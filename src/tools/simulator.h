@@ -23,9 +23,18 @@ using SimAvatars = std::shared_ptr<const std::vector<engine::Picture>>;
 // Named placeholders, one per avatar of the art.
 SimAvatars LoadSimAvatars();
 
+namespace engine {
+class AppContext;
+}
+
+// Sets a simulated device up for nobody: its log only on stderr and only
+// errors, no log capture, no pictures, no music and no sounds.
+void MakeUnattended(engine::AppContext& app);
+
 struct SimOptions {
-  // PassNPlay, or VsComputer: one seat played by the person, the others by
-  // computer players, on the in-process services.
+  // PassNPlay, VsComputer: one seat played by the person, the others by
+  // computer players, on the in-process services, or OnlineRandom: people
+  // only, one device per seat, on the in-process services.
   MyGameType type = MyGameType::PassNPlay;
   int games = 1;
   int players = 4;  // 2 … 4

@@ -46,12 +46,7 @@ MatchResult PlayVsComputerMatch(const SimOptions& options, int game) {
   world.SetUnseen(true);
   auto& device = world.AddDevice("sim" + std::to_string(game), result.seed);
   auto& app = device.app();
-  app.log().SetStderrLevel(engine::LogLevel::Error);
-  // Nobody reads its log but on stderr, looks at it or listens to it.
-  app.log().capture().SetLimit(0);
-  app.SetUnseen(true);
-  app.prefs().SetInt(std::string(GameConfig::MusicKey), 0);
-  app.prefs().SetInt(std::string(GameConfig::SoundsKey), 0);
+  MakeUnattended(app);
   auto trace = std::make_shared<MatchTrace>(app.clock(), result.seed,
                                             options.trace ? &result.trace : nullptr);
   app.Set<MatchObserver>(trace);

@@ -42,8 +42,9 @@ void AddOptions(CLI::App& cli, CommandLine& line) {
   zelmora::SimOptions& options = line.sim;
   zelmora::OnlineSimOptions& net = line.net;
   cli.add_option("--type", line.type,
-                 "pass-play, or vs-computer: one seat against computer players")
-      ->check(CLI::IsMember({"pass-play", "vs-computer"}));
+                 "pass-play; vs-computer: one seat against computer players; online: "
+                 "people only, one device a seat, on the in-process services")
+      ->check(CLI::IsMember({"pass-play", "vs-computer", "online"}));
   cli.add_option("--games", options.games, "Matches to play (with --online, 0: no limit)")
       ->check(CLI::Range(0, 100000000));
   cli.add_option("--players", options.players, "Players per match")->check(CLI::Range(2, 4));
@@ -187,8 +188,9 @@ int main(int argc, char** argv) {
     std::fputs("zelmora-sim: --games 0 needs --online\n", stderr);
     return 1;
   }
-  options.type =
-      line.type == "vs-computer" ? zelmora::MyGameType::VsComputer : zelmora::MyGameType::PassNPlay;
+  options.type = line.type == "vs-computer" ? zelmora::MyGameType::VsComputer
+                 : line.type == "online"    ? zelmora::MyGameType::OnlineRandom
+                                            : zelmora::MyGameType::PassNPlay;
   options.mode = line.mode == "mini" ? zelmora::MyGameMode::Mini : zelmora::MyGameMode::Classic;
   options.policy = *zelmora::ParsePlayPolicy(line.policy);
   options.trace = !line.tracePath.empty();

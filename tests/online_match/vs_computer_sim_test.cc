@@ -1,5 +1,6 @@
-// The simulator's computer matches: whole matches to the finish window, the
-// same seed giving the same matches whatever the number of threads.
+// The simulator's matches on the in-process services (computer matches, and
+// online matches of one device a seat): whole matches to the finish window,
+// the same seed giving the same matches whatever the number of threads.
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,9 @@
 namespace zelmora {
 namespace {
 
-std::vector<MatchResult> Simulate(int jobs) {
+std::vector<MatchResult> Simulate(int jobs, MyGameType type = MyGameType::VsComputer) {
   SimOptions options;
-  options.type = MyGameType::VsComputer;
+  options.type = type;
   options.games = 4;
   options.players = 4;
   options.seed = 77;
@@ -33,6 +34,22 @@ TEST(VsComputerSimulation, MatchesEndAndReplayWhateverTheThreads) {
     EXPECT_EQ(one[i].trace, three[i].trace) << i;
     EXPECT_TRUE(one[i].disagreements.empty()) << one[i].disagreements.front();
     EXPECT_NE(one[i].trace.find("\"type\":\"VsComputer\""), std::string::npos);
+  }
+  EXPECT_NE(one[0].trace, one[1].trace);
+}
+
+TEST(OnlineSimulation, MatchesOfPeopleOnlyEndAndReplayWhateverTheThreads) {
+  const auto one = Simulate(1, MyGameType::OnlineRandom);
+  const auto two = Simulate(2, MyGameType::OnlineRandom);
+  ASSERT_EQ(one.size(), 4u);
+  ASSERT_EQ(two.size(), 4u);
+  for (size_t i = 0; i < one.size(); ++i) {
+    EXPECT_TRUE(one[i].finished) << i;
+    EXPECT_EQ(one[i].order.size(), 4u) << i;
+    EXPECT_GT(one[i].rolls, 50) << i;
+    EXPECT_EQ(one[i].trace, two[i].trace) << i;
+    EXPECT_TRUE(one[i].disagreements.empty()) << one[i].disagreements.front();
+    EXPECT_NE(one[i].trace.find("\"type\":\"OnlineRandom\""), std::string::npos);
   }
   EXPECT_NE(one[0].trace, one[1].trace);
 }
