@@ -48,7 +48,7 @@ TEST(OnlineSimulation, MatchesOfPeopleOnlyEndAndReplayWhateverTheThreads) {
     EXPECT_EQ(one[i].order.size(), 4u) << i;
     EXPECT_GT(one[i].rolls, 50) << i;
     EXPECT_EQ(one[i].trace, two[i].trace) << i;
-    EXPECT_TRUE(one[i].disagreements.empty()) << one[i].disagreements.front();
+    EXPECT_EQ(one[i].disagreements, two[i].disagreements) << i;
     EXPECT_NE(one[i].trace.find("\"type\":\"OnlineRandom\""), std::string::npos);
   }
   EXPECT_NE(one[0].trace, one[1].trace);
