@@ -27,13 +27,19 @@ TEST(Clips, DefaultsCoverTheAudioManagersClips) {
         "clipSpinWheelRotSlow", "clipSpinWheelRotMid", "clipSpinWheelRotFast"}) {
     const ClipRegistry::Entry* entry = clips.Find(name);
     ASSERT_NE(entry, nullptr) << name;
-    ASSERT_TRUE(entry->samples) << name;
-    const auto& mono = entry->samples->mono;
+    // Nothing is made before it is asked for, and the length known before
+    // is the made samples' own.
+    EXPECT_FALSE(entry->samples) << name;
+    const float length = clips.Clip(name)->length;
+    const ClipSamples* samples = clips.Samples(name);
+    ASSERT_TRUE(samples) << name;
+    EXPECT_EQ(clips.Samples(name), samples) << name;  // made once
+    const auto& mono = samples->mono;
     const float peak = std::abs(*std::max_element(
         mono.begin(), mono.end(), [](float a, float b) { return std::abs(a) < std::abs(b); }));
     EXPECT_GT(peak, 0.2f) << name;
     EXPECT_LE(peak, 1.f) << name;
-    EXPECT_FLOAT_EQ(clips.Clip(name)->length, entry->samples->Seconds());
+    EXPECT_EQ(length, samples->Seconds()) << name;
   }
   // Short effects stay short, so effect sources are freed soon.
   EXPECT_LT(clips.Length("clipPieceMove"), 0.2f);

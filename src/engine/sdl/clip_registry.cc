@@ -8,12 +8,29 @@ namespace zelmora::engine::sdl {
 
 void ClipRegistry::AddFile(const std::string& name, const std::filesystem::path& path,
                            float length_hint) {
-  entries_[name] = Entry{path, nullptr, length_hint};
+  entries_[name] = Entry{path, nullptr, nullptr, length_hint};
 }
 
 void ClipRegistry::AddSamples(const std::string& name, ClipSamples samples) {
   const float length = samples.Seconds();
-  entries_[name] = Entry{{}, std::make_shared<const ClipSamples>(std::move(samples)), length};
+  entries_[name] =
+      Entry{{}, std::make_shared<const ClipSamples>(std::move(samples)), nullptr, length};
+}
+
+void ClipRegistry::AddMade(const std::string& name, float length,
+                           std::function<ClipSamples()> make) {
+  entries_[name] = Entry{{}, nullptr, std::move(make), length};
+}
+
+const ClipSamples* ClipRegistry::Samples(const std::string& name) {
+  auto it = entries_.find(name);
+  if (it == entries_.end()) return nullptr;
+  Entry& entry = it->second;
+  if (!entry.samples && entry.make) {
+    entry.samples = std::make_shared<const ClipSamples>(entry.make());
+    entry.make = nullptr;
+  }
+  return entry.samples.get();
 }
 
 const ClipRegistry::Entry* ClipRegistry::Find(const std::string& name) const {
@@ -47,21 +64,26 @@ std::vector<std::string> ClipRegistry::Names() const {
 }
 
 void AddDefaultClips(ClipRegistry& registry, const std::filesystem::path& sound_dir) {
-  registry.AddSamples("clipDiceRoll", synth::DiceRattle(7));
-  registry.AddSamples("clipDiceTap", synth::Click(0.8f));
-  registry.AddSamples("clipPieceMove", synth::PawnStep());
-  registry.AddSamples("clipPieceKill", synth::Capture());
-  registry.AddSamples("clipTimerBeeps", synth::ClockTick());
-  registry.AddSamples("clipButtonClick", synth::Click(1));
-  registry.AddSamples("clipPopupClose", synth::Click(0.6f));
-  registry.AddSamples("clipSceneTransition", synth::Whoosh());
-  registry.AddSamples("clipCoinCollect", synth::CoinChime(false));
-  registry.AddSamples("clipCoinBonus", synth::CoinChime(true));
-  registry.AddSamples("clipSpinWheelRotSlow", synth::WheelTicks(6, 1.0f));
-  registry.AddSamples("clipSpinWheelRotMid", synth::WheelTicks(10, 0.8f));
-  registry.AddSamples("clipSpinWheelRotFast", synth::WheelTicks(16, 0.5f));
-  registry.AddSamples("clipPieceSafeStar", synth::Ting());
-  registry.AddSamples("clipGameBG", synth::MusicLoop());
+  using namespace synth;
+  const auto made = [&registry](const char* name, float seconds,
+                                std::function<ClipSamples()> make) {
+    registry.AddMade(name, Length(seconds), std::move(make));
+  };
+  made("clipDiceRoll", kDiceRattleSeconds, [] { return DiceRattle(7); });
+  made("clipDiceTap", kClickSeconds, [] { return Click(0.8f); });
+  made("clipPieceMove", kPawnStepSeconds, [] { return PawnStep(); });
+  made("clipPieceKill", kCaptureSeconds, [] { return Capture(); });
+  made("clipTimerBeeps", kClockTickSeconds, [] { return ClockTick(); });
+  made("clipButtonClick", kClickSeconds, [] { return Click(1); });
+  made("clipPopupClose", kClickSeconds, [] { return Click(0.6f); });
+  made("clipSceneTransition", kWhooshSeconds, [] { return Whoosh(); });
+  made("clipCoinCollect", kCoinChimeSeconds, [] { return CoinChime(false); });
+  made("clipCoinBonus", kCoinBonusSeconds, [] { return CoinChime(true); });
+  made("clipSpinWheelRotSlow", 1.0f, [] { return WheelTicks(6, 1.0f); });
+  made("clipSpinWheelRotMid", 0.8f, [] { return WheelTicks(10, 0.8f); });
+  made("clipSpinWheelRotFast", 0.5f, [] { return WheelTicks(16, 0.5f); });
+  made("clipPieceSafeStar", kTingSeconds, [] { return Ting(); });
+  made("clipGameBG", kMusicLoopSeconds, [] { return MusicLoop(); });
 
   // Theme sounds that fit a game event; a missing theme falls back to a chime.
   const std::pair<const char*, const char*> themed[] = {
@@ -80,7 +102,7 @@ void AddDefaultClips(ClipRegistry& registry, const std::filesystem::path& sound_
     if (std::filesystem::exists(path, ec))
       registry.AddFile(name, path);
     else
-      registry.AddSamples(name, synth::Chime());
+      made(name, kChimeSeconds, [] { return Chime(); });
   }
 }
 

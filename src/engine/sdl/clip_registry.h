@@ -5,6 +5,7 @@
 // set-up code can fill it without the audio device.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +27,7 @@ class ClipRegistry {
   struct Entry {
     std::filesystem::path path;                  // a sound file, or empty
     std::shared_ptr<const ClipSamples> samples;  // or samples
+    std::function<ClipSamples()> make;           // or samples made when first asked for
     float length = 0;                            // seconds
   };
 
@@ -33,6 +35,12 @@ class ClipRegistry {
   // until the audio output has decoded the file.
   void AddFile(const std::string& name, const std::filesystem::path& path, float length_hint = 1);
   void AddSamples(const std::string& name, ClipSamples samples);
+  // Registers `name` as samples of `length` seconds that `make` makes, once,
+  // when they are first asked for (a client without sound never makes them).
+  void AddMade(const std::string& name, float length, std::function<ClipSamples()> make);
+  // The samples of `name` (made now if they are made on demand), or null for
+  // a file or an unknown name.
+  const ClipSamples* Samples(const std::string& name);
 
   bool Has(const std::string& name) const { return entries_.count(name) > 0; }
   const Entry* Find(const std::string& name) const;
@@ -56,8 +64,8 @@ inline const char* kFreedesktopSounds = "/usr/share/sounds/freedesktop/stereo";
 // Registers the game's built-in sounds under the audio manager's clip names
 // ("clipDiceRoll", "clipPieceMove", "clipPieceKill", "clipTimerBeeps",
 // "clipButtonClick", ... and "clipGameBG", a music loop): short clips made in
-// code, and theme files from `sound_dir` where one fits (a synthesized chime
-// when the file is missing).
+// code when first played, and theme files from `sound_dir` where one fits (a
+// synthesized chime when the file is missing).
 void AddDefaultClips(ClipRegistry& registry,
                      const std::filesystem::path& sound_dir = kFreedesktopSounds);
 

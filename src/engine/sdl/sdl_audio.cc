@@ -86,8 +86,8 @@ Mix_Chunk* SdlAudio::Chunk(const std::string& name) {
   const ClipRegistry::Entry* entry = clips_.Find(name);
   if (!entry) {
     log_.Warning("No sound registered for clip " + name);
-  } else if (entry->samples) {
-    const std::vector<uint8_t> wav = WavBytes(*entry->samples);
+  } else if (const ClipSamples* samples = clips_.Samples(name)) {
+    const std::vector<uint8_t> wav = WavBytes(*samples);
     chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
   } else {
     chunk = Mix_LoadWAV(entry->path.c_str());
@@ -103,7 +103,11 @@ Mix_Chunk* SdlAudio::Chunk(const std::string& name) {
 
 void SdlAudio::Preload() {
   if (!open_) return;
-  for (const std::string& name : clips_.Names()) Chunk(name);
+  const std::vector<std::string> names = clips_.Names();
+  size_t loaded = 0;
+  for (const std::string& name : names)
+    if (Chunk(name)) ++loaded;
+  log_.Info("Sounds loaded: " + std::to_string(loaded) + " of " + std::to_string(names.size()));
 }
 
 int SdlAudio::FreeLoopChannel() const {

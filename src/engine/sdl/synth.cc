@@ -26,10 +26,14 @@ class Noise {
   uint32_t state_;
 };
 
+size_t SampleCount(float seconds) {
+  return static_cast<size_t>(seconds * kRate);
+}
+
 ClipSamples Silence(float seconds) {
   ClipSamples s;
   s.rate = kRate;
-  s.mono.assign(static_cast<size_t>(seconds * kRate), 0.f);
+  s.mono.assign(SampleCount(seconds), 0.f);
   return s;
 }
 
@@ -82,8 +86,12 @@ void Clack(ClipSamples& s, Noise& noise, float at, float gain) {
 }
 }  // namespace
 
+float Length(float seconds) {
+  return static_cast<float>(SampleCount(seconds)) / kRate;
+}
+
 ClipSamples DiceRattle(unsigned seed) {
-  ClipSamples s = Silence(0.62f);
+  ClipSamples s = Silence(kDiceRattleSeconds);
   Noise noise(seed);
   float t = 0.01f;
   for (int i = 0; i < 13 && t < 0.55f; ++i) {
@@ -95,7 +103,7 @@ ClipSamples DiceRattle(unsigned seed) {
 }
 
 ClipSamples PawnStep() {
-  ClipSamples s = Silence(0.11f);
+  ClipSamples s = Silence(kPawnStepSeconds);
   Noise noise(3);
   Tone(s, 0, 0.11f, 620, 380, 0.025f, 1);
   Tone(s, 0, 0.05f, 1450, 1200, 0.008f, 0.35f);
@@ -105,7 +113,7 @@ ClipSamples PawnStep() {
 }
 
 ClipSamples Capture() {
-  ClipSamples s = Silence(0.5f);
+  ClipSamples s = Silence(kCaptureSeconds);
   Noise noise(5);
   Tone(s, 0, 0.45f, 760, 150, 0.18f, 1);
   Tone(s, 0, 0.45f, 1520, 300, 0.12f, 0.3f);
@@ -116,7 +124,7 @@ ClipSamples Capture() {
 }
 
 ClipSamples ClockTick() {
-  ClipSamples s = Silence(0.07f);
+  ClipSamples s = Silence(kClockTickSeconds);
   Noise noise(9);
   Tone(s, 0, 0.07f, 2600, 2500, 0.01f, 1);
   Tone(s, 0, 0.07f, 1250, 1200, 0.015f, 0.5f);
@@ -126,7 +134,7 @@ ClipSamples ClockTick() {
 }
 
 ClipSamples Click(float brightness) {
-  ClipSamples s = Silence(0.05f);
+  ClipSamples s = Silence(kClickSeconds);
   Noise noise(11);
   const float f = 900 + 1400 * std::clamp(brightness, 0.f, 1.f);
   Tone(s, 0, 0.05f, f, f * 0.8f, 0.009f, 1);
@@ -136,7 +144,7 @@ ClipSamples Click(float brightness) {
 }
 
 ClipSamples CoinChime(bool bonus) {
-  ClipSamples s = Silence(bonus ? 0.75f : 0.55f);
+  ClipSamples s = Silence(bonus ? kCoinBonusSeconds : kCoinChimeSeconds);
   const float notes[] = {987.8f, 1318.5f, 1760.f};
   for (int i = 0; i < (bonus ? 3 : 2); ++i) {
     const float at = 0.08f * i;
@@ -148,7 +156,7 @@ ClipSamples CoinChime(bool bonus) {
 }
 
 ClipSamples Whoosh() {
-  ClipSamples s = Silence(0.36f);
+  ClipSamples s = Silence(kWhooshSeconds);
   Noise noise(13);
   float low = 0;
   const size_t n = s.mono.size();
@@ -176,7 +184,7 @@ ClipSamples WheelTicks(float per_second, float seconds) {
 }
 
 ClipSamples Ting() {
-  ClipSamples s = Silence(0.45f);
+  ClipSamples s = Silence(kTingSeconds);
   Tone(s, 0, 0.45f, 1568, 1568, 0.11f, 1);
   Tone(s, 0, 0.3f, 1568 * 2.7f, 1568 * 2.7f, 0.03f, 0.3f);
   Normalize(s, 0.5f);
@@ -184,7 +192,7 @@ ClipSamples Ting() {
 }
 
 ClipSamples Chime() {
-  ClipSamples s = Silence(0.8f);
+  ClipSamples s = Silence(kChimeSeconds);
   Tone(s, 0, 0.8f, 880, 880, 0.25f, 1);
   Tone(s, 0, 0.5f, 880 * 2.4f, 880 * 2.4f, 0.08f, 0.3f);
   Tone(s, 0.1f, 0.7f, 1318.5f, 1318.5f, 0.22f, 0.6f);
@@ -197,7 +205,8 @@ ClipSamples MusicLoop() {
   // over long bass notes. Notes that ring past the end wrap to the start, so
   // the loop has no seam.
   constexpr float beat = 60.f / 90.f;
-  ClipSamples s = Silence(16 * beat);
+  static_assert(kMusicLoopSeconds == 16 * beat);
+  ClipSamples s = Silence(kMusicLoopSeconds);
   const float bars[4][4] = {{261.6f, 329.6f, 392.0f, 523.3f},
                             {220.0f, 261.6f, 329.6f, 440.0f},
                             {174.6f, 220.0f, 261.6f, 349.2f},

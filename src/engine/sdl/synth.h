@@ -6,6 +6,21 @@
 
 namespace zelmora::engine::sdl::synth {
 
+// The clips' lengths in seconds as asked for (the samples round them down to
+// whole samples; see Length), so a clip's length is known without making it.
+constexpr float kDiceRattleSeconds = 0.62f;
+constexpr float kPawnStepSeconds = 0.11f;
+constexpr float kCaptureSeconds = 0.5f;
+constexpr float kClockTickSeconds = 0.07f;
+constexpr float kClickSeconds = 0.05f;
+constexpr float kCoinChimeSeconds = 0.55f, kCoinBonusSeconds = 0.75f;
+constexpr float kWhooshSeconds = 0.36f;
+constexpr float kTingSeconds = 0.45f;
+constexpr float kChimeSeconds = 0.8f;
+constexpr float kMusicLoopSeconds = 16 * (60.f / 90.f);  // 16 beats at 90 a minute
+// The length of the samples of a clip made `seconds` long.
+float Length(float seconds);
+
 // Dice shaken and rolled across a board: a dozen wooden clacks thinning out.
 ClipSamples DiceRattle(unsigned seed);
 // One pawn hop: a short, dull wooden knock.
