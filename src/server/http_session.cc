@@ -156,7 +156,7 @@ class HttpSession : public Stoppable, public std::enable_shared_from_this<HttpSe
     }
     // The web client's files (--web-root) share the connection's request budget.
     std::optional<StaticAnswer> file;
-    if (const StaticSite* site = state_.site(); site && method == "GET")
+    if (const StaticSite* site = state_.site(); site && (method == "GET" || method == "HEAD"))
       file = site->Find(path, HeaderOf(req, http::field::accept_encoding),
                         HeaderOf(req, http::field::if_none_match));
     if (!file && !BackendApi::Serves(path))
@@ -218,7 +218,13 @@ class HttpSession : public Stoppable, public std::enable_shared_from_this<HttpSe
     // A peer that does not read its answer is cut after the write timeout.
     stream_.expires_after(std::chrono::milliseconds(state_.config().limits.write_timeout_ms));
     boost::system::error_code ec;
-    co_await http::async_write(stream_, res, asio::redirect_error(asio::use_awaitable, ec));
+    if (req.method() == http::verb::head) {
+      // The headers a GET would get, its Content-Length included, and no body.
+      http::response<http::empty_body> head{std::move(res.base())};
+      co_await http::async_write(stream_, head, asio::redirect_error(asio::use_awaitable, ec));
+    } else {
+      co_await http::async_write(stream_, res, asio::redirect_error(asio::use_awaitable, ec));
+    }
     co_return !ec;
   }
 

@@ -4,6 +4,11 @@
 // Also the rate limits, the authentication deadline and a graceful stop.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "harness.h"
 #include "raw_client.h"
@@ -95,6 +100,37 @@ TEST(ServerProtocol, AnOversizedMessageClosesWithTooBigAndNothingElseSuffers) {
   bystander.Text(R"({"op":"ping","t":2})");
   EXPECT_TRUE(bystander.NextOf("pong"));
   ExpectHealthy(s.port());
+}
+
+// The web client's files answer HEAD with GET's headers and no body.
+TEST(ServerProtocol, TheWebClientsFilesAnswerHeadWithTheHeadersOfGet) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("zelmora-head-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  std::ofstream(root / "index.html") << "<!doctype html><title>Zelmora</title>";
+  std::ofstream(root / "index.js") << "console.log('zelmora');";
+  server::ServerConfig config = LoopbackConfig();
+  config.web_root = root.string();
+  Running s(config);
+  const auto headersOf = [](const std::string& answer) {
+    return answer.substr(0, answer.find("\r\n\r\n") + 4);
+  };
+  for (const char* path : {"/", "/index.js"}) {
+    SCOPED_TRACE(path);
+    const std::string request =
+        std::string(" ") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    const std::string get = RawHttp(s.port(), "GET" + request);
+    const std::string head = RawHttp(s.port(), "HEAD" + request);
+    ASSERT_NE(get.find("200 OK"), std::string::npos) << get;
+    EXPECT_GT(get.size(), headersOf(get).size());
+    // The same headers (the length of GET's body among them), nothing after.
+    EXPECT_EQ(head, headersOf(get));
+  }
+  const std::string missing = RawHttp(
+      s.port(), "HEAD /nothing.js HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  EXPECT_NE(missing.find("404"), std::string::npos) << missing;
+  EXPECT_EQ(missing, headersOf(missing));
+  std::filesystem::remove_all(root);
 }
 
 TEST(ServerProtocol, ForgedExpiredAndBorrowedTokensAreRefused) {
