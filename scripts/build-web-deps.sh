@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libraries of the web client for WebAssembly from Debian's own
 # source packages: SDL2, FreeType, SDL2_ttf, SDL2_image (PNG through its
-# bundled stb_image) and SDL2_mixer (WAV only). emscripten's ports download
+# bundled stb_image) and SDL2_mixer (WAV, and Ogg Vorbis through its bundled
+# stb_vorbis, for the sound theme's .oga files). emscripten's ports download
 # their sources from elsewhere, so they cannot be used here.
 #
 #   scripts/build-web-deps.sh DIR    # DIR/prefix gets the headers and libraries
@@ -74,10 +75,11 @@ build sdl2-image "$(srcdir libsdl2-image)" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_
   -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_PNG=ON \
   -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JPG=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF \
   -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_GIF=OFF -DSDL2IMAGE_SVG=OFF -DSDL2_DIR="$prefix/lib/cmake/SDL2"
-build sdl2-mixer "$(srcdir libsdl2-mixer)" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF \
-  -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_WAVE=ON -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF \
-  -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF \
-  -DSDL2MIXER_VORBIS=OFF -DSDL2_DIR="$prefix/lib/cmake/SDL2"
+# A new name whenever its options change, so a folder built before rebuilds it.
+build sdl2-mixer-vorbis "$(srcdir libsdl2-mixer)" -DSDL2MIXER_VENDORED=OFF \
+  -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_WAVE=ON -DSDL2MIXER_CMD=OFF \
+  -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF \
+  -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=STB -DSDL2_DIR="$prefix/lib/cmake/SDL2"
 # libcrypto only: no sockets, threads, engines or assembly in a browser.
 if [ ! -f "$prefix/.built-openssl" ]; then
   echo "web deps: building openssl (libcrypto)"

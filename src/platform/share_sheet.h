@@ -12,15 +12,18 @@
 
 namespace zelmora::platform {
 
-enum class ShareResult { Shared, Cancelled, Failed };
+// Copied: the text went to the clipboard instead of a share sheet.
+enum class ShareResult { Shared, Cancelled, Copied, Failed };
 
-// "Shared", "Cancelled" or "Failed", for log lines.
+// "Shared", "Cancelled", "Copied" or "Failed", for log lines.
 inline const char* ToString(ShareResult result) {
   switch (result) {
     case ShareResult::Shared:
       return "Shared";
     case ShareResult::Cancelled:
       return "Cancelled";
+    case ShareResult::Copied:
+      return "Copied";
     case ShareResult::Failed:
       return "Failed";
   }

@@ -12,19 +12,18 @@ void WebShareSheet::Answer(platform::ShareDone done, platform::ShareResult resul
 }
 
 void WebShareSheet::Share(const platform::ShareRequest& request, platform::ShareDone done) {
-  if (CanShareNatively()) {
-    ShareNatively(request.text);
-    Answer(std::move(done), platform::ShareResult::Shared);
-    return;
-  }
-  platform::ISystemServices* system = app_.system();
-  if (!system) {
-    Answer(std::move(done), platform::ShareResult::Failed);
-    return;
-  }
-  system->SetClipboard(request.text);
-  ShowToast(app_, "Copied");
-  Answer(std::move(done), platform::ShareResult::Shared);
+  // The browser answers later, outside the frames: the answer is posted.
+  engine::AppContext& app = app_;
+  auto answer = [&app, done = std::move(done)](platform::ShareResult result) mutable {
+    app.Post([&app, done = std::move(done), result] {
+      if (result == platform::ShareResult::Copied) ShowToast(app, "Copied");
+      if (done) done(result);
+    });
+  };
+  if (CanShareNatively())
+    ShareNatively(request.text, std::move(answer));
+  else
+    CopyText(request.text, std::move(answer));
 }
 
 void WebShareSheet::ComposeMail(const platform::MailRequest& request, platform::ShareDone done) {

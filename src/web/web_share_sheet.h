@@ -1,8 +1,9 @@
 #pragma once
 // The share sheet of the web client: the browser's own (Web Share API) where
 // there is one, else the text goes to the clipboard with a "Copied" notice.
-// A mail opens as a mailto: address in a new tab. Results arrive on the
-// next frame.
+// The result is the browser's answer (Shared, Cancelled, Copied or Failed),
+// on the frame after it came. A mail opens as a mailto: address in a new
+// tab.
 
 #include "platform/share_sheet.h"
 

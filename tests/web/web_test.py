@@ -6,6 +6,10 @@ zelmora-server, driven over the DevTools protocol with taps as a player's.
                                      the server's database holds the result
   web_test.py invite    BUILD SITE   a desktop-build simulator device hosts a
                                      private room; the page joins it by invite link
+  web_test.py reload    BUILD SITE   a guest's preferences survive a reload
+                                     (IndexedDB): the menu opens without a login
+  web_test.py share     BUILD SITE   the share sheet reports the browser's answer
+                                     (shared, cancelled, copied, failed)
 
 BUILD is the desktop build folder (zelmora-server, zelmora-sim), SITE the web
 client's folder (build/web/site). --shots DIR saves screenshots there;
@@ -167,6 +171,15 @@ def computer_case(args, server, browser):
     if not grown:
         raise AssertionError("the server's database has no finished game: %s" % played)
     print("computer match: finished after %d taps; GamesPlayed %s" % (taps, played))
+    # Every sound decoded, the theme's Ogg Vorbis files among them.
+    loaded = [line for line in browser.console if "Sounds loaded:" in line]
+    failed = [line for line in browser.console if "not loaded" in line]
+    if not loaded or failed:
+        raise AssertionError("sounds: %s %s" % (loaded, failed))
+    counts = loaded[-1].split("Sounds loaded: ")[1].split(" of ")
+    if counts[0] != counts[1].split()[0]:
+        raise AssertionError("sounds: %s" % loaded[-1])
+    print("sounds:", loaded[-1].split("Sounds loaded: ")[1])
     if args.figures:
         for line in browser.console:
             if "First frame" in line or "Frame time" in line:
@@ -208,9 +221,56 @@ def invite_case(args, server, browser, workdir):
         sim_log.close()
 
 
+def reload_case(args, server, browser):
+    """The preferences outlive a reload: the stored guest goes straight to the menu."""
+    player = Player(browser)
+    browser.navigate(server.url("/?verbose=1"))
+    player.login_as_guest()
+    # The page writes its preferences to IndexedDB every two seconds.
+    browser.pump(3)
+    browser.navigate(server.url("/?verbose=1"))
+    if not player.wait("BtnVsComputer", 60, "shown"):
+        raise AssertionError("the reloaded page did not reach the main menu")
+    if player.where("btnGuest").get("shown"):
+        raise AssertionError("the reloaded page asks for a login again")
+    stored = browser.evaluate("FS.readFile('/zelmora/preferences.json', {encoding: 'utf8'})")
+    if not stored or "Guest" not in stored:
+        raise AssertionError("the reloaded page has no stored guest: %s" % stored)
+    print("reload: the stored guest reached the main menu without a login")
+
+
+# The browser's answers to the share sheet, the page's share and clipboard
+# replaced by stubs that give each answer.
+SHARE_ANSWERS = [
+    ("Shared", "navigator.share = function() { return Promise.resolve(); };"),
+    ("Cancelled", "navigator.share = function() {"
+                  " return Promise.reject(new DOMException('closed', 'AbortError')); };"),
+    ("Copied", "navigator.share = undefined; Object.defineProperty(navigator, 'clipboard',"
+               " {configurable: true, value: {writeText: function() {"
+               " return Promise.resolve(); }}});"),
+    ("Failed", "Object.defineProperty(navigator, 'clipboard', {configurable: true, value:"
+               " {writeText: function() {"
+               " return Promise.reject(new DOMException('no', 'NotAllowedError')); }}});"),
+]
+
+
+def share_case(args, server, browser):
+    """The share sheet reports what the browser answered."""
+    player = Player(browser)
+    browser.navigate(server.url("/?verbose=1"))
+    player.login_as_guest()
+    player.tap("BtnSettings")
+    for answer, stub in SHARE_ANSWERS:
+        browser.evaluate(stub)
+        player.tap("BtnShareApp")
+        if not browser.wait_console("Share Result = " + answer, 20):
+            raise AssertionError("the share sheet did not report %s" % answer)
+    print("share: reported", ", ".join(answer for answer, _ in SHARE_ANSWERS))
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["computer", "invite"])
+    parser.add_argument("case", choices=["computer", "invite", "reload", "share"])
     parser.add_argument("build")
     parser.add_argument("site")
     parser.add_argument("--shots")
@@ -227,6 +287,10 @@ def main():
     try:
         if args.case == "computer":
             computer_case(args, server, browser)
+        elif args.case == "reload":
+            reload_case(args, server, browser)
+        elif args.case == "share":
+            share_case(args, server, browser)
         else:
             invite_case(args, server, browser, workdir)
         ok = True
