@@ -329,12 +329,15 @@ TEST_F(RedisCluster, ADeadNodesRoomsLeaveTheDirectory) {
            {"ZADD", p + "listed", "1", "GHOST"},
            {"SADD", p + "node:dead:rooms", "GHOST"},
            {"SADD", p + "nodes", "dead"},
-           {"SET", p + "node:dead", "127.0.0.1:9", "PX", "600"},
+           // Alive until the checks below have seen it: a fixed expiry raced a busy machine.
+           {"SET", p + "node:dead", "127.0.0.1:9"},
            {"PUBLISH", p + "changes", "put\tdead\tGHOST"}})
     ASSERT_TRUE(raw->Command(argv));
   ASSERT_TRUE(Eventually([&] { return b_->ListedElsewhere().size() == 1; }));
   EXPECT_EQ(b_->PlacesHeld("zed"), 1);
   EXPECT_TRUE(Eventually([&] { return b_->LiveNodes().count("dead") == 1; }));
+  // Its heartbeat stops.
+  ASSERT_TRUE(raw->Command({"PEXPIRE", p + "node:dead", "300"}));
 
   ASSERT_TRUE(Eventually([&] { return !b_->FindElsewhere("GHOST"); }, 5000));
   EXPECT_TRUE(a_->ListedElsewhere().empty());
