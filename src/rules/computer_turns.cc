@@ -1,7 +1,5 @@
 #include "rules/computer_turns.h"
 
-#include "rules/move_offer.h"
-
 namespace zelmora {
 namespace {
 
@@ -12,33 +10,17 @@ constexpr int kMaxComputerTurns = 100000;
 // One computer turn of the current seat. True when the seat finished (its
 // finish moved the turn on).
 bool PlayComputerTurn(MatchState& state, const BotScript& script, int& botCounter) {
-  const int seat = state.current();
   if (script.delays.empty()) return false;
-  for (;;) {
-    ++botCounter;
-    if (script.diceValues.empty()) return false;
-    const int value = NextScriptEntry(script.diceValues, botCounter);
-    const ApplyResult roll = state.Apply(RollEvent{seat, value});
-    if (!roll.accepted() || roll.effects.forfeitsTurn || roll.effects.noMove) return false;
-
-    std::vector<MoveCandidate> movable;
-    const std::vector<int> pawns = state.MovablePawns(seat, value);
-    for (size_t i = 0; i < pawns.size(); ++i) {
-      const PawnId pawn = state.BoardPawn(seat, pawns[i]);
-      movable.push_back({static_cast<int>(i), state.position().pathIndex(pawn) != kInBase,
-                         MoveScore(state.position(), pawn, value)});
-    }
-    const OfferDecision decision = DecideMoveOffer(movable, true);
-    if (decision.action == OfferAction::NoMovablePawn || decision.pawn < 0) return false;
-    if (decision.action == OfferAction::ComputerChooses) ++botCounter;
-    const ApplyResult move = state.Apply(MoveEvent{seat, pawns[decision.pawn], value});
-    if (!move.accepted()) return false;
-    if (move.effects.allPawnsHome) {
-      state.Apply(FinishEvent{seat});
-      return true;
-    }
-    if (!move.effects.rollAgain) return false;
-  }
+  return PlayComputerTurnWith(
+      state,
+      [&] {
+        ++botCounter;
+        return script.diceValues.empty() ? 0 : NextScriptEntry(script.diceValues, botCounter);
+      },
+      [&](const std::vector<int>&, int, int normalPick) {
+        ++botCounter;
+        return normalPick;
+      });
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 // every device that plays the same script from the same counter makes the
 // same moves.
 
+#include <utility>
 #include <vector>
 
 #include "rules/match_state.h"
+#include "rules/move_offer.h"
 
 namespace zelmora {
 
@@ -26,6 +28,41 @@ template <class T>
 const T& NextScriptEntry(const std::vector<T>& ring, int counter) {
   const auto size = static_cast<long long>(ring.size());
   return ring[static_cast<size_t>(((static_cast<long long>(counter) + 1) % size + size) % size)];
+}
+
+// One computer turn of the current seat: `roll()` gives each value (one
+// outside 1 … 6 ends the turn), and where the computer chooses among
+// several pawns, `choose(pawns, value, normalPick)` returns the index into
+// `pawns` (the seat's movable pawns; `normalPick` is Normal's). True when
+// the seat finished (its finish moved the turn on).
+template <class Roll, class Choose>
+bool PlayComputerTurnWith(MatchState& state, Roll roll, Choose choose) {
+  const int seat = state.current();
+  for (;;) {
+    const int value = roll();
+    const ApplyResult rolled = state.Apply(RollEvent{seat, value});
+    if (!rolled.accepted() || rolled.effects.forfeitsTurn || rolled.effects.noMove) return false;
+
+    std::vector<MoveCandidate> movable;
+    const std::vector<int> pawns = state.MovablePawns(seat, value);
+    for (size_t i = 0; i < pawns.size(); ++i) {
+      const PawnId pawn = state.BoardPawn(seat, pawns[i]);
+      movable.push_back({static_cast<int>(i), state.position().pathIndex(pawn) != kInBase,
+                         MoveScore(state.position(), pawn, value)});
+    }
+    const OfferDecision decision = DecideMoveOffer(movable, true);
+    if (decision.action == OfferAction::NoMovablePawn || decision.pawn < 0) return false;
+    const int chosen = decision.action == OfferAction::ComputerChooses
+                           ? choose(std::as_const(pawns), value, decision.pawn)
+                           : decision.pawn;
+    const ApplyResult move = state.Apply(MoveEvent{seat, pawns[chosen], value});
+    if (!move.accepted()) return false;
+    if (move.effects.allPawnsHome) {
+      state.Apply(FinishEvent{seat});
+      return true;
+    }
+    if (!move.effects.rollAgain) return false;
+  }
 }
 
 // Plays the computer seats from the current turn on until a human seat

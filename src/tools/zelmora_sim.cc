@@ -14,6 +14,7 @@
 #include <map>
 
 #include "tools/bench_signature.h"
+#include "tools/level_match.h"
 #include "tools/online_sim.h"
 #include "tools/simulator.h"
 
@@ -33,6 +34,7 @@ struct CommandLine {
   zelmora::OnlineSimOptions net;
   std::string mode = "classic", policy = "smart", type = "pass-play", tracePath;
   std::string kind = "random", privateRole = "host";
+  std::string levels;  // with --levels: computer levels on the pure rules
   bool online = false;
   bool benchSignature = false;
 };
@@ -56,6 +58,9 @@ void AddOptions(CLI::App& cli, CommandLine& line) {
       ->check(CLI::IsMember({"first", "random", "smart"}));
   cli.add_option("--frame", options.frameSeconds, "Seconds of a frame")
       ->check(CLI::Range(0.001, 1.0));
+  cli.add_option("--levels", line.levels,
+                 "Computer players of these levels, one a seat (e.g. hard,normal,normal,normal), "
+                 "on the pure rules with a fair die");
   cli.add_flag("--online", line.online,
                "Random online matches on a game server, in real time (one device)");
   cli.add_option("--server", net.server,
@@ -100,6 +105,21 @@ int RunBenchSignature(const CommandLine& line) {
           .c_str(),
       stdout);
   return signature.unfinished > 0 ? 2 : 0;
+}
+
+// The level run: computer players of the given levels on the pure rules;
+// 1 for a list that is not 2 … 4 levels.
+int RunLevels(const CommandLine& line) {
+  const auto levels = zelmora::ParseComputerLevels(line.levels);
+  if (!levels) {
+    std::fputs("zelmora-sim: --levels needs 2 to 4 of easy, normal, hard, comma-separated\n",
+               stderr);
+    return 1;
+  }
+  const auto board = line.mode == "mini" ? zelmora::BoardKind::Mini : zelmora::BoardKind::Classic;
+  std::fputs(zelmora::RunLevelMatches(*levels, board, line.sim.games, line.sim.seed).c_str(),
+             stdout);
+  return 0;
 }
 
 // The online run: one device's matches against a game server, stopped by
@@ -183,6 +203,7 @@ int main(int argc, char** argv) {
   AddOptions(cli, line);
   CLI11_PARSE(cli, argc, argv);
   if (line.benchSignature) return RunBenchSignature(line);
+  if (!line.levels.empty()) return RunLevels(line);
   zelmora::SimOptions& options = line.sim;
   if (options.games == 0 && !line.online) {
     std::fputs("zelmora-sim: --games 0 needs --online\n", stderr);
