@@ -1,9 +1,13 @@
 #pragma once
 // The server's referee of online matches, behind the room logic's referee
-// hook: it rolls the dice (a roll request of a seat is answered to every
-// device of the room with the server's value) and draws the computer seats'
-// dice in the bot script of each match room it sees made. Every value it
-// draws is counted in its DiceStats.
+// hook. Per match room it rolls the dice (a roll request of a seat is
+// answered to every device of the room with the server's value), draws the
+// computer seats' dice in the bot script, and from the match's start keeps
+// the match (RoomMatch): every roll, move, turn end and finish is checked
+// and applied before it is relayed, and a refused one reaches nobody. It
+// passes a silent seat's turn on time itself, and tells its MatchOutcomes
+// when a match starts, a place is decided, and a match ends or is lost with
+// its room. Every value it draws is counted in its DiceStats.
 
 #include <cstdint>
 #include <map>
@@ -11,37 +15,67 @@
 #include <string>
 
 #include "referee/dice_stats.h"
-#include "referee/room_dice.h"
+#include "referee/match_outcomes.h"
+#include "referee/room_match.h"
 #include "services/rooms/room_referee.h"
 
 namespace zelmora::referee {
+
+struct RefereeSettings {
+  TurnClock clock;
+  // A DiceRoll a device sends itself is refused (only roll requests are
+  // answered); off, it is checked against the turn like any roll.
+  bool refuse_device_dice = false;
+};
 
 class MatchReferee : public services::RoomReferee {
  public:
   // `seed` seeds every room's dice with the order the rooms are made in, so
   // the same seed and the same requests give the same dice. `stats` must
   // outlive the referee.
-  MatchReferee(uint64_t seed, DiceStats& stats);
+  MatchReferee(uint64_t seed, DiceStats& stats, RefereeSettings settings = {});
+
+  // Who hears of matches starting, places and ends (null: nobody); it must
+  // outlive the referee or be unset first.
+  void SetOutcomes(MatchOutcomes* outcomes) { outcomes_ = outcomes; }
 
   void OnCreate(const std::string& room, services::RoomKind kind,
                 services::RoomProperties& properties) override;
   services::RefereeVerdict OnEvent(const services::Room& room, int sender_actor, uint8_t code,
                                    const services::EventPayload& payload, int64_t now_ms) override;
   void OnRemoved(const std::string& room) override;
+  void OnPresence(const services::Room& room, const services::RoomPlayer& player,
+                  services::PresenceChange change, int64_t now_ms) override;
+  std::vector<services::RefereeAnnouncement> OnTick(int64_t now_ms) override;
+  int64_t NextDueMs() const override;
+
+  // The match of `room`, or null (tools and tests).
+  const RoomMatch* MatchOf(const std::string& room) const;
 
  private:
-  struct RoomMatch {
-    explicit RoomMatch(uint64_t seed, services::RoomKind kind, DiceStats& stats)
-        : dice(seed, kind, stats) {}
-    RoomDice dice;
+  struct Kept {
+    std::unique_ptr<RoomMatch> match;
+    MatchRecord record;
   };
   // The room's state, made on first need.
-  RoomMatch& MatchOf(const std::string& room, services::RoomKind kind);
+  Kept& KeptOf(const std::string& room, services::RoomKind kind);
+  // Fixes the seats of `room`'s match from what the room knows now.
+  void StartMatch(const services::Room& room, Kept& kept, int64_t now_ms);
+  // The match's standing after an accepted event: new places, its end.
+  void Report(Kept& kept);
+
+  // The four moments of a match's settlement.
+  void MatchStarted(const Kept& kept);
+  void PlaceDecided(const Kept& kept, int seat, int place);
+  void MatchEnded(const Kept& kept);
+  void MatchAbandoned(const Kept& kept);
 
   uint64_t seed_;
   uint64_t rooms_made_ = 0;
   DiceStats& stats_;
-  std::map<std::string, std::unique_ptr<RoomMatch>, std::less<>> rooms_;
+  RefereeSettings settings_;
+  MatchOutcomes* outcomes_ = nullptr;
+  std::map<std::string, Kept, std::less<>> rooms_;
 };
 
 }  // namespace zelmora::referee

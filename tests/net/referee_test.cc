@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "legal_turns.h"
+#include "rules/seat_order.h"
 #include "running_server.h"
 #include "services/net/net_dice_stats.h"
 
@@ -22,20 +24,16 @@ TEST(RefereeOverTheNetwork, RollsComeFromTheServerAndTheStatisticsShowThem) {
   ASSERT_TRUE(roller->NextOf("joined"));
   other->Text(R"({"op":"join","name":"D1","nickname":"o"})");
   ASSERT_TRUE(other->NextOf("joined"));
+  // Seats in byte order of the ids: "o" holds seat 0 and rolls first.
+  MatchState mirror(OnlineMatchSetup(BoardKind::Mini, {"r", "o"}, 0, TurnOrder::Strict));
   constexpr int kRolls = 30;
-  for (int i = 0; i < kRolls; ++i)
-    roller->Text(R"({"op":"raise_event","code":53,"payload":{"i":0}})");
-  for (int i = 0; i < kRolls; ++i) {
-    std::optional<Json> mine = roller->NextOf("event");
-    std::optional<Json> theirs = other->NextOf("event");
-    ASSERT_TRUE(mine && theirs) << i;
-    EXPECT_EQ((*mine)["payload"], (*theirs)["payload"]) << i;
-    EXPECT_EQ((*mine)["code"], 50);
-    const std::string text = (*mine)["payload"]["s"];
+  const std::vector<std::string> rolls =
+      PlayLegalRolls({other.get(), roller.get()}, mirror, kRolls);
+  ASSERT_EQ(rolls.size(), static_cast<size_t>(kRolls));
+  for (const std::string& text : rolls) {
     ASSERT_EQ(text.size(), 3u) << text;
     EXPECT_GE(text[0], '1');
     EXPECT_LE(text[0], '6');
-    EXPECT_EQ(text.substr(1), ";0");
   }
   // A request for a seat that does not exist: refused, counted, not relayed.
   roller->Text(R"({"op":"raise_event","code":53,"payload":{"i":5}})");
@@ -146,16 +144,14 @@ std::vector<std::string> RollsOf(uint64_t seed) {
   config.seed = seed;
   Running s(config);
   auto roller = RawPlayer(s.port(), "seeded-roller");
-  roller->Text(R"({"op":"create","name":"S1","nickname":"r","options":{"max_players":4,)"
+  auto other = RawPlayer(s.port(), "seeded-other");
+  roller->Text(R"({"op":"create","name":"S1","nickname":"r","options":{"max_players":2,)"
                R"("custom_properties":{"m":{"s":"ClassicOnlineRandom0"}}}})");
   EXPECT_TRUE(roller->NextOf("joined"));
-  std::vector<std::string> rolls;
-  for (int i = 0; i < 24; ++i) {
-    roller->Text(R"({"op":"raise_event","code":53,"payload":{"i":)" + std::to_string(i % 4) + "}}");
-    std::optional<Json> roll = roller->NextOf("event");
-    if (!roll) break;
-    rolls.push_back((*roll)["payload"]["s"]);
-  }
+  other->Text(R"({"op":"join","name":"S1","nickname":"s"})");
+  EXPECT_TRUE(other->NextOf("joined"));
+  MatchState mirror(OnlineMatchSetup(BoardKind::Classic, {"r", "s"}, 0, TurnOrder::Strict));
+  const std::vector<std::string> rolls = PlayLegalRolls({roller.get(), other.get()}, mirror, 24);
   return rolls;
 }
 

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "../services/room_fixture.h"
+#include "referee/legal_play.h"
 #include "referee/match_referee.h"
 #include "rules/bot_script.h"
 #include "rules/match_events.h"
+#include "rules/seat_order.h"
 
 namespace zelmora::services::testing {
 namespace {
@@ -43,6 +45,47 @@ class RefereeTest : public RoomsTest {
     return roll ? roll->value : -1;
   }
 
+  static std::string Nick(ConnectionId c) { return "nick" + std::to_string(c); }
+  // Plays legal turns of the match in "R" as its two devices would send
+  // them, until the server has rolled `rolls` times; the values rolled.
+  std::vector<int> PlayLegalRolls(int rolls) {
+    MatchState mirror(OnlineMatchSetup(BoardKind::Mini, {Nick(a), Nick(b)}, 0, TurnOrder::Strict));
+    std::vector<int> values;
+    rolled_seats.clear();
+    while (static_cast<int>(values.size()) < rolls) {
+      const referee::LegalAction next = referee::NextLegalAction(mirror);
+      const ConnectionId who = mirror.seat(next.seat).id == Nick(a) ? a : b;
+      switch (next.kind) {
+        case referee::LegalAction::Kind::Roll: {
+          const int value = Roll(who, next.seat);
+          if (value < 1) return values;
+          values.push_back(value);
+          rolled_seats.push_back(next.seat);
+          mirror.Apply(RollEvent{next.seat, value});
+          break;
+        }
+        case referee::LegalAction::Kind::Move:
+          Do(who,
+             room_request::RaiseEvent{Code(EnumGame::PawnMove),
+                                      EncodePawnMove({next.pawn, next.seat, next.value}), true});
+          mirror.Apply(MoveEvent{next.seat, next.pawn, next.value});
+          break;
+        case referee::LegalAction::Kind::EndTurn:
+          Do(who, room_request::RaiseEvent{Code(EnumRoomEvent::NextPlayerTurn),
+                                           EncodeNextPlayerTurn(next.seat), true});
+          mirror.Apply(TurnEndEvent{next.seat});
+          break;
+        case referee::LegalAction::Kind::None:
+          return values;
+      }
+    }
+    EXPECT_EQ(LastError(a), "none");
+    EXPECT_EQ(LastError(b), "none");
+    return values;
+  }
+
+  // The seat of each value PlayLegalRolls gave.
+  std::vector<int> rolled_seats;
   referee::DiceStats stats;
   std::unique_ptr<referee::MatchReferee> referee;
   ConnectionId a = 0, b = 0;
@@ -62,23 +105,27 @@ TEST_F(RefereeTest, ARollRequestIsAnsweredToEveryPlayerWithTheServersValue) {
   EXPECT_EQ(logic->FindRoom("R")->cache().at(0).payload, EncodeDiceRoll({value, 0}));
   EXPECT_EQ(stats.Tally(RoomKind::Random, SeatKind::Human).rolls, 1);
   EXPECT_EQ(sink.Of<Event>(a).back().code, Code(EnumGame::DiceRoll));
-  // A roll with a value is still relayed as it came.
+  // A roll with a value is checked like any roll: seat 0 holds the turn.
   Do(b, room_request::RaiseEvent{Code(EnumGame::DiceRoll), "3;1", false});
-  EXPECT_EQ(sink.Of<Event>(a).back().payload, EventPayload("3;1"));
+  EXPECT_EQ(LastError(b), "dice roll: roll by a seat not holding the turn");
+  EXPECT_EQ(sink.Of<Event>(a).size(), 1u);
 }
 
 TEST_F(RefereeTest, TheSameSeedGivesTheSameDice) {
   auto sequence = [&](uint64_t seed) {
     Referee(seed);
-    std::vector<int> values;
-    for (int i = 0; i < 40; ++i) values.push_back(Roll(i % 2 ? b : a, i % 2));
-    return values;
+    return PlayLegalRolls(40);
   };
   const std::vector<int> first = sequence(99);
+  ASSERT_EQ(first.size(), 40u);
+  // The online die's rule holds: no two sixes in a row for one seat.
+  std::map<int, int> last;
+  for (size_t i = 0; i < first.size(); ++i) {
+    EXPECT_FALSE(first[i] == 6 && last[rolled_seats[i]] == 6) << i;
+    last[rolled_seats[i]] = first[i];
+  }
   EXPECT_EQ(sequence(99), first);
   EXPECT_NE(sequence(100), first);
-  // The online die's rule holds: no two sixes in a row for one seat.
-  for (size_t i = 2; i < first.size(); ++i) EXPECT_FALSE(first[i] == 6 && first[i - 2] == 6) << i;
 }
 
 TEST_F(RefereeTest, TheComputerSeatsDiceAreTheServersAndTheDelaysTheCreators) {

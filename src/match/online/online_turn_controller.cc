@@ -132,6 +132,9 @@ void OnlineTurnController::RecordLocal(const MatchEvent& event, const char* what
 }
 
 EventSender OnlineTurnController::SenderOf(int actor) const {
+  // Actor 0 is the game server's referee, which passes a silent seat's turn
+  // on time: it may end any turn.
+  if (actor == 0) return EventSender::Remote("", /*passesOtherTurns=*/true);
   const platform::RoomService* rooms = Rooms();
   const platform::RoomSnapshot* room = rooms ? rooms->CurrentRoom() : nullptr;
   std::string id = NicknameOf(actor);

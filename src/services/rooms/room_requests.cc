@@ -102,6 +102,7 @@ void RoomServiceLogic::On(Connection& c, const room_request::Join& r, int64_t no
     return;
   }
   EnterRoom(c, room, r.nickname, rejoin ? kept : nullptr, false);
+  if (rejoin && referee_) referee_->OnPresence(room, kept->player, PresenceChange::Back, now);
 }
 
 void RoomServiceLogic::On(Connection& c, const room_request::JoinRandom& r, int64_t now) {
@@ -176,6 +177,9 @@ void RoomServiceLogic::ExitRoom(Connection& c, bool keep_place, int64_t now, boo
   else
     directory_->ReleasePlace(c.user_id);
   SendAll(room->ActiveConnections(), room_notice::PlayerLeft{gone});
+  if (referee_)
+    referee_->OnPresence(*room, gone,
+                         gone.is_inactive ? PresenceChange::Away : PresenceChange::Gone, now);
   if (room->ElectMaster() && room->master_actor() != 0)
     SendAll(room->ActiveConnections(), room_notice::MasterSwitched{room->master_actor()});
   MarkLobby(name);
@@ -239,6 +243,7 @@ void RoomServiceLogic::On(Connection& c, const room_request::RaiseEvent& r, int6
       referee_ ? referee_->OnEvent(*room, sender, r.code, r.payload, now) : RefereeVerdict{};
   if (verdict.action == RefereeVerdict::Action::Refuse)
     return RefuseMatchEvent(c, verdict.error, now);
+  if (verdict.action == RefereeVerdict::Action::Drop) return;
   // What the room hears: the event as it came, or the referee's in its place
   // (to the sender too).
   const bool replaced = verdict.action == RefereeVerdict::Action::Replace;

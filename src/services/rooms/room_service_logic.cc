@@ -126,6 +126,7 @@ void RoomServiceLogic::Close(ConnectionId connection, DisconnectCause cause, int
 void RoomServiceLogic::Tick(int64_t now_ms) {
   last_now_ms_ = std::max(last_now_ms_, now_ms);
   if (!seeks_.empty()) ExpireSeeks(now_ms);
+  if (referee_ && now_ms >= referee_->NextDueMs()) Announce(referee_->OnTick(now_ms));
   std::vector<ConnectionId> silent;
   if (now_ms > quiet_due_ms_) {
     quiet_due_ms_ = std::numeric_limits<int64_t>::max();
@@ -153,6 +154,7 @@ void RoomServiceLogic::Tick(int64_t now_ms) {
     for (const RoomPlayer& gone : room.ExpireInactive(now_ms)) {
       directory_->ReleasePlace(gone.user_id);
       SendAll(room.ActiveConnections(), room_notice::PlayerLeft{gone});
+      if (referee_) referee_->OnPresence(room, gone, PresenceChange::Gone, now_ms);
       MarkLobby(room.name());
     }
     for (const RoomMember& m : room.members())
@@ -181,6 +183,8 @@ void RoomServiceLogic::ReclaimIfIdle(Room& room, int64_t now_ms) {
   Log(log_, LogSeverity::Info,
       fmt::format("room service: room \"{}\" had no connected player for {} ms; reclaimed",
                   room.name(), now_ms - last_left));
+  // The room is lost with everyone in it: no player leaves before another
+  // (the referee hears of the room's end instead).
   for (const RoomPlayer& gone : room.ExpireInactive(std::numeric_limits<int64_t>::max()))
     directory_->ReleasePlace(gone.user_id);
   ++idle_rooms_reclaimed_;
@@ -205,7 +209,22 @@ int64_t RoomServiceLogic::NextTickDueMs() const {
   int64_t seek = std::numeric_limits<int64_t>::max();
   for (const auto& [id, started] : seeks_)
     seek = std::min(seek, started.second + kSeekTimeoutMs + 1);
-  return std::min({quiet, expiry_due_ms_, lobby, seek});
+  const int64_t referee = referee_ ? referee_->NextDueMs() : std::numeric_limits<int64_t>::max();
+  return std::min({quiet, expiry_due_ms_, lobby, seek, referee});
+}
+
+void RoomServiceLogic::Announce(const std::vector<RefereeAnnouncement>& announcements) {
+  for (const RefereeAnnouncement& a : announcements) {
+    Room* room = directory_->Find(a.room);
+    if (!room) continue;
+    CachedEvent event{a.code, a.payload, kServerActor};
+    SendAll(room->ActiveConnections(), room_notice::Event{event.code, event.payload, kServerActor});
+    // A full cache keeps what it has; the match ends by the cache's own rule.
+    if (a.cache && room->cache().size() < config_.limits.max_cached_events_per_room &&
+        room->cache_bytes() + Room::CachedBytes(event) <=
+            config_.limits.max_cached_event_bytes_per_room)
+      room->AddToCache(std::move(event));
+  }
 }
 
 const Room* RoomServiceLogic::FindRoom(std::string_view name) const {

@@ -171,6 +171,8 @@ class RoomServiceLogic {
   // Removes every player of a room none of whose players is connected once
   // the last has been gone idle_room_ttl_ms; else notes when that is due.
   void ReclaimIfIdle(Room& room, int64_t now_ms);
+  // Sends the referee's own events to their rooms, as the server's.
+  void Announce(const std::vector<RefereeAnnouncement>& announcements);
   // Refuses the cached event that would overflow the room's cache and ends
   // the match: the room is closed and hidden.
   void EndMatchOnFullCache(const Connection& c, Room& room);
