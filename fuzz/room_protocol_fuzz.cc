@@ -35,8 +35,10 @@ struct CountingSink : RoomNoticeSink {
   std::optional<room_notice::Event>* roll_seen = nullptr;
 };
 
-// One event from a player of a refereed two-player room.
-void RefereeEvent(const room_request::RaiseEvent& event) {
+// One event from player `from` (0 or 1) of a refereed two-player room whose
+// match has started: relayed, replaced by the server's roll, refused to its
+// sender (the match unchanged), or dropped as a repeat; never more.
+void RefereeEvent(const room_request::RaiseEvent& event, int from) {
   static TokenIssuer tokens("fuzz-signing-key-0123456789abcdef");
   CountingSink sink;
   zelmora::referee::DiceStats stats;
@@ -61,16 +63,20 @@ void RefereeEvent(const room_request::RaiseEvent& event) {
   options.custom_properties = {{"m", "MiniOnlineRandom500"}};
   logic.Handle(ids[0], room_request::Create{"R", options, "a"}, 0);
   logic.Handle(ids[1], room_request::Join{"R", "b"}, 0);
+  const uint8_t ready = zelmora::Code(zelmora::EnumRoomEvent::ReadyToPlay);
+  logic.Handle(ids[0], room_request::RaiseEvent{ready, zelmora::EncodeReadyToPlay(), false}, 0);
+  const zelmora::MatchState before = *referee.MatchOf("R")->state();
   sink.events.clear();
   sink.refusals.clear();
   std::optional<room_notice::Event> roll;
   sink.roll_seen = &roll;
-  logic.Handle(ids[0], event, 1);
-  const int heard = sink.events[ids[1]], refused = sink.refusals[ids[0]];
-  FUZZ_CHECK(heard + refused == 1);
+  logic.Handle(ids[from], event, 1);
+  const int heard = sink.events[ids[1 - from]], refused = sink.refusals[ids[from]];
+  FUZZ_CHECK(heard + refused <= 1);
+  if (refused) FUZZ_CHECK(*referee.MatchOf("R")->state() == before);
   if (event.code == zelmora::kRollRequestCode && heard) {
     // The server's roll, to the asker too, with a die value.
-    FUZZ_CHECK(sink.events[ids[0]] == 1 && roll.has_value());
+    FUZZ_CHECK(sink.events[ids[from]] == 1 && roll.has_value());
     const auto decoded = zelmora::DecodeDiceRoll(roll->payload);
     FUZZ_CHECK(decoded && decoded->value >= 1 && decoded->value <= 6);
   }
@@ -90,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(EncodeRequest(*again.value) == encoded);
     FUZZ_CHECK(RequestKindOf(*again.value) == RequestKindOf(*request.value));
     if (const auto* event = std::get_if<room_request::RaiseEvent>(&*request.value))
-      RefereeEvent(*event);
+      RefereeEvent(*event, static_cast<int>(size % 2));
   } else {
     // The answer the server sends back must itself be a readable frame.
     const Decoded<RoomNotice> answer = DecodeNotice(EncodeProtocolError(request.error));

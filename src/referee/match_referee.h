@@ -23,9 +23,10 @@ namespace zelmora::referee {
 
 struct RefereeSettings {
   TurnClock clock;
-  // A DiceRoll a device sends itself is refused (only roll requests are
-  // answered); off, it is checked against the turn like any roll.
-  bool refuse_device_dice = false;
+  // A DiceRoll a device sends itself is refused in a match room (only roll
+  // requests are answered); off (tests that set a board up by hand), it is
+  // checked against the turn like any roll.
+  bool refuse_device_dice = true;
 };
 
 class MatchReferee : public services::RoomReferee {

@@ -23,57 +23,58 @@ inline std::string RaiseFrame(int code, const platform::EventPayload& payload) {
   return fmt::format(R"({{"op":"raise_event","code":{},"payload":{},"cache":true}})", code, value);
 }
 
-// Plays until the server rolled `rolls` times; `players[s]` plays seat s
-// of `mirror`. The DiceRoll payloads, as the roller heard them; each is
-// checked to reach every player alike.
+// Plays one legal action of the seat holding the turn (`players[s]` plays
+// seat s of `mirror`): the DiceRoll payload the roller heard for a roll,
+// an empty text for a move or turn end, nothing when there is nothing to
+// play or the room did not answer. Every player must hear it alike.
+inline std::optional<std::string> PlayLegalStep(const std::vector<RawWebSocket*>& players,
+                                                MatchState& mirror) {
+  const referee::LegalAction next = referee::NextLegalAction(mirror);
+  if (next.kind == referee::LegalAction::Kind::None) return std::nullopt;
+  const bool roll = next.kind == referee::LegalAction::Kind::Roll;
+  if (roll)
+    players[next.seat]->Text(RaiseFrame(kRollRequestCode, next.seat));
+  else if (next.kind == referee::LegalAction::Kind::Move)
+    players[next.seat]->Text(
+        RaiseFrame(Code(EnumGame::PawnMove), EncodePawnMove({next.pawn, next.seat, next.value})));
+  else
+    players[next.seat]->Text(RaiseFrame(Code(EnumRoomEvent::NextPlayerTurn), next.seat));
+  // The server's roll reaches the roller too; other events only the others.
+  std::optional<Json> heard;
+  for (size_t p = 0; p < players.size(); ++p) {
+    if (static_cast<int>(p) == next.seat && !roll) continue;
+    std::optional<Json> event = players[p]->NextOf("event");
+    EXPECT_TRUE(event) << "player " << p;
+    if (!event) return std::nullopt;
+    if (heard) {
+      EXPECT_EQ((*event)["payload"], (*heard)["payload"]);
+    } else {
+      heard = event;
+    }
+  }
+  if (!roll) {
+    if (next.kind == referee::LegalAction::Kind::Move)
+      mirror.Apply(MoveEvent{next.seat, next.pawn, next.value});
+    else
+      mirror.Apply(TurnEndEvent{next.seat});
+    return std::string();
+  }
+  const std::string text = (*heard)["payload"]["s"];
+  const Decoded<DiceRollEvent> decoded = DecodeDiceRoll(text);
+  EXPECT_TRUE(decoded && decoded->seat == next.seat) << text;
+  if (!decoded) return std::nullopt;
+  mirror.Apply(RollEvent{next.seat, decoded->value});
+  return text;
+}
+
+// Plays until the server rolled `rolls` times; the DiceRoll payloads.
 inline std::vector<std::string> PlayLegalRolls(const std::vector<RawWebSocket*>& players,
                                                MatchState& mirror, int rolls) {
   std::vector<std::string> heard;
   while (static_cast<int>(heard.size()) < rolls) {
-    const referee::LegalAction next = referee::NextLegalAction(mirror);
-    if (next.kind == referee::LegalAction::Kind::None) break;
-    RawWebSocket& me = *players[next.seat];
-    auto others_hear = [&](bool sender_too) {
-      std::optional<Json> mine;
-      for (size_t p = 0; p < players.size(); ++p) {
-        if (static_cast<int>(p) == next.seat && !sender_too) continue;
-        std::optional<Json> event = players[p]->NextOf("event");
-        EXPECT_TRUE(event) << "player " << p;
-        if (!event) return mine;
-        if (mine) {
-          EXPECT_EQ((*event)["payload"], (*mine)["payload"]);
-        }
-        if (static_cast<int>(p) == next.seat || !mine) mine = event;
-      }
-      return mine;
-    };
-    switch (next.kind) {
-      case referee::LegalAction::Kind::Roll: {
-        me.Text(RaiseFrame(kRollRequestCode, next.seat));
-        const std::optional<Json> roll = others_hear(true);
-        if (!roll) return heard;
-        const std::string text = (*roll)["payload"]["s"];
-        const Decoded<DiceRollEvent> decoded = DecodeDiceRoll(text);
-        EXPECT_TRUE(decoded && decoded->seat == next.seat) << text;
-        if (!decoded) return heard;
-        heard.push_back(text);
-        mirror.Apply(RollEvent{next.seat, decoded->value});
-        break;
-      }
-      case referee::LegalAction::Kind::Move:
-        me.Text(RaiseFrame(Code(EnumGame::PawnMove),
-                           EncodePawnMove({next.pawn, next.seat, next.value})));
-        others_hear(false);
-        mirror.Apply(MoveEvent{next.seat, next.pawn, next.value});
-        break;
-      case referee::LegalAction::Kind::EndTurn:
-        me.Text(RaiseFrame(Code(EnumRoomEvent::NextPlayerTurn), next.seat));
-        others_hear(false);
-        mirror.Apply(TurnEndEvent{next.seat});
-        break;
-      case referee::LegalAction::Kind::None:
-        break;
-    }
+    const std::optional<std::string> step = PlayLegalStep(players, mirror);
+    if (!step) break;
+    if (!step->empty()) heard.push_back(*step);
   }
   return heard;
 }

@@ -105,9 +105,10 @@ TEST_F(RefereeTest, ARollRequestIsAnsweredToEveryPlayerWithTheServersValue) {
   EXPECT_EQ(logic->FindRoom("R")->cache().at(0).payload, EncodeDiceRoll({value, 0}));
   EXPECT_EQ(stats.Tally(RoomKind::Random, SeatKind::Human).rolls, 1);
   EXPECT_EQ(sink.Of<Event>(a).back().code, Code(EnumGame::DiceRoll));
-  // A roll with a value is checked like any roll: seat 0 holds the turn.
+  // A roll with a value the device chose is refused: only the server rolls.
   Do(b, room_request::RaiseEvent{Code(EnumGame::DiceRoll), "3;1", false});
-  EXPECT_EQ(LastError(b), "dice roll: roll by a seat not holding the turn");
+  EXPECT_EQ(LastError(b),
+            "dice roll: a value the device chose; the server rolls on a roll request");
   EXPECT_EQ(sink.Of<Event>(a).size(), 1u);
 }
 

@@ -33,9 +33,15 @@ struct Outcomes : referee::MatchOutcomes {
 class MatchRulesTest : public RoomsTest {
  protected:
   MatchRulesTest() { Begin(); }
+  static referee::RefereeSettings HandSetBoards() {
+    referee::RefereeSettings settings;
+    settings.refuse_device_dice = false;
+    return settings;
+  }
   // A fresh logic and referee; a and b in the two-seat room "R", whose
-  // match has started: a ("nick1") holds seat 0 and the first turn.
-  void Begin(referee::RefereeSettings settings = {}) {
+  // match has started: a ("nick1") holds seat 0 and the first turn. The
+  // devices' own dice set the board up unless `settings` say otherwise.
+  void Begin(referee::RefereeSettings settings = HandSetBoards()) {
     Rebuild();
     referee = std::make_unique<referee::MatchReferee>(7, stats, settings);
     referee->SetOutcomes(&outcomes);
@@ -131,7 +137,7 @@ TEST_F(MatchRulesTest, EveryRefusedEventReachesNobodyAndChangesNothing) {
 
 TEST_F(MatchRulesTest, AComputerSeatsMoveIsNeverReceived) {
   Rebuild();
-  referee = std::make_unique<referee::MatchReferee>(7, stats);
+  referee = std::make_unique<referee::MatchReferee>(7, stats, referee::RefereeSettings{});
   logic->SetReferee(referee.get());
   const ConnectionId c = Connect("C");
   RoomOptions options;
@@ -149,9 +155,7 @@ TEST_F(MatchRulesTest, AComputerSeatsMoveIsNeverReceived) {
 }
 
 TEST_F(MatchRulesTest, ADevicesOwnDieIsRefusedWhenOnlyTheServerRolls) {
-  referee::RefereeSettings settings;
-  settings.refuse_device_dice = true;
-  Begin(settings);
+  Begin(referee::RefereeSettings{});
   Raise(a, Code(EnumGame::DiceRoll), "6;0");
   EXPECT_EQ(LastError(a),
             "dice roll: a value the device chose; the server rolls on a roll request");
