@@ -113,9 +113,8 @@ MatchReferee::MatchReferee(uint64_t seed, DiceStats& stats, RefereeSettings sett
 MatchReferee::Kept& MatchReferee::KeptOf(const std::string& room, services::RoomKind kind) {
   auto it = rooms_.find(room);
   if (it == rooms_.end()) {
-    Kept kept{
-        std::make_unique<RoomMatch>(RoomSeed(seed_, rooms_made_++), kind, stats_, settings_.clock),
-        {}};
+    const uint64_t seed = RoomSeed(seed_, rooms_made_++);
+    Kept kept{std::make_unique<RoomMatch>(seed, kind, stats_, settings_.clock), {}, seed};
     kept.record.room = room;
     kept.record.kind = kind;
     it = rooms_.emplace(room, std::move(kept)).first;
@@ -163,6 +162,7 @@ void MatchReferee::StartMatch(const services::Room& room, Kept& kept, int64_t no
     facts.firstSeat = first->second.AsInt();
   if (ParsedBotScript parsed = ParseBotScript(text("bt")); parsed.script)
     facts.script = std::move(*parsed.script);
+  if (journal_) match.SetLog(journal_->Begin(room.name(), room.kind(), kept.seed));
   match.Start(std::move(facts), now_ms);
   kept.record.properties = properties;
   kept.record.seats = match.state()->seats();

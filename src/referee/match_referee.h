@@ -15,6 +15,7 @@
 #include <string>
 
 #include "referee/dice_stats.h"
+#include "referee/match_journal.h"
 #include "referee/match_outcomes.h"
 #include "referee/room_match.h"
 #include "services/rooms/room_referee.h"
@@ -39,6 +40,9 @@ class MatchReferee : public services::RoomReferee {
   // Who hears of matches starting, places and ends (null: nobody); it must
   // outlive the referee or be unset first.
   void SetOutcomes(MatchOutcomes* outcomes) { outcomes_ = outcomes; }
+  // Where every match is written from its start on (null: nowhere); it must
+  // outlive the referee or be unset first.
+  void SetJournal(MatchJournal* journal) { journal_ = journal; }
 
   void OnCreate(const std::string& room, services::RoomKind kind,
                 services::RoomProperties& properties) override;
@@ -57,6 +61,7 @@ class MatchReferee : public services::RoomReferee {
   struct Kept {
     std::unique_ptr<RoomMatch> match;
     MatchRecord record;
+    uint64_t seed = 0;  // the room's dice
   };
   // The room's state, made on first need.
   Kept& KeptOf(const std::string& room, services::RoomKind kind);
@@ -76,6 +81,7 @@ class MatchReferee : public services::RoomReferee {
   DiceStats& stats_;
   RefereeSettings settings_;
   MatchOutcomes* outcomes_ = nullptr;
+  MatchJournal* journal_ = nullptr;
   std::map<std::string, Kept, std::less<>> rooms_;
 };
 

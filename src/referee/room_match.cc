@@ -21,6 +21,7 @@ void RoomMatch::Start(MatchFacts facts, int64_t now_ms) {
   state_.emplace(OnlineMatchSetup(facts.board, facts.ids, facts.firstSeat, TurnOrder::Strict));
   script_ = std::move(facts.script);
   turn_started_ms_ = last_activity_ms_ = now_ms;
+  if (log_) log_->Started(*state_, now_ms);
   ApplyResult start;
   start.effects.nextSeat = state_->current();
   Settle(start, -1, now_ms);
@@ -37,8 +38,10 @@ RoomMatch::Rolled RoomMatch::RollFor(int seat, const EventSender& sender, int64_
   if (seat != state.current()) return {Refusal::RollOutOfTurn, 0};
   if (state.phase() != TurnPhase::Roll) return {Refusal::RollNotDue, 0};
   const int value = dice_.Roll(seat);
-  const ApplyResult result = state.Apply(RollEvent{seat, value}, sender);
+  const RollEvent event{seat, value};
+  const ApplyResult result = state.Apply(event, sender);
   if (!result.accepted()) return {result.refusal, 0};
+  Logged(event, result, now_ms);
   Settle(result, seat, now_ms);
   return {Refusal::None, value};
 }
@@ -49,6 +52,7 @@ RoomMatch::Applied RoomMatch::Apply(MatchEvent event, const EventSender& sender,
   const int current = state_->current();
   const ApplyResult result = state_->Apply(event, sender);
   if (result.accepted()) {
+    Logged(event, result, now_ms);
     Settle(result, current, now_ms);
     return {};
   }
@@ -70,8 +74,11 @@ void RoomMatch::Presence(const std::string& id, bool away, bool gone, int64_t no
     return;
   }
   const int current = state_->current();
-  const ApplyResult result = state_->Apply(LeaveEvent{seat});
-  if (result.accepted()) Settle(result, current, now_ms);
+  const LeaveEvent event{seat};
+  const ApplyResult result = state_->Apply(event);
+  if (!result.accepted()) return;
+  Logged(event, result, now_ms);
+  Settle(result, current, now_ms);
 }
 
 bool RoomMatch::TurnExpired(int64_t now_ms) const {
@@ -91,8 +98,10 @@ int64_t RoomMatch::PassDueMs() const {
 std::optional<int> RoomMatch::PassIfDue(int64_t now_ms) {
   if (now_ms < PassDueMs()) return std::nullopt;
   const int seat = state_->current();
-  const ApplyResult result = state_->Apply(TurnEndEvent{seat, /*timedOut=*/true});
+  const TurnEndEvent event{seat, /*timedOut=*/true};
+  const ApplyResult result = state_->Apply(event);
   if (!result.accepted()) return std::nullopt;
+  Logged(event, result, now_ms);
   Settle(result, seat, now_ms);
   return seat;
 }
@@ -116,7 +125,10 @@ void RoomMatch::Settle(const ApplyResult& result, int ended_seat, int64_t now_ms
     last_ended_seat_ = ended_seat;
   if (result.effects.nextSeat) {
     const int before = bot_counter_;
-    PlayComputerTurns(state, script_, bot_counter_);
+    PlayComputerTurns(state, script_, bot_counter_,
+                      [&](const MatchEvent& event, const ApplyResult& applied) {
+                        Logged(event, applied, now_ms);
+                      });
     computer_rolls_before_ = bot_counter_ - before;
     turn_started_ms_ = now_ms;
   }

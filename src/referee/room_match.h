@@ -8,6 +8,7 @@
 // same seed and events give the same match.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,16 @@ struct MatchFacts {
   BotScript script;
 };
 
+// Hears a refereed match as it goes: its start, then every event applied
+// to it (the computer seats' too, a presence's, the server's own passes).
+class RoomMatchLog {
+ public:
+  virtual ~RoomMatchLog() = default;
+  virtual void Started(const MatchState& state, int64_t now_ms) = 0;
+  virtual void Applied(const MatchEvent& event, const ApplyResult& result, const MatchState& state,
+                       int64_t now_ms) = 0;
+};
+
 class RoomMatch {
  public:
   // `stats` must outlive the match.
@@ -57,6 +68,8 @@ class RoomMatch {
   // Seats in the order of their places so far.
   const std::vector<int>& places() const { return places_; }
 
+  // Who hears the match from its start on (null: nobody); kept by the match.
+  void SetLog(std::unique_ptr<RoomMatchLog> log) { log_ = std::move(log); }
   // A computer seat announced before the start.
   void NoteComputerSeat(const std::string& id);
   const std::vector<std::string>& computerSeats() const { return computer_seats_; }
@@ -120,6 +133,12 @@ class RoomMatch {
   int computer_rolls_before_ = 0;
   // The human seat whose turn ended last (−1: none yet).
   int last_ended_seat_ = -1;
+  // Tells the log of an applied event.
+  void Logged(const MatchEvent& event, const ApplyResult& result, int64_t now_ms) {
+    if (log_) log_->Applied(event, result, *state_, now_ms);
+  }
+
+  std::unique_ptr<RoomMatchLog> log_;
   std::vector<int> places_;
   size_t places_taken_ = 0;
   bool ended_ = false;

@@ -9,7 +9,8 @@ constexpr int kMaxComputerTurns = 100000;
 
 // One computer turn of the current seat. True when the seat finished (its
 // finish moved the turn on).
-bool PlayComputerTurn(MatchState& state, const BotScript& script, int& botCounter) {
+bool PlayComputerTurn(MatchState& state, const BotScript& script, int& botCounter,
+                      const AppliedEvent& applied) {
   if (script.delays.empty()) return false;
   return PlayComputerTurnWith(
       state,
@@ -20,20 +21,24 @@ bool PlayComputerTurn(MatchState& state, const BotScript& script, int& botCounte
       [&](const std::vector<int>&, int, int normalPick) {
         ++botCounter;
         return normalPick;
-      });
+      },
+      applied);
 }
 
 }  // namespace
 
-bool PlayComputerTurns(MatchState& state, const BotScript& script, int& botCounter) {
+bool PlayComputerTurns(MatchState& state, const BotScript& script, int& botCounter,
+                       const AppliedEvent& applied) {
   for (int turns = 0; turns < kMaxComputerTurns; ++turns) {
     const int seat = state.current();
     if (state.PlayingCount() < 2 || !state.Playing(seat) ||
         state.seat(seat).kind != SeatKind::Computer)
       return true;
-    if (PlayComputerTurn(state, script, botCounter)) continue;
+    if (PlayComputerTurn(state, script, botCounter, applied)) continue;
     if (state.PlayingCount() < 2) return true;
-    state.Apply(TurnEndEvent{seat});
+    const TurnEndEvent end{seat};
+    const ApplyResult result = state.Apply(end);
+    if (applied && result.accepted()) applied(end, result);
   }
   return false;
 }

@@ -7,6 +7,7 @@
 // every device that plays the same script from the same counter makes the
 // same moves.
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -30,17 +31,27 @@ const T& NextScriptEntry(const std::vector<T>& ring, int counter) {
   return ring[static_cast<size_t>(((static_cast<long long>(counter) + 1) % size + size) % size)];
 }
 
+// Hears an event the computer seats' turns applied, with its result.
+using AppliedEvent = std::function<void(const MatchEvent&, const ApplyResult&)>;
+
 // One computer turn of the current seat: `roll()` gives each value (one
 // outside 1 … 6 ends the turn), and where the computer chooses among
 // several pawns, `choose(pawns, value, normalPick)` returns the index into
-// `pawns` (the seat's movable pawns; `normalPick` is Normal's). True when
-// the seat finished (its finish moved the turn on).
+// `pawns` (the seat's movable pawns; `normalPick` is Normal's). `applied`,
+// when set, hears every event the turn applied. True when the seat finished
+// (its finish moved the turn on).
 template <class Roll, class Choose>
-bool PlayComputerTurnWith(MatchState& state, Roll roll, Choose choose) {
+bool PlayComputerTurnWith(MatchState& state, Roll roll, Choose choose,
+                          const AppliedEvent& applied = {}) {
+  auto apply = [&](const MatchEvent& event) {
+    const ApplyResult result = state.Apply(event);
+    if (applied && result.accepted()) applied(event, result);
+    return result;
+  };
   const int seat = state.current();
   for (;;) {
     const int value = roll();
-    const ApplyResult rolled = state.Apply(RollEvent{seat, value});
+    const ApplyResult rolled = apply(RollEvent{seat, value});
     if (!rolled.accepted() || rolled.effects.forfeitsTurn || rolled.effects.noMove) return false;
 
     std::vector<MoveCandidate> movable;
@@ -55,10 +66,10 @@ bool PlayComputerTurnWith(MatchState& state, Roll roll, Choose choose) {
     const int chosen = decision.action == OfferAction::ComputerChooses
                            ? choose(std::as_const(pawns), value, decision.pawn)
                            : decision.pawn;
-    const ApplyResult move = state.Apply(MoveEvent{seat, pawns[chosen], value});
+    const ApplyResult move = apply(MoveEvent{seat, pawns[chosen], value});
     if (!move.accepted()) return false;
     if (move.effects.allPawnsHome) {
-      state.Apply(FinishEvent{seat});
+      apply(FinishEvent{seat});
       return true;
     }
     if (!move.effects.rollAgain) return false;
@@ -69,6 +80,8 @@ bool PlayComputerTurnWith(MatchState& state, Roll roll, Choose choose) {
 // holds the turn or fewer than two seats play. `botCounter` is the script
 // counter, moved as the move side moves it. False when the script never ends
 // a turn (the turns stop after more than any match has).
-bool PlayComputerTurns(MatchState& state, const BotScript& script, int& botCounter);
+// `applied`, when set, hears every event the computer seats' turns applied.
+bool PlayComputerTurns(MatchState& state, const BotScript& script, int& botCounter,
+                       const AppliedEvent& applied = {});
 
 }  // namespace zelmora

@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
   bool cluster = false;
   std::optional<std::string> redis;
   std::optional<std::string> node_id;
+  std::optional<std::string> match_journal;
   app.add_option("--listen", listen, "HOST:PORT to listen on (default 127.0.0.1:7350)");
   app.add_option("--db", db, "SQLite database file (created when missing)");
   app.add_option("--store", store, "sqlite (default) or postgres")
@@ -63,6 +64,8 @@ int main(int argc, char** argv) {
                "run as a node of a cluster: rooms listed in Redis, accounts in PostgreSQL");
   app.add_option("--redis", redis, "Redis HOST:PORT (with --cluster)");
   app.add_option("--node-id", node_id, "this node's name in the cluster (default: --listen)");
+  app.add_option("--match-journal", match_journal,
+                 "Write every refereed match to this folder (JSON Lines, one file a day)");
   CLI11_PARSE(app, argc, argv);
   RaiseFileLimit();
   // Large buffers (a picture being rendered, a long queue) are mapped on
@@ -85,6 +88,7 @@ int main(int argc, char** argv) {
     if (cluster) config.cluster = true;
     if (redis) config.redis = *redis;
     if (node_id) config.node_id = *node_id;
+    if (match_journal) config.match_journal = *match_journal;
 
     server::Server instance(config, server::MakeServerLogSink(config.log_level));
     instance.StopOnSignals();

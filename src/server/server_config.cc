@@ -141,6 +141,8 @@ const std::map<std::string, Setter>& Setters() {
        }},
       {"web_root",
        [](const Json& v, const std::string& k, ServerConfig& c) { c.web_root = Text(v, k); }},
+      {"match_journal",
+       [](const Json& v, const std::string& k, ServerConfig& c) { c.match_journal = Text(v, k); }},
       {"title_id", [](const Json& v, const std::string& k,
                       ServerConfig& c) { c.backend.title_id = Text(v, k); }},
       {"room_service_app_id",

@@ -128,6 +128,9 @@ struct ServerConfig {
   // The web client's folder (build/web/site), served beside the API; empty:
   // none.
   std::string web_root;
+  // Where the referee writes each match it referees (JSON Lines, one file a
+  // day); empty: nowhere.
+  std::string match_journal;
 
   // Seeds the room names and the referee's dice; without it every start
   // draws its own. The same seed and the same requests give the same matches.

@@ -69,6 +69,10 @@ SharedState::SharedState(ServerConfig config, const std::string& signing_key, se
       rooms_(config_.rooms, tokens_, config_.rate_limits.room_per_account, metrics_, budgets_, log_,
              clock_, OpenDirectory(config_, log_, &cluster_directory_)),
       site_(config_.web_root.empty() ? nullptr : std::make_unique<StaticSite>(config_.web_root)) {
+  if (!config_.match_journal.empty()) {
+    journal_ = std::make_unique<referee::MatchJournal>(config_.match_journal, log_);
+    referee_.SetJournal(journal_.get());
+  }
   rooms_.SetReferee(&referee_);
   if (cluster_directory_) {
     cluster_directory_->SetDelivery([this](std::function<void()> task) { rooms_.RunPosted(task); });

@@ -90,6 +90,7 @@ class SharedState {
   BackendApi api_;
   // Before the hub: its logic calls the referee until it is gone.
   referee::DiceStats dice_stats_;
+  std::unique_ptr<referee::MatchJournal> journal_;
   referee::MatchReferee referee_;
   // A cluster node's: join tokens for the clients it sends to other nodes,
   // and its directory (owned by the hub's logic).

@@ -42,6 +42,10 @@ struct OnlineSimOptions {
   bool inMemory = false;
   // Every line of the device's log also goes to this file.
   std::string logFile;
+  // Each match's trace, as the device saw it (the simulator's JSON Lines
+  // trace format, as the server's match journal writes it), is appended to
+  // this file once the match is over; empty: none.
+  std::string tracePath;
   // Matches to play; 0: no limit (until `untilMs` or `stop`).
   int games = 1;
   OnlineSimKind kind = OnlineSimKind::Random;

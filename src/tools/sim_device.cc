@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -86,7 +87,15 @@ SimDevice::SimDevice(const OnlineSimOptions& options, std::string address)
       std::make_shared<services::net::NetBackendClient>(network_, backend, post, log));
   app.Set<platform::Backend>(backend_);
   gaps_ = std::make_shared<TurnGapObserver>([this] { return virtualNow_; });
-  app.Set<MatchObserver>(gaps_);
+  if (options.tracePath.empty()) {
+    app.Set<MatchObserver>(gaps_);
+  } else {
+    // The run's trace starts empty, as the simulator's does.
+    std::ofstream(options.tracePath, std::ios::binary | std::ios::trunc);
+    trace_ = std::make_unique<MatchTrace>(app.clock(), options.seed, &traceText_);
+    observers_ = std::make_shared<ObserverPair>(*gaps_, *trace_);
+    app.Set<MatchObserver>(observers_);
+  }
   app.Set<platform::SocialLogin>(std::make_shared<services::net::NetSocialLogin>(
       network_, backend, post, app.name(), "Simulated Player", log));
   app.Set<platform::PictureDownloader>(std::make_shared<NoPictures>(app));
@@ -96,6 +105,14 @@ SimDevice::SimDevice(const OnlineSimOptions& options, std::string address)
       [driverSeed](engine::SceneObject& scene) { BuildSimScene(scene, driverSeed); });
   app.LoadScene();
   paced_ = Clock::now();
+}
+
+bool SimDevice::FlushTrace() {
+  if (options_.tracePath.empty() || traceText_.empty()) return true;
+  std::ofstream out(options_.tracePath, std::ios::binary | std::ios::app);
+  out << traceText_;
+  traceText_.clear();
+  return static_cast<bool>(out.flush());
 }
 
 OnlineTurnController* SimDevice::match() {

@@ -14,6 +14,8 @@
 #include "platform/room_service.h"
 #include "services/net/network_thread.h"
 #include "tools/connection_counter.h"
+#include "tools/match_trace.h"
+#include "tools/observer_pair.h"
 #include "tools/online_sim.h"
 #include "tools/recording_backend.h"
 #include "tools/turn_gap_observer.h"
@@ -72,6 +74,9 @@ class SimDevice {
   const RecordingBackend::Log& writes() const { return backend_->log(); }
   const ConnectionCounter& connection() const { return connection_; }
   TurnGapObserver& gaps() { return *gaps_; }
+  // Appends what the trace holds (the matches since the last call) to the
+  // options' trace file; nothing without one. False when writing failed.
+  bool FlushTrace();
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -85,6 +90,10 @@ class SimDevice {
   std::weak_ptr<platform::RoomService> roomClient_;
   ConnectionCounter connection_;
   std::shared_ptr<TurnGapObserver> gaps_;
+  // With a trace file: the match trace beside the gaps, and its lines.
+  std::string traceText_;
+  std::unique_ptr<MatchTrace> trace_;
+  std::shared_ptr<ObserverPair> observers_;
   std::unique_ptr<engine::headless::HeadlessDevice> headless_;
   static constexpr std::chrono::milliseconds kMostCatchUp{50};
   Clock::time_point paced_;

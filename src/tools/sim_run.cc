@@ -72,6 +72,8 @@ void SimRun::Play() {
       result.stakeTaken = result.coinsBefore - device_.writes().coinsAfterStake;
     result.wallSeconds = std::chrono::duration<double>(Clock::now() - started).count();
     report_.games.push_back(result);
+    if (!device_.FlushTrace())
+      report_.error = fmt::format("writing the trace to {} failed", options_.tracePath);
     {
       engine::AppContext::Scope scope(device_.app());
       device_.app().log().capture().Clear();  // a long run keeps no old lines

@@ -133,6 +133,7 @@ int RunOnline(const CLI::App& cli, CommandLine& line) {
              : line.kind == "computer" ? zelmora::OnlineSimKind::Computer
                                        : zelmora::OnlineSimKind::Random;
   net.privateHost = line.privateRole == "host";
+  net.tracePath = line.tracePath;
   if (net.kind == zelmora::OnlineSimKind::Private && net.codeFile.empty()) {
     std::fputs("zelmora-sim: --kind private needs --code-file\n", stderr);
     return 1;
