@@ -10,6 +10,7 @@
 
 #include <sys/resource.h>
 
+#include <fmt/format.h>
 #include <CLI/CLI.hpp>
 #include <array>
 #include <atomic>
@@ -34,6 +35,9 @@
 #include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
 
+#include "referee/legal_play.h"
+#include "rules/match_events.h"
+#include "rules/seat_order.h"
 #include "services/backend/token_issuer.h"
 #include "services/net/network_thread.h"
 
@@ -57,6 +61,10 @@ struct Options {
   int threads = 4;
   int connect_per_second = 5000;
   bool cached = true;
+  // Match rooms the server referees, played by the rules (roll requests,
+  // legal moves, due turn ends, finishes; a new room once a match ends);
+  // false: plain rooms relaying the turn pattern unchecked.
+  bool refereed = true;
   std::string signing_key_file;
   std::string title_id = "A1B2C";
   std::string app_id = "12345678-90ab-cdef-1234-567890abcdef";
@@ -336,8 +344,8 @@ class Player : public std::enable_shared_from_this<Player> {
 
   // The first seat creates the room, the others join it (retrying until it exists).
   asio::awaitable<void> Seat() {
-    const std::string name = "load-" + std::to_string(options_.offset + room_);
-    const std::string nick = "p" + std::to_string(index_);
+    const std::string name = RoomName();
+    const std::string nick = Nick();
     const std::string create = CreateFrame(name, nick);
     const std::string join = JoinFrame(name, nick);
     if (seat_ == 0) co_await Send(create);
@@ -371,10 +379,23 @@ class Player : public std::enable_shared_from_this<Player> {
 
   void OnFrame(const Json& frame) {
     const std::string ev = frame.value("ev", "");
+    if (options_.refereed && !seated_) {
+      // Taking a seat in the next match's room.
+      if (ev == "joined") {
+        seated_ = true;
+        players_ = static_cast<int>(frame["room"]["players"].size());
+        if (seat_ == 0 && players_ == options_.room_size) StartMatch();
+      } else if (ev == "request_failed") {
+        asio::co_spawn(ws_.get_executor(), JoinLater(shared_from_this()), asio::detached);
+      }
+      return;
+    }
     if (ev == "player_entered") {
       ++players_;
-      // A full room at saturation: the first seat opens the round.
-      if (Saturating() && seat_ == 0 && players_ == options_.room_size)
+      // A full room: the first seat starts its match, or at saturation
+      // opens the round.
+      if (options_.refereed && seat_ == 0 && players_ == options_.room_size) StartMatch();
+      if (!options_.refereed && Saturating() && seat_ == 0 && players_ == options_.room_size)
         asio::co_spawn(ws_.get_executor(), PlayTurn(shared_from_this(), 0), asio::detached);
     }
     if (ev == "event") {
@@ -397,6 +418,7 @@ class Player : public std::enable_shared_from_this<Player> {
   }
 
   void OnEvent(const PlainEvent& e) {
+    if (options_.refereed) return OnMatchEvent(e);
     if (Saturating() && e.code == 172) {
       // The turn passes around the table: the next seat plays at once.
       const int ended = static_cast<int>(e.number.value_or(-1));
@@ -415,6 +437,183 @@ class Player : public std::enable_shared_from_this<Player> {
   }
 
   bool Saturating() const { return options_.turn_interval_ms <= 0; }
+
+  // --- Refereed matches -----------------------------------------------------
+
+  std::string RoomName() const {
+    std::string name = "load-" + std::to_string(options_.offset + room_);
+    if (generation_ > 0) name += "." + std::to_string(generation_);
+    return name;
+  }
+  std::string Nick() const { return "p" + std::to_string(index_); }
+
+  // The room's players are the clients of its index, one per seat; every
+  // device (and the server) orders them by the shared seat rule.
+  void BuildMirror() {
+    std::vector<std::string> ids;
+    for (int k = 0; k < options_.room_size; ++k)
+      ids.push_back("p" + std::to_string(room_ + k * Rooms(options_)));
+    mirror_.emplace(
+        zelmora::OnlineMatchSetup(zelmora::BoardKind::Mini, ids, 0, zelmora::TurnOrder::Strict));
+    match_seat_ = mirror_->SeatOf(Nick());
+    awaiting_roll_ = false;
+    turn_due_ =
+        Clock::now() + (Saturating() ? std::chrono::milliseconds(0)
+                                     : std::chrono::milliseconds(options_.turn_interval_ms) *
+                                           (room_ % 1000) / 1000);
+  }
+
+  // The first seat tells the room its match starts (the server fixes the
+  // seats), then plays if the first turn is its own.
+  void StartMatch() {
+    BuildMirror();
+    asio::co_spawn(ws_.get_executor(), SendAndAct(shared_from_this(), EventFrame(179, "0", false)),
+                   asio::detached);
+  }
+
+  asio::awaitable<void> SendAndAct(std::shared_ptr<Player> self, std::string frame) {
+    try {
+      co_await Send(frame);
+      totals_.sent.fetch_add(1, std::memory_order_relaxed);
+    } catch (const std::exception&) {
+      co_return;
+    }
+    (void)self;
+    MaybeAct();
+  }
+
+  void OnMatchEvent(const PlainEvent& e) {
+    if (totals_.measuring.load(std::memory_order_relaxed))
+      totals_.delivered.fetch_add(1, std::memory_order_relaxed);
+    if (e.code == 179 && !mirror_) {
+      BuildMirror();
+      return MaybeAct();
+    }
+    if (!mirror_) return;
+    const zelmora::platform::EventPayload payload =
+        e.has_text ? zelmora::platform::EventPayload(std::string(e.text))
+                   : zelmora::platform::EventPayload(static_cast<int>(e.number.value_or(-1)));
+    switch (e.code) {
+      case 50:
+        if (const auto roll = zelmora::DecodeDiceRoll(payload)) {
+          mirror_->Apply(zelmora::RollEvent{roll->seat, roll->value});
+          if (roll->seat == match_seat_ && awaiting_roll_) {
+            awaiting_roll_ = false;
+            if (totals_.measuring.load(std::memory_order_relaxed))
+              totals_.latency.Add(NowNs() - roll_sent_ns_);
+          }
+        }
+        break;
+      case 51:
+        if (const auto move = zelmora::DecodePawnMove(payload))
+          mirror_->Apply(zelmora::MoveEvent{move->seat, move->pawn, move->value});
+        break;
+      case 172:
+        if (const auto seat = zelmora::DecodeNextPlayerTurn(payload)) {
+          mirror_->Apply(zelmora::TurnEndEvent{*seat, true});
+          turn_due_ =
+              Clock::now() + std::chrono::milliseconds(std::max(0, options_.turn_interval_ms));
+        }
+        break;
+      case 178:
+        if (const auto id = zelmora::DecodeFinishedGame(payload))
+          mirror_->Apply(zelmora::FinishEvent{mirror_->SeatOf(*id)});
+        break;
+      default:
+        break;
+    }
+    MaybeAct();
+  }
+
+  // Plays this seat's part when the turn is its own and nothing is on its way.
+  void MaybeAct() {
+    if (!mirror_ || acting_ || awaiting_roll_ || totals_.stop.load()) return;
+    if (mirror_->PlayingCount() < 2) {
+      acting_ = true;
+      asio::co_spawn(ws_.get_executor(), NextMatch(shared_from_this()), asio::detached);
+      return;
+    }
+    const zelmora::referee::LegalAction next = zelmora::referee::NextLegalAction(*mirror_);
+    if (next.kind == zelmora::referee::LegalAction::Kind::None || next.seat != match_seat_) return;
+    acting_ = true;
+    asio::co_spawn(ws_.get_executor(), Act(shared_from_this()), asio::detached);
+  }
+
+  // This seat's actions up to its next roll request or the end of its turn.
+  asio::awaitable<void> Act(std::shared_ptr<Player> self) {
+    using Kind = zelmora::referee::LegalAction::Kind;
+    try {
+      for (;;) {
+        const zelmora::referee::LegalAction next = zelmora::referee::NextLegalAction(*mirror_);
+        if (next.kind == Kind::None || next.seat != match_seat_ || mirror_->PlayingCount() < 2)
+          break;
+        if (next.kind == Kind::Roll) {
+          // A turn's first roll waits for its time, as a player would.
+          if (!Saturating() && mirror_->sixesInRow() == 0 && Clock::now() < turn_due_) {
+            turn_timer_.expires_at(turn_due_);
+            co_await turn_timer_.async_wait(asio::use_awaitable);
+          }
+          awaiting_roll_ = true;
+          roll_sent_ns_ = NowNs();
+          co_await Send(EventFrame(zelmora::kRollRequestCode, std::to_string(next.seat), false));
+          totals_.sent.fetch_add(1, std::memory_order_relaxed);
+          break;
+        }
+        if (next.kind == Kind::Move) {
+          const zelmora::ApplyResult moved =
+              mirror_->Apply(zelmora::MoveEvent{next.seat, next.pawn, next.value});
+          co_await Send(
+              EventFrame(51, fmt::format("{};{};{}", next.pawn, next.seat, next.value), true));
+          totals_.sent.fetch_add(1, std::memory_order_relaxed);
+          if (moved.effects.allPawnsHome) {
+            mirror_->Apply(zelmora::FinishEvent{next.seat});
+            co_await Send(EventFrame(178, Nick(), true));
+            totals_.sent.fetch_add(1, std::memory_order_relaxed);
+          }
+          continue;
+        }
+        mirror_->Apply(zelmora::TurnEndEvent{next.seat});
+        turn_due_ =
+            Clock::now() + std::chrono::milliseconds(std::max(0, options_.turn_interval_ms));
+        co_await Send(EventFrame(172, std::to_string(next.seat), false));
+        totals_.sent.fetch_add(1, std::memory_order_relaxed);
+      }
+    } catch (const std::exception&) {
+    }
+    acting_ = false;
+    (void)self;
+    if (mirror_ && mirror_->PlayingCount() < 2) MaybeAct();
+  }
+
+  // The match is over: every seat moves to the room of the next one.
+  asio::awaitable<void> NextMatch(std::shared_ptr<Player> self) {
+    try {
+      mirror_.reset();
+      seated_ = false;
+      players_ = 0;
+      ++generation_;
+      co_await Send(R"({"op":"leave"})");
+      if (seat_ == 0)
+        co_await Send(CreateFrame(RoomName(), Nick()));
+      else
+        co_await Send(JoinFrame(RoomName(), Nick()));
+    } catch (const std::exception&) {
+    }
+    acting_ = false;
+    (void)self;
+  }
+
+  // A join before the room's first seat made it: again shortly.
+  asio::awaitable<void> JoinLater(std::shared_ptr<Player> self) {
+    if (seat_ == 0 || totals_.stop.load()) co_return;
+    try {
+      asio::steady_timer wait(ws_.get_executor(), std::chrono::milliseconds(20));
+      co_await wait.async_wait(asio::use_awaitable);
+      if (!seated_) co_await Send(JoinFrame(RoomName(), Nick()));
+    } catch (const std::exception&) {
+    }
+    (void)self;
+  }
 
   // One turn of this seat: roll, move, turn end.
   asio::awaitable<void> PlayTurn(std::shared_ptr<Player> self, int turn) {
@@ -436,7 +635,7 @@ class Player : public std::enable_shared_from_this<Player> {
   // At a fixed rate, seat 0 plays every turn of its room (the devices of a
   // room relay the same pattern whoever plays): roll, move, turn end.
   asio::awaitable<void> Play(std::shared_ptr<Player> self) {
-    if (seat_ != 0 || Saturating()) co_return;
+    if (seat_ != 0 || Saturating() || options_.refereed) co_return;
     // Spread the rooms over the interval so turns do not come in waves.
     const auto interval = std::chrono::milliseconds(std::max(1, options_.turn_interval_ms));
     auto next = Clock::now() + interval * (room_ % 1000) / 1000;
@@ -470,11 +669,11 @@ class Player : public std::enable_shared_from_this<Player> {
         .dump();
   }
   std::string CreateFrame(const std::string& name, const std::string& nick) const {
-    return Json{{"op", "create"},
-                {"name", name},
-                {"options", {{"max_players", options_.room_size}}},
-                {"nickname", nick}}
-        .dump();
+    Json room = {{"max_players", options_.room_size}};
+    // A random match's filter and first seat: the server referees it.
+    if (options_.refereed)
+      room["custom_properties"] = {{"m", {{"s", "MiniOnlineRandom0"}}}, {"fp", {{"i", 0}}}};
+    return Json{{"op", "create"}, {"name", name}, {"options", room}, {"nickname", nick}}.dump();
   }
   static std::string JoinFrame(const std::string& name, const std::string& nick) {
     return Json{{"op", "join"}, {"name", name}, {"nickname", nick}}.dump();
@@ -504,6 +703,15 @@ class Player : public std::enable_shared_from_this<Player> {
   int actor_ = 0;
   int players_ = 0;
   bool seated_ = false;
+  // Refereed matches: the match as this seat follows it, its seat there,
+  // the room's generation (a new room per match), and the turn's pacing.
+  std::optional<zelmora::MatchState> mirror_;
+  int match_seat_ = -1;
+  int generation_ = 0;
+  bool acting_ = false;
+  bool awaiting_roll_ = false;
+  int64_t roll_sent_ns_ = 0;
+  Clock::time_point turn_due_;
   const char* stage_ = "resolve";
   std::string user_;
   std::string token_;
@@ -568,6 +776,8 @@ void AddOptions(CLI::App& app, Options& o) {
   app.add_option("--threads", o.threads, "client threads");
   app.add_option("--connect-rate", o.connect_per_second, "new connections per second");
   app.add_option("--cached", o.cached, "send the events with the room cache, as the game does");
+  app.add_option("--refereed", o.refereed,
+                 "play refereed matches by the rules (true), or relay plain rooms' turns (false)");
   app.add_option("--signing-key-file", o.signing_key_file,
                  "the server's key file: sign room tokens here instead of logging in");
   app.add_option("--title-id", o.title_id);
@@ -620,9 +830,9 @@ void PrintReport(const Options& o, const Totals& totals, const Measurement& m, d
   std::printf("events            %.0f sent/s, %.0f delivered/s over %.1f s, %llu refused\n",
               totals.sent.load() / seconds, delivered_per_s, seconds,
               static_cast<unsigned long long>(totals.refused.load()));
-  std::printf("delivery latency  p50 %.3f ms, p99 %.3f ms, p99.9 %.3f ms (%llu samples)\n",
-              totals.latency.QuantileMs(0.5), totals.latency.QuantileMs(0.99),
-              totals.latency.QuantileMs(0.999),
+  std::printf("%s p50 %.3f ms, p99 %.3f ms, p99.9 %.3f ms (%llu samples)\n",
+              o.refereed ? "roll round trip " : "delivery latency", totals.latency.QuantileMs(0.5),
+              totals.latency.QuantileMs(0.99), totals.latency.QuantileMs(0.999),
               static_cast<unsigned long long>(totals.latency.count()));
   if (o.server_pid > 0)
     std::printf("server            %.0f%% CPU (of one core), RSS %.1f MiB (peak %.1f MiB)\n",
