@@ -21,7 +21,7 @@ namespace zelmora::referee {
 class MatchJournal {
  public:
   // A match's lines beyond this are left out (a "truncated" line says so).
-  static constexpr size_t kMostBytesPerMatch = 512 * 1024;
+  static constexpr size_t kMostBytesPerMatch = 256 * 1024;
 
   // Writes under `dir`, made when missing; failures are logged, never thrown.
   explicit MatchJournal(std::string dir, services::LogSink log = {});
