@@ -454,7 +454,7 @@ class Player : public std::enable_shared_from_this<Player> {
     for (int k = 0; k < options_.room_size; ++k)
       ids.push_back("p" + std::to_string(room_ + k * Rooms(options_)));
     mirror_.emplace(
-        zelmora::OnlineMatchSetup(zelmora::BoardKind::Mini, ids, 0, zelmora::TurnOrder::Strict));
+        zelmora::OnlineMatchSetup(zelmora::BoardKind::Classic, ids, 0, zelmora::TurnOrder::Strict));
     match_seat_ = mirror_->SeatOf(Nick());
     awaiting_roll_ = false;
     turn_due_ =
@@ -593,10 +593,14 @@ class Player : public std::enable_shared_from_this<Player> {
       players_ = 0;
       ++generation_;
       co_await Send(R"({"op":"leave"})");
-      if (seat_ == 0)
+      if (seat_ == 0) {
         co_await Send(CreateFrame(RoomName(), Nick()));
-      else
+      } else {
+        // The first seat makes the room meanwhile.
+        asio::steady_timer wait(ws_.get_executor(), std::chrono::milliseconds(20));
+        co_await wait.async_wait(asio::use_awaitable);
         co_await Send(JoinFrame(RoomName(), Nick()));
+      }
     } catch (const std::exception&) {
     }
     acting_ = false;
@@ -672,7 +676,7 @@ class Player : public std::enable_shared_from_this<Player> {
     Json room = {{"max_players", options_.room_size}};
     // A random match's filter and first seat: the server referees it.
     if (options_.refereed)
-      room["custom_properties"] = {{"m", {{"s", "MiniOnlineRandom0"}}}, {"fp", {{"i", 0}}}};
+      room["custom_properties"] = {{"m", {{"s", "ClassicOnlineRandom0"}}}, {"fp", {{"i", 0}}}};
     return Json{{"op", "create"}, {"name", name}, {"options", room}, {"nickname", nick}}.dump();
   }
   static std::string JoinFrame(const std::string& name, const std::string& nick) {
