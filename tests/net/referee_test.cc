@@ -68,14 +68,17 @@ TEST(RefereeOverTheNetwork, RollsComeFromTheServerAndTheStatisticsShowThem) {
 TEST(RefereeOverTheNetwork, TheGamesDiceClientReadsTheServersCountsOrSaysItCannot) {
   Running s;
   auto roller = RawPlayer(s.port(), "counted-roller");
-  roller->Text(R"({"op":"create","name":"C1","nickname":"r","options":{"max_players":4,)"
+  auto other = RawPlayer(s.port(), "counted-other");
+  roller->Text(R"({"op":"create","name":"C1","nickname":"r","options":{"max_players":2,)"
                R"("custom_properties":{"m":{"s":"ClassicOnlineRandom0"}}}})");
   ASSERT_TRUE(roller->NextOf("joined"));
+  other->Text(R"({"op":"join","name":"C1","nickname":"s"})");
+  ASSERT_TRUE(other->NextOf("joined"));
+  // The referee answers only the seat whose roll is due: legal turns.
   constexpr int kRolls = 12;
-  for (int i = 0; i < kRolls; ++i) {
-    roller->Text(R"({"op":"raise_event","code":53,"payload":{"i":)" + std::to_string(i % 4) + "}}");
-    ASSERT_TRUE(roller->NextOf("event")) << i;
-  }
+  MatchState mirror(OnlineMatchSetup(BoardKind::Classic, {"r", "s"}, 0, TurnOrder::Strict));
+  ASSERT_EQ(PlayLegalRolls({roller.get(), other.get()}, mirror, kRolls).size(),
+            static_cast<size_t>(kRolls));
 
   TaskQueue queue;
   auto network = std::make_shared<services::net::NetworkThread>();
