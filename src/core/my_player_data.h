@@ -43,6 +43,9 @@ class MyPlayerData {
 
   // Stored-preference keys of this device's account and progress.
   static constexpr const char* UniqueIdentifierPrefKey = "unique_identifier";  // text GUID
+  // The guest's own secret the backend handed out for that id (text); the
+  // preferences file is readable by its owner only.
+  static constexpr const char* GuestSecretPrefKey = "guest_secret";
   static constexpr const char* LoggedTypePrefKey = "LoggedType";  // "Guest", "Facebook", "Google"
   static constexpr const char* GuestPlayerNamePrefKey = "GuestPlayerName";
   static constexpr const char* LocalPlayerPhotoPrefKey = "key_localPlayerPhoto";   // PNG in base64

@@ -129,11 +129,19 @@ void OnlineManager::Login() {
     deviceId = MakeDeviceId(app().random());
     prefs.SetString(MyPlayerData::UniqueIdentifierPrefKey, deviceId);
   }
+  std::string secret = prefs.GetString(MyPlayerData::GuestSecretPrefKey);
+  if (secret.empty()) {
+    // Also for a guest made before secrets: the backend keeps the first one
+    // it is shown. Saved before it is sent, so a lost answer loses nothing.
+    secret = MakeGuestSecret();
+    prefs.SetString(MyPlayerData::GuestSecretPrefKey, secret);
+    prefs.Save();
+  }
   auto* backend = Backend();
   if (!backend) return;
   Self self(this);
   backend->LoginWithCustomId(
-      {TitleId(), deviceId, true},
+      {TitleId(), deviceId, true, secret},
       [self](const platform::LoginResult& result) {
         if (!self) return;
         self->LoginStepSucceeded();

@@ -6,6 +6,7 @@
 #include "engine/log.h"
 #include "engine/message_bus.h"
 #include "online/online_manager.h"
+#include "online/online_texts.h"
 #include "online/social_login_manager.h"
 #include "platform/social_login.h"
 #include "screens/ui_manager.h"
@@ -148,7 +149,7 @@ void OnlineManager::LoginGooglePlay() {
   if (!backend) return;
   Self self(this);
   backend->LoginWithCustomId(
-      {TitleId(), "", true},
+      {TitleId(), "", true, MakeGuestSecret()},
       [self](const platform::LoginResult& result) {
         if (!self) return;
         self->BackendPlayerId = result.player_id;

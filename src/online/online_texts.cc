@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <random>
+
 namespace zelmora {
 
 std::string MakeDeviceId(engine::Random& random) {
@@ -11,6 +13,13 @@ std::string MakeDeviceId(engine::Random& random) {
   // Version 4 in the third group, variant 10xx in the fourth.
   return fmt::format("{:08x}-{:04x}-4{:03x}-{:04x}-{:012x}", high >> 32, (high >> 16) & 0xffff,
                      high & 0xfff, 0x8000 | ((low >> 48) & 0x3fff), low & 0xffffffffffffULL);
+}
+
+std::string MakeGuestSecret() {
+  std::random_device source;
+  std::string secret;
+  for (int i = 0; i < 8; ++i) secret += fmt::format("{:08x}", source());
+  return secret;
 }
 
 std::string MakeGuestName(engine::Random& random) {

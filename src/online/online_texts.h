@@ -1,7 +1,7 @@
 #pragma once
 // The texts the online code makes up: a guest's device id, a guest's name,
 // a private room's code and the random-room filter. Each draws from the
-// device's seeded generator, so tests replay.
+// device's seeded generator, so tests replay; a guest's secret does not.
 
 #include <string>
 
@@ -13,6 +13,11 @@ namespace zelmora {
 // A random version-4 GUID in its 36-character form (8-4-4-4-12 lower-case
 // hexadecimal digits with hyphens).
 std::string MakeDeviceId(engine::Random& random);
+
+// A guest's secret: 64 lower-case hexadecimal digits from the system's
+// random source, never the seeded generator (whoever could replay that
+// could log in as the guest).
+std::string MakeGuestSecret();
 
 // "Guest" followed by six digits, each drawn from [0, 9): a guest name never
 // holds the digit 9.

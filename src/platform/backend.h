@@ -33,6 +33,7 @@ enum class BackendErrorCode {
   TooManyKeys,
   InvalidDisplayName,
   InvalidAppId,
+  InvalidGuestSecret,
   StorageFailure,
   ServiceUnavailable,
 };
@@ -53,6 +54,7 @@ inline const char* ToString(BackendErrorCode code) {
                                        "TooManyKeys",
                                        "InvalidDisplayName",
                                        "InvalidAppId",
+                                       "InvalidGuestSecret",
                                        "StorageFailure",
                                        "ServiceUnavailable"};
   static_assert(std::size(kNames) == static_cast<size_t>(BackendErrorCode::ServiceUnavailable) + 1);
@@ -89,6 +91,11 @@ struct CustomIdLoginRequest {
   std::string title_id;
   std::string custom_id;
   bool create_account = false;
+  // The guest's own secret, made by the device with its custom id and kept
+  // beside it. A new account needs one; the account then needs it at every
+  // login. (An account made before secrets takes the first one it is shown;
+  // until then it logs in without.)
+  std::string secret;
 };
 
 struct SocialLoginRequest {

@@ -58,6 +58,10 @@ constexpr std::pair<const char*, const char*> kStatements[] = {
      "INSERT INTO revoked_tickets (ticket_key, player_id, expires_ms) VALUES ($1, $2, $3) "
      "ON CONFLICT (ticket_key) DO NOTHING"},
     {"is_revoked", "SELECT 1 FROM revoked_tickets WHERE ticket_key = $1"},
+    {"identity_secret", "SELECT secret_hash FROM identities WHERE kind = $1 AND external_id = $2"},
+    {"claim_identity_secret",
+     "UPDATE identities SET secret_hash = $1 WHERE kind = $2 AND external_id = $3 "
+     "AND secret_hash = ''"},
     {"read_ledger",
      "SELECT amount, reason, reference, time_ms FROM ledger WHERE player_id = $1 "
      "ORDER BY time_ms"},
@@ -343,6 +347,31 @@ services::StoreRead<std::string> PostgresBackendStore::FindIdentityOf(
     if (!r.empty()) read.value = r[0][0].as<std::string>();
   });
   return read;
+}
+
+services::StoreRead<std::string> PostgresBackendStore::FindIdentitySecret(
+    services::IdentityKind kind, const std::string& external_id) const {
+  services::StoreRead<std::string> read;
+  read.failed = !Guard("reading an identity's secret", [&](pqxx::connection& c) {
+    pqxx::nontransaction t(c);
+    const pqxx::result r = t.exec_prepared("identity_secret", IdentityKindName(kind), external_id);
+    if (!r.empty()) read.value = r[0][0].as<std::string>();
+  });
+  return read;
+}
+
+bool PostgresBackendStore::ClaimIdentitySecret(services::IdentityKind kind,
+                                               const std::string& external_id,
+                                               const std::string& secret_hash) {
+  size_t changed = 0;
+  const bool ok = Guard("setting an identity's secret", [&](pqxx::connection& c) {
+    pqxx::work t(c);
+    changed =
+        t.exec_prepared("claim_identity_secret", secret_hash, IdentityKindName(kind), external_id)
+            .affected_rows();
+    t.commit();
+  });
+  return ok && changed == 1;
 }
 
 bool PostgresBackendStore::LinkIdentity(services::IdentityKind kind, const std::string& external_id,

@@ -52,6 +52,10 @@ class PostgresBackendStore : public services::BackendStore {
                                                      const std::string& external_id) const override;
   services::StoreRead<std::string> FindIdentityOf(const std::string& player_id,
                                                   services::IdentityKind kind) const override;
+  services::StoreRead<std::string> FindIdentitySecret(
+      services::IdentityKind kind, const std::string& external_id) const override;
+  bool ClaimIdentitySecret(services::IdentityKind kind, const std::string& external_id,
+                           const std::string& secret_hash) override;
   bool LinkIdentity(services::IdentityKind kind, const std::string& external_id,
                     const std::string& player_id) override;
   services::StoreRead<services::UserData> ReadUserData(const std::string& player_id) const override;

@@ -364,6 +364,32 @@ StoreRead<std::string> SqliteBackendStore::FindIdentityOf(const std::string& pla
   return read;
 }
 
+StoreRead<std::string> SqliteBackendStore::FindIdentitySecret(
+    IdentityKind kind, const std::string& external_id) const {
+  StoreRead<std::string> read;
+  read.failed = !Read("reading an identity's secret", [&](SqliteConnection& db) {
+    SQLite::Statement& q =
+        db.Prepare("SELECT secret_hash FROM identities WHERE kind = ? AND external_id = ?");
+    q.bind(1, IdentityKindName(kind));
+    q.bind(2, external_id);
+    if (q.executeStep()) read.value = q.getColumn(0).getString();
+  });
+  return read;
+}
+
+bool SqliteBackendStore::ClaimIdentitySecret(IdentityKind kind, const std::string& external_id,
+                                             const std::string& secret_hash) {
+  return Write("setting an identity's secret", [&](SqliteConnection& db) {
+    SQLite::Statement& q = db.Prepare(
+        "UPDATE identities SET secret_hash = ? WHERE kind = ? AND external_id = ? "
+        "AND secret_hash = ''");
+    q.bind(1, secret_hash);
+    q.bind(2, IdentityKindName(kind));
+    q.bind(3, external_id);
+    return q.exec() == 1;
+  });
+}
+
 bool SqliteBackendStore::LinkIdentity(IdentityKind kind, const std::string& external_id,
                                       const std::string& player_id) {
   return Write("linking an identity", [&](SqliteConnection& db) {

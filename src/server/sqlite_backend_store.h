@@ -50,6 +50,10 @@ class SqliteBackendStore : public services::BackendStore {
                                            const std::string& external_id) const override;
   StoreRead<std::string> FindIdentityOf(const std::string& player_id,
                                         IdentityKind kind) const override;
+  StoreRead<std::string> FindIdentitySecret(IdentityKind kind,
+                                            const std::string& external_id) const override;
+  bool ClaimIdentitySecret(IdentityKind kind, const std::string& external_id,
+                           const std::string& secret_hash) override;
   bool LinkIdentity(IdentityKind kind, const std::string& external_id,
                     const std::string& player_id) override;
   StoreRead<services::UserData> ReadUserData(const std::string& player_id) const override;

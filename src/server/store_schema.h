@@ -12,7 +12,7 @@
 namespace zelmora::server {
 
 // The schema version this build writes.
-inline constexpr int kStoreSchemaVersion = 3;
+inline constexpr int kStoreSchemaVersion = 4;
 
 // Entry i moves the schema from version i to i + 1. Never change what an
 // entry does once it has shipped; append a new one.
@@ -71,6 +71,10 @@ inline constexpr std::array<const char*, kStoreSchemaVersion> kStoreMigrations =
         expires_ms BIGINT NOT NULL
       );
       CREATE INDEX revoked_tickets_by_expiry ON revoked_tickets (expires_ms);
+    )sql",
+    // A guest's secret, as a keyed hash; empty for identities made before.
+    R"sql(
+      ALTER TABLE identities ADD COLUMN secret_hash TEXT NOT NULL DEFAULT '';
     )sql",
 };
 

@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/my_player_data.h"
 #include "engine/headless/recording_analytics.h"
 #include "engine/scene_object.h"
 #include "engine/views.h"
@@ -68,6 +69,10 @@ SimDevice::SimDevice(const OnlineSimOptions& options, std::string address)
   headless_ = std::make_unique<engine::headless::HeadlessDevice>(fmt::format("sim{}", options.seed),
                                                                  options.seed);
   engine::AppContext& app = headless_->app();
+  // A seed replays its device, account included: the device id comes from
+  // the seeded generator, so the guest's secret comes from the seed too.
+  app.prefs().SetString(MyPlayerData::GuestSecretPrefKey,
+                        fmt::format("zelmora-sim-{}-guest-secret", options.seed));
   gate_->app = &app;
   std::shared_ptr<PostGate> gate = gate_;
   services::net::MainThreadPost post = [gate](std::function<void()> task) {

@@ -246,7 +246,8 @@ TEST_F(Abuse, AccountCreationIsBudgetedPerAddress) {
           const HttpReply r = HttpCall(port_, http::verb::post, "/v1/backend/login/custom-id",
                                        Json{{"title_id", kTitle},
                                             {"custom_id", fmt::format("throwaway-{}-{}", t, i)},
-                                            {"create_account", true}}
+                                            {"create_account", true},
+                                            {"secret", "throwaway-guest-secret"}}
                                            .dump(),
                                        "", kAttacker);
           if (r.status == 200) ++created;

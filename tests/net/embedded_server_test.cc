@@ -37,7 +37,7 @@ struct Device {
   }
   void Connect(const std::string& custom_id) {
     backend.LoginWithCustomId(
-        {"A1B2C", custom_id, true},
+        {"A1B2C", custom_id, true, custom_id + "/guest-secret-0123456789"},
         [this](const platform::LoginResult& login) {
           backend.GetRoomServiceToken(
               "12345678-90ab-cdef-1234-567890abcdef",

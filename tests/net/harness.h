@@ -204,7 +204,7 @@ inline size_t ConnectedGuest(Harness& h, const std::string& device_id, bool* rea
   platform::Backend& backend = h.Backend(d);
   platform::RoomService& rooms = h.Rooms(d);
   backend.LoginWithCustomId(
-      {kWorldTitle, device_id, true},
+      {kWorldTitle, device_id, true, device_id + "/guest-secret-0123456789"},
       [&backend, &rooms](const platform::LoginResult& login) {
         backend.GetRoomServiceToken(
             kWorldApp,

@@ -155,10 +155,13 @@ inline std::string RawHttp(uint16_t port, const std::string& bytes) {
 inline std::pair<std::string, std::string> HttpLogin(uint16_t port, const std::string& custom_id,
                                                      const std::string& title,
                                                      const std::string& source = "") {
-  const HttpReply r =
-      HttpCall(port, http::verb::post, "/v1/backend/login/custom-id",
-               Json{{"title_id", title}, {"custom_id", custom_id}, {"create_account", true}}.dump(),
-               "", source);
+  const HttpReply r = HttpCall(port, http::verb::post, "/v1/backend/login/custom-id",
+                               Json{{"title_id", title},
+                                    {"custom_id", custom_id},
+                                    {"create_account", true},
+                                    {"secret", custom_id + "/guest-secret-0123456789"}}
+                                   .dump(),
+                               "", source);
   const Json j = r.json();
   if (!j.contains("result")) return {};
   return {j["result"]["session_ticket"], j["result"]["player_id"]};

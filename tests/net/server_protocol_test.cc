@@ -181,8 +181,8 @@ TEST(ServerProtocol, SilenceBeforeAuthenticationEndsTheConnection) {
   EXPECT_EQ(ws.reason().code, websocket::close_code::policy_error);
 }
 
-// What a hostile client tries with his own ticket over the network: a
-// balance no ledger could hold, and a ticket used again after its logout.
+// What a hostile client tries over the network: a balance no ledger could
+// hold, a ticket used again after its logout, a guest's device id alone.
 TEST(ServerProtocol, ImpossibleBalancesAndRevokedTicketsAreRefused) {
   Running s(LoopbackConfig());
   const uint16_t port = s.port();
@@ -206,6 +206,12 @@ TEST(ServerProtocol, ImpossibleBalancesAndRevokedTicketsAreRefused) {
     EXPECT_NE(r.body.find("revoked"), std::string::npos) << r.body;
   }
   EXPECT_EQ(coins(HttpLogin(port, "mallory", kWorldTitle).first).status, 200);
+  // Whoever learns the device id cannot log in with it alone.
+  const HttpReply borrowed = HttpCall(
+      port, http::verb::post, "/v1/backend/login/custom-id",
+      Json{{"title_id", kWorldTitle}, {"custom_id", "mallory"}, {"create_account", true}}.dump());
+  EXPECT_EQ(borrowed.status, 401);
+  EXPECT_EQ(borrowed.json()["error"]["code"], "InvalidGuestSecret");
   ExpectHealthy(port);
 }
 

@@ -94,11 +94,12 @@ TEST(Login, SecondStartAsGuestGoesStraightToTheMenu) {
 TEST(Login, AnExistingAccountWithoutInitialDataGetsItInTheSameRun) {
   OnlineWorld world;
   const std::string deviceId = "0f0e0d0c-0b0a-4909-8807-060504030201";
-  const auto created =
-      world.host.backend().LoginWithCustomId({Settings{}.backendTitleId, deviceId, true}, 0);
+  const auto created = world.host.backend().LoginWithCustomId(
+      {Settings{}.backendTitleId, deviceId, true, "phone's own guest secret"}, 0);
   ASSERT_TRUE(created.ok());
   OnlineDevice& phone = world.AddDevice("phone", 9);
   phone.app().prefs().SetString("unique_identifier", deviceId);
+  phone.app().prefs().SetString("guest_secret", "phone's own guest secret");
   phone.app().prefs().SetString("LoggedType", "Guest");
 
   world.Step();

@@ -90,9 +90,11 @@ TEST_P(StoreProcessTest, AnAcknowledgedWriteSurvivesKill9RightAfterIt) {
     ServerProcess server(ServerArgs());
     const uint16_t port = server.WaitForPort();
     ASSERT_NE(port, 0) << server.Log();
-    auto [status, login] =
-        Post(port, "/v1/backend/login/custom-id",
-             {{"title_id", "A1B2C"}, {"custom_id", "dev"}, {"create_account", true}});
+    auto [status, login] = Post(port, "/v1/backend/login/custom-id",
+                                {{"title_id", "A1B2C"},
+                                 {"custom_id", "dev"},
+                                 {"create_account", true},
+                                 {"secret", "dev/guest-secret-0123456789"}});
     ASSERT_EQ(status, 200) << login.dump();
     EXPECT_EQ(login["result"]["newly_created"], round == 0);
     ticket = login["result"]["session_ticket"];
@@ -130,7 +132,8 @@ TEST_P(StoreProcessTest, ConcurrentAcknowledgedWritesSurviveKill9) {
       auto [status, login] = Post(port, "/v1/backend/login/custom-id",
                                   {{"title_id", "A1B2C"},
                                    {"custom_id", "writer-" + std::to_string(w)},
-                                   {"create_account", true}});
+                                   {"create_account", true},
+                                   {"secret", "writer-guest-secret-0123456789"}});
       ASSERT_EQ(status, 200) << login.dump();
       tickets[w] = login["result"]["session_ticket"];
     }
@@ -212,9 +215,11 @@ TEST(ServerProcess, SigtermStopsCleanlyAndLogsNoSecret) {
   ServerProcess server(Args(dir.File("server.db")));
   const uint16_t port = server.WaitForPort();
   ASSERT_NE(port, 0);
-  auto [status, login] =
-      Post(port, "/v1/backend/login/custom-id",
-           {{"title_id", "A1B2C"}, {"custom_id", "dev"}, {"create_account", true}});
+  auto [status, login] = Post(port, "/v1/backend/login/custom-id",
+                              {{"title_id", "A1B2C"},
+                               {"custom_id", "dev"},
+                               {"create_account", true},
+                               {"secret", "dev/guest-secret-0123456789"}});
   ASSERT_EQ(status, 200);
   server.Signal(SIGTERM);
   const std::optional<int> exit = server.Wait(std::chrono::seconds(5));

@@ -306,7 +306,8 @@ TEST_P(StoreTest, BackendLogicRunsOnIt) {
   auto store = Open();
   Logic logic(*store);
   services::BackendLogic& backend = logic.backend;
-  const auto login = backend.LoginWithCustomId({"A1B2C", "dev", true}, 1000);
+  const auto login =
+      backend.LoginWithCustomId({"A1B2C", "dev", true, "dev/guest-secret-0123456789"}, 1000);
   ASSERT_TRUE(login.ok());
   EXPECT_TRUE(login.value().newly_created);
   const std::string ticket = login.value().session_ticket;
@@ -315,7 +316,10 @@ TEST_P(StoreTest, BackendLogicRunsOnIt) {
   EXPECT_FALSE(
       backend.UpdateUserData(ticket, {"", {{"Coins", "9"}, {"bad key!", "1"}}}, 1002).ok());
   EXPECT_EQ(backend.GetUserData(ticket, {}, 1003).value().at("Coins").value, "5");
-  EXPECT_FALSE(backend.LoginWithCustomId({"A1B2C", "dev", true}, 1004).value().newly_created);
+  EXPECT_FALSE(
+      backend.LoginWithCustomId({"A1B2C", "dev", true, "dev/guest-secret-0123456789"}, 1004)
+          .value()
+          .newly_created);
 }
 
 // More callers than pooled connections: every write lands, and of several
@@ -355,7 +359,8 @@ TEST_P(StoreTest, RacingFirstLoginsOfOneIdentityShareOneAccount) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
-      const auto login = backend.LoginWithCustomId({"A1B2C", "one-device", true}, 1000 + t);
+      const auto login = backend.LoginWithCustomId(
+          {"A1B2C", "one-device", true, "one-device/guest-secret-0123456789"}, 1000 + t);
       if (login.ok()) ids[t] = login.value().player_id;
     });
   for (auto& thread : threads) thread.join();

@@ -29,10 +29,14 @@ class BackendTest : public ::testing::Test {
     return config;
   }
 
+  // Logs in as the device would, with the secret it keeps.
   LoginResult Guest(const std::string& device_id) {
-    auto outcome = backend.LoginWithCustomId({kTitle, device_id, true}, now);
+    auto outcome = backend.LoginWithCustomId({kTitle, device_id, true, Secret(device_id)}, now);
     EXPECT_TRUE(outcome.ok()) << outcome.error().message;
     return outcome.value();
+  }
+  static std::string Secret(const std::string& device_id) {
+    return device_id + "/guest-secret-0123456789";
   }
   std::string SocialToken(const std::string& account) {
     return social.Login({account, account + " Name"}, {"public_profile"}, now).token->token;
@@ -63,12 +67,12 @@ TEST_F(BackendTest, CustomIdLoginCreatesOnceAndFindsTheSameAccountAfter) {
   EXPECT_EQ(again.player_id, first.player_id);
   EXPECT_NE(Guest("device-2").player_id, first.player_id);
 
-  auto unknown = backend.LoginWithCustomId({kTitle, "device-3", false}, now);
+  auto unknown = backend.LoginWithCustomId({kTitle, "device-3", false, ""}, now);
   ASSERT_FALSE(unknown.ok());
   EXPECT_EQ(unknown.error().code, BackendErrorCode::AccountNotFound);
-  auto wrong_title = backend.LoginWithCustomId({"FFFFF", "device-1", true}, now);
+  auto wrong_title = backend.LoginWithCustomId({"FFFFF", "device-1", true, ""}, now);
   EXPECT_EQ(wrong_title.error().code, BackendErrorCode::InvalidTitleId);
-  auto empty = backend.LoginWithCustomId({kTitle, "", true}, now);
+  auto empty = backend.LoginWithCustomId({kTitle, "", true, ""}, now);
   EXPECT_EQ(empty.error().code, BackendErrorCode::InvalidRequest);
   EXPECT_EQ(store.AccountCount(), 2u);
 }
@@ -155,7 +159,7 @@ TEST_F(BackendTest, StorageFailureChangesNothing) {
   const LoginResult p = Guest("p");
   store.SetFailing(true);
   EXPECT_EQ(Write(p.session_ticket, {{"Coins", "1"}}), BackendErrorCode::StorageFailure);
-  auto login = backend.LoginWithCustomId({kTitle, "new-device", true}, now);
+  auto login = backend.LoginWithCustomId({kTitle, "new-device", true, Secret("new-device")}, now);
   EXPECT_EQ(login.error().code, BackendErrorCode::StorageFailure);
   store.SetFailing(false);
   EXPECT_TRUE(backend.GetUserData(p.session_ticket, {}, now).value().empty());
@@ -172,7 +176,9 @@ TEST(BackendLedger, NewAccountsStartWithTheirCoinsAndWritesMustBeBalances) {
   config.title_id = kTitle;
   BackendLogic backend(config, store, tokens, social);
   const int64_t now = 1'700'000'000'000;
-  const LoginResult guest = backend.LoginWithCustomId({kTitle, "device", true}, now).value();
+  const LoginResult guest =
+      backend.LoginWithCustomId({kTitle, "device", true, "device/guest-secret-0123456789"}, now)
+          .value();
   const std::string token = social.Login({"sam", "Sam"}, {"public_profile"}, now).token->token;
   const LoginResult sam = backend.LoginWithSocial({kTitle, token, true}, now).value();
   const auto coins = [&](const LoginResult& who) {
@@ -182,7 +188,7 @@ TEST(BackendLedger, NewAccountsStartWithTheirCoinsAndWritesMustBeBalances) {
   EXPECT_EQ(coins(sam), "10000");
   EXPECT_EQ(store.ReadLedger(guest.player_id).value->at(0).reason, LedgerReason::StartingCoins);
   // Logging in again starts nothing.
-  backend.LoginWithCustomId({kTitle, "device", true}, now + 1);
+  backend.LoginWithCustomId({kTitle, "device", true, "device/guest-secret-0123456789"}, now + 1);
   EXPECT_EQ(store.ReadLedger(guest.player_id).value->size(), 1u);
 
   for (const char* bad : {"-1", "2147483648", "1e3", " 5", "+5", "", "5000.0", "0x10"}) {
@@ -201,6 +207,43 @@ TEST(BackendLedger, NewAccountsStartWithTheirCoinsAndWritesMustBeBalances) {
     const LedgerAudit audit = AuditLedger(store, who.player_id);
     EXPECT_EQ(audit.balance, audit.sum) << who.player_id;
   }
+}
+
+// A device id alone logs in no more: the guest's secret must come with it.
+// A guest made before secrets logs in without one until the first login
+// that shows one, which it keeps.
+TEST_F(BackendTest, AGuestLogsInOnlyWithItsOwnSecret) {
+  const LoginResult guest = Guest("device-1");
+  ASSERT_TRUE(store.InsertAccount({"OLD", "", 1}, IdentityKind::CustomId, "old-device"));
+  struct Case {
+    const char* what;
+    std::string device, secret;
+    std::optional<BackendErrorCode> refusal;
+  };
+  const Case cases[] = {
+      {"its own secret", "device-1", Secret("device-1"), std::nullopt},
+      {"the device id alone", "device-1", "", BackendErrorCode::InvalidGuestSecret},
+      {"another secret", "device-1", Secret("device-2"), BackendErrorCode::InvalidGuestSecret},
+      {"a new guest with a short secret", "device-3", "short",
+       BackendErrorCode::InvalidGuestSecret},
+      {"a new guest without one", "device-3", "", BackendErrorCode::InvalidGuestSecret},
+      {"an old guest without one", "old-device", "", std::nullopt},
+      {"an old guest's first secret", "old-device", Secret("old"), std::nullopt},
+      {"then without it", "old-device", "", BackendErrorCode::InvalidGuestSecret},
+      {"then with another", "old-device", Secret("other"), BackendErrorCode::InvalidGuestSecret},
+      {"then with it", "old-device", Secret("old"), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto login = backend.LoginWithCustomId({kTitle, c.device, true, c.secret}, now);
+    if (!c.refusal) {
+      EXPECT_TRUE(login.ok()) << c.what << ": " << login.error().message;
+      continue;
+    }
+    ASSERT_FALSE(login.ok()) << c.what;
+    EXPECT_EQ(login.error().code, *c.refusal) << c.what;
+  }
+  EXPECT_EQ(Guest("device-1").player_id, guest.player_id);
+  EXPECT_EQ(store.AccountCount(), 2u);
 }
 
 // A logout ends that ticket only: the same player's other sessions and a

@@ -35,7 +35,8 @@ TEST(InProcTransport, ResultsArriveOnLaterFramesOnlyAfterTheLatency) {
   world.host.SetTimings(d.id, {100, 50, 0});
   bool answered = false;
   d.backend->LoginWithCustomId(
-      {kWorldTitle, "dev", true}, [&](const platform::LoginResult&) { answered = true; }, nullptr);
+      {kWorldTitle, "dev", true, "dev/guest-secret-0123456789"},
+      [&](const platform::LoginResult&) { answered = true; }, nullptr);
   EXPECT_FALSE(answered);  // never inside the call
   world.Advance(140);
   EXPECT_FALSE(answered);

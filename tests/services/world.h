@@ -129,7 +129,7 @@ class World {
   // does it; the device's backend id becomes its nickname.
   void LogIn(WorldDevice& d, const std::string& device_id) {
     d.backend->LoginWithCustomId(
-        {kWorldTitle, device_id, true},
+        {kWorldTitle, device_id, true, device_id + "/guest-secret-0123456789"},
         [&d](const platform::LoginResult& login) {
           d.backend->GetRoomServiceToken(
               kWorldApp,

@@ -1,6 +1,7 @@
 #include "services/backend/backend_logic.h"
 
 #include <fmt/format.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 
@@ -11,6 +12,18 @@ namespace {
 
 constexpr const char* kSessionPurpose = "session";
 constexpr const char* kRoomPurpose = "room";
+
+// Shorter secrets could be guessed.
+constexpr size_t kMinGuestSecretLength = 16;
+
+// What the store keeps of a guest secret: only the key's holder can make it.
+std::string GuestSecretHash(const TokenIssuer& tokens, const std::string& secret) {
+  return tokens.Mac("guest-secret:" + secret);
+}
+
+bool SameHash(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
 
 // What a revocation remembers of a ticket: its signature, unique per ticket.
 std::string TicketKey(const std::string& ticket) {
@@ -54,9 +67,38 @@ std::string BackendLogic::NewPlayerId() {
   }
 }
 
+Outcome<EmptyResult> BackendLogic::CheckGuestSecret(const std::string& custom_id,
+                                                    const std::string& secret,
+                                                    const std::string& player_id) {
+  const std::string hash = GuestSecretHash(tokens_, secret);
+  StoreRead<std::string> stored = store_.FindIdentitySecret(IdentityKind::CustomId, custom_id);
+  if (stored.failed || !stored.value) return StorageFailed();
+  if (stored.value->empty()) {
+    // An account from before secrets.
+    if (secret.empty()) {
+      Log(log_, LogSeverity::Warning,
+          fmt::format("backend: guest {} logged in without a secret (made before them)",
+                      player_id));
+      return EmptyResult{};
+    }
+    if (store_.ClaimIdentitySecret(IdentityKind::CustomId, custom_id, hash)) {
+      Log(log_, LogSeverity::Info, fmt::format("backend: guest {} keeps a secret now", player_id));
+      return EmptyResult{};
+    }
+    // Another login claimed it first: his must be this one.
+    stored = store_.FindIdentitySecret(IdentityKind::CustomId, custom_id);
+    if (stored.failed || !stored.value || stored.value->empty()) return StorageFailed();
+  }
+  if (!SameHash(hash, *stored.value))
+    return Refuse(BackendErrorCode::InvalidGuestSecret, "this guest's secret is missing or wrong",
+                  player_id);
+  return EmptyResult{};
+}
+
 Outcome<LoginResult> BackendLogic::LoginWithIdentity(IdentityKind kind,
                                                      const std::string& external_id,
-                                                     bool create_account, int64_t now_ms) {
+                                                     const std::string& secret, bool create_account,
+                                                     int64_t now_ms) {
   const StoreRead<std::string> owner = store_.FindIdentityOwner(kind, external_id);
   if (owner.failed) return StorageFailed();
   LoginResult result;
@@ -65,6 +107,10 @@ Outcome<LoginResult> BackendLogic::LoginWithIdentity(IdentityKind kind,
   } else {
     if (!create_account)
       return Refuse(BackendErrorCode::AccountNotFound, "no account uses this identity");
+    if (kind == IdentityKind::CustomId && secret.size() < kMinGuestSecretLength)
+      return Refuse(
+          BackendErrorCode::InvalidGuestSecret,
+          fmt::format("a new guest needs a secret of at least {} bytes", kMinGuestSecretLength));
     result.player_id = NewPlayerId();
     if (result.player_id.empty()) return StorageFailed();
     const int64_t coins = kind == IdentityKind::CustomId ? config_.starting_coins_guest
@@ -74,11 +120,15 @@ Outcome<LoginResult> BackendLogic::LoginWithIdentity(IdentityKind kind,
       Log(log_, LogSeverity::Info, fmt::format("backend: account {} created", result.player_id));
     } else {
       // Another caller may have created the identity's account meanwhile:
-      // that one is the caller's too.
+      // that one is the caller's too, if he can show its secret.
       const StoreRead<std::string> winner = store_.FindIdentityOwner(kind, external_id);
       if (winner.failed || !winner.value) return StorageFailed();
       result.player_id = *winner.value;
     }
+  }
+  if (kind == IdentityKind::CustomId) {
+    const Outcome<EmptyResult> opened = CheckGuestSecret(external_id, secret, result.player_id);
+    if (!opened.ok()) return opened.error();
   }
   result.session_ticket = tokens_.Issue(
       {kSessionPurpose, result.player_id, config_.title_id, now_ms + config_.session_ttl_ms});
@@ -94,8 +144,13 @@ Outcome<LoginResult> BackendLogic::LoginWithCustomId(const CustomIdLoginRequest&
     return Refuse(BackendErrorCode::InvalidRequest,
                   fmt::format("custom id must be 1 to {} bytes of printable text",
                               config_.limits.max_custom_id_length));
-  return LoginWithIdentity(IdentityKind::CustomId, request.custom_id, request.create_account,
-                           now_ms);
+  if (request.secret.size() > config_.limits.max_token_length ||
+      (!request.secret.empty() && !IsPrintableText(request.secret)))
+    return Refuse(BackendErrorCode::InvalidGuestSecret,
+                  fmt::format("a guest's secret must be {} to {} bytes of printable text",
+                              kMinGuestSecretLength, config_.limits.max_token_length));
+  return LoginWithIdentity(IdentityKind::CustomId, request.custom_id, request.secret,
+                           request.create_account, now_ms);
 }
 
 Outcome<LoginResult> BackendLogic::LoginWithSocial(const SocialLoginRequest& request,
@@ -108,7 +163,7 @@ Outcome<LoginResult> BackendLogic::LoginWithSocial(const SocialLoginRequest& req
           : social_.VerifyAccessToken(request.access_token, now_ms);
   if (!social_id)
     return Refuse(BackendErrorCode::InvalidSocialToken, "the social access token was refused");
-  return LoginWithIdentity(IdentityKind::Social, *social_id, request.create_account, now_ms);
+  return LoginWithIdentity(IdentityKind::Social, *social_id, "", request.create_account, now_ms);
 }
 
 Outcome<std::string> BackendLogic::Authorize(const std::string& ticket, int64_t now_ms) const {

@@ -89,8 +89,14 @@ class BackendLogic {
   const BackendConfig& config() const { return config_; }
 
  private:
+  // `secret` is the guest secret of a custom id (ignored for social ones).
   Outcome<LoginResult> LoginWithIdentity(IdentityKind kind, const std::string& external_id,
-                                         bool create_account, int64_t now_ms);
+                                         const std::string& secret, bool create_account,
+                                         int64_t now_ms);
+  // Whether `secret` opens the custom id's account: the stored one, or the
+  // first one shown to an account that has none (kept from then on).
+  Outcome<EmptyResult> CheckGuestSecret(const std::string& custom_id, const std::string& secret,
+                                        const std::string& player_id);
   // The player id the ticket belongs to.
   Outcome<std::string> Authorize(const std::string& ticket, int64_t now_ms) const;
   std::string NewPlayerId();

@@ -120,6 +120,14 @@ class BackendStore {
   // The identity of this kind that the account uses.
   virtual StoreRead<std::string> FindIdentityOf(const std::string& player_id,
                                                 IdentityKind kind) const = 0;
+  // The keyed hash of the identity's secret: empty when it has none (an
+  // identity made before secrets), nothing when the identity is unknown.
+  virtual StoreRead<std::string> FindIdentitySecret(IdentityKind kind,
+                                                    const std::string& external_id) const = 0;
+  // Sets it when the identity has none: of two callers racing, one wins.
+  // False when it has one already, is unknown, or the storage failed.
+  virtual bool ClaimIdentitySecret(IdentityKind kind, const std::string& external_id,
+                                   const std::string& secret_hash) = 0;
   // Gives the identity to the account, taking it from any other account and
   // replacing the account's previous identity of that kind.
   virtual bool LinkIdentity(IdentityKind kind, const std::string& external_id,

@@ -125,6 +125,25 @@ StoreRead<std::string> MemoryBackendStore::FindIdentityOf(const std::string& pla
   return Found<std::string>(std::nullopt);
 }
 
+StoreRead<std::string> MemoryBackendStore::FindIdentitySecret(
+    IdentityKind kind, const std::string& external_id) const {
+  std::lock_guard lock(mutex_);
+  if (failing_) return {true, std::nullopt};
+  if (!identity_owner_.count({kind, external_id})) return Found<std::string>(std::nullopt);
+  auto it = identity_secret_.find({kind, external_id});
+  return Found(std::optional(it == identity_secret_.end() ? std::string() : it->second));
+}
+
+bool MemoryBackendStore::ClaimIdentitySecret(IdentityKind kind, const std::string& external_id,
+                                             const std::string& secret_hash) {
+  std::lock_guard lock(mutex_);
+  if (failing_ || !identity_owner_.count({kind, external_id})) return false;
+  std::string& stored = identity_secret_[{kind, external_id}];
+  if (!stored.empty()) return false;
+  stored = secret_hash;
+  return true;
+}
+
 bool MemoryBackendStore::LinkIdentity(IdentityKind kind, const std::string& external_id,
                                       const std::string& player_id) {
   std::lock_guard lock(mutex_);

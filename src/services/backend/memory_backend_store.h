@@ -23,6 +23,10 @@ class MemoryBackendStore : public BackendStore {
                                            const std::string& external_id) const override;
   StoreRead<std::string> FindIdentityOf(const std::string& player_id,
                                         IdentityKind kind) const override;
+  StoreRead<std::string> FindIdentitySecret(IdentityKind kind,
+                                            const std::string& external_id) const override;
+  bool ClaimIdentitySecret(IdentityKind kind, const std::string& external_id,
+                           const std::string& secret_hash) override;
   bool LinkIdentity(IdentityKind kind, const std::string& external_id,
                     const std::string& player_id) override;
   StoreRead<UserData> ReadUserData(const std::string& player_id) const override;
@@ -47,6 +51,7 @@ class MemoryBackendStore : public BackendStore {
 
   std::map<std::string, AccountRow> accounts_;
   std::map<IdentityKey, std::string> identity_owner_;
+  std::map<IdentityKey, std::string> identity_secret_;
   std::map<std::string, UserData> user_data_;
   std::map<std::string, std::vector<LedgerEntry>> ledger_;
   std::map<std::string, int64_t> revoked_until_;

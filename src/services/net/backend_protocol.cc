@@ -47,7 +47,8 @@ struct Reader;
 template <>
 struct Reader<platform::CustomIdLoginRequest> {
   static platform::CustomIdLoginRequest Read(FieldReader& f) {
-    return {f.Text("title_id"), f.Text("custom_id"), f.Bool("create_account", false)};
+    return {f.Text("title_id"), f.Text("custom_id"), f.Bool("create_account", false),
+            f.Text("secret", false)};
   }
 };
 template <>
@@ -181,7 +182,7 @@ std::string Result(Json result) {
   return Dump(Json{{"result", std::move(result)}});
 }
 
-constexpr std::array<BackendErrorCode, 16> kAllCodes = {
+constexpr std::array<BackendErrorCode, 17> kAllCodes = {
     BackendErrorCode::NotLoggedIn,
     BackendErrorCode::InvalidSessionTicket,
     BackendErrorCode::InvalidTitleId,
@@ -196,6 +197,7 @@ constexpr std::array<BackendErrorCode, 16> kAllCodes = {
     BackendErrorCode::TooManyKeys,
     BackendErrorCode::InvalidDisplayName,
     BackendErrorCode::InvalidAppId,
+    BackendErrorCode::InvalidGuestSecret,
     BackendErrorCode::StorageFailure,
     BackendErrorCode::ServiceUnavailable};
 static_assert(kAllCodes.size() == static_cast<size_t>(BackendErrorCode::ServiceUnavailable) + 1);
@@ -217,8 +219,10 @@ bool NeedsSession(BackendOp op) {
 }
 
 std::string EncodeBody(const platform::CustomIdLoginRequest& r) {
-  return Dump(
-      {{"title_id", r.title_id}, {"custom_id", r.custom_id}, {"create_account", r.create_account}});
+  return Dump({{"title_id", r.title_id},
+               {"custom_id", r.custom_id},
+               {"create_account", r.create_account},
+               {"secret", r.secret}});
 }
 std::string EncodeBody(const platform::SocialLoginRequest& r) {
   return Dump({{"title_id", r.title_id},
@@ -342,6 +346,7 @@ int HttpStatusFor(BackendErrorCode code) {
   switch (code) {
     case BackendErrorCode::NotLoggedIn:
     case BackendErrorCode::InvalidSessionTicket:
+    case BackendErrorCode::InvalidGuestSecret:
     case BackendErrorCode::InvalidSocialToken:
       return 401;
     case BackendErrorCode::NotAuthorized:

@@ -122,7 +122,7 @@ bool OnlineMatchHarness::Gather(int maxPlayers, bool visible, double limit) {
   for (auto& device : devices_) {
     Device* d = device.get();
     d->backend->LoginWithCustomId(
-        {kTitle, "device-" + d->name, true},
+        {kTitle, "device-" + d->name, true, "device-" + d->name + "/guest-secret-0123456789"},
         [d](const platform::LoginResult& login) {
           d->backend->GetRoomServiceToken(
               kApp,
