@@ -8,6 +8,7 @@
 #include "progress/avatar_db.h"
 #include "tools/match_trace.h"
 #include "tools/online/online_match_harness.h"
+#include "tools/vs_computer_match.h"
 
 namespace zelmora {
 
@@ -53,17 +54,7 @@ MatchResult PlayInProcessOnlineMatch(const SimOptions& options, int game) {
   world.SetUpMatch(match);
   for (int seat = 0; seat < options.players; ++seat)
     world.Drive(seat, (result.seed ^ kDriverSeedMix) + static_cast<uint64_t>(seat));
-  const double start = world.now();
-  world.OpenMatches();
-  world.RunUntil([&] { return trace->ended(); }, options.limitSeconds);
-  // Let the finish window's own frame run, as a player would see it.
-  world.Step();
-
-  result.finished = trace->ended();
-  result.rolls = trace->rolls();
-  result.disagreements = trace->disagreements();
-  result.seconds = world.now() - start;
-  result.order = trace->order();
+  PlayOpenedMatches(world, *trace, options.limitSeconds, result);
   return result;
 }
 

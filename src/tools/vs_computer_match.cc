@@ -35,6 +35,21 @@ SeatPolicy SeatPolicyOf(PlayPolicy policy) {
 
 }  // namespace
 
+void PlayOpenedMatches(OnlineMatchHarness& world, const MatchTrace& trace, double limitSeconds,
+                       MatchResult& result) {
+  const double start = world.now();
+  world.OpenMatches();
+  world.RunUntil([&] { return trace.ended(); }, limitSeconds);
+  // Let the finish window's own frame run, as a player would see it.
+  world.Step();
+
+  result.finished = trace.ended();
+  result.rolls = trace.rolls();
+  result.disagreements = trace.disagreements();
+  result.seconds = world.now() - start;
+  result.order = trace.order();
+}
+
 MatchResult PlayVsComputerMatch(const SimOptions& options, int game) {
   MatchResult result;
   result.game = game;
@@ -79,17 +94,7 @@ MatchResult PlayVsComputerMatch(const SimOptions& options, int game) {
     app.scene().CreateChild("Person").AddComponent<OnlineSeatDriver>(SeatPolicyOf(options.policy),
                                                                      result.seed ^ kPersonSeedMix);
   }
-  const double start = world.now();
-  world.OpenMatches();
-  world.RunUntil([&] { return trace->ended(); }, options.limitSeconds);
-  // Let the finish window's own frame run, as a player would see it.
-  world.Step();
-
-  result.finished = trace->ended();
-  result.rolls = trace->rolls();
-  result.disagreements = trace->disagreements();
-  result.seconds = world.now() - start;
-  result.order = trace->order();
+  PlayOpenedMatches(world, *trace, options.limitSeconds, result);
   return result;
 }
 

@@ -8,6 +8,15 @@
 
 namespace zelmora {
 
+class MatchTrace;
+class OnlineMatchHarness;
+
+// Opens the matches of `world`'s set-up devices and runs them until `trace`
+// ends or `limitSeconds` of simulated time pass, then the finish window's
+// own frame; fills `result` from the trace.
+void PlayOpenedMatches(OnlineMatchHarness& world, const MatchTrace& trace, double limitSeconds,
+                       MatchResult& result);
+
 // Plays match `game` of a run (seed options.seed + game) to its finish
 // window, or gives up after options.limitSeconds of simulated time.
 MatchResult PlayVsComputerMatch(const SimOptions& options, int game);
