@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "process_cpu.h"
+
 #include "services/net/boost_asio.h"
 
 #include <boost/beast/core.hpp>
@@ -51,23 +53,6 @@ struct Options {
   std::string title_id = "A1B2C";
   int server_pid = 0;
 };
-
-// CPU seconds the process has used so far (/proc/PID/stat), 0 without one.
-double CpuSeconds(int pid) {
-  if (pid <= 0) return 0;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), {});
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream rest(text.substr(close + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) stime = std::stoull(field);
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
 
 // One keep-alive connection; reconnects when the server closed it.
 class Connection {
@@ -209,9 +194,9 @@ int main(int argc, char** argv) {
   measure_to = measure_from + std::chrono::milliseconds(static_cast<int64_t>(o.duration_s * 1000));
   go = true;
   std::this_thread::sleep_until(measure_from);
-  const double cpu_from = CpuSeconds(o.server_pid);
+  const double cpu_from = zelmora::bench::ProcessCpuSeconds(o.server_pid);
   std::this_thread::sleep_until(measure_to);
-  const double cpu_to = CpuSeconds(o.server_pid);
+  const double cpu_to = zelmora::bench::ProcessCpuSeconds(o.server_pid);
   for (auto& t : threads) t.join();
 
   Tally all;

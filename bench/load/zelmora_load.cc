@@ -41,6 +41,8 @@
 #include "services/backend/token_issuer.h"
 #include "services/net/network_thread.h"
 
+#include "process_cpu.h"
+
 namespace {
 
 namespace asio = boost::asio;
@@ -132,19 +134,7 @@ struct ProcessSample {
 ProcessSample SampleProcess(int pid) {
   ProcessSample s;
   if (pid <= 0) return s;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), {});
-  const size_t close = text.rfind(')');
-  if (close != std::string::npos) {
-    std::istringstream rest(text.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-      if (i == 14) utime = std::stoull(field);
-      if (i == 15) stime = std::stoull(field);
-    }
-    s.cpu_seconds = static_cast<double>(utime + stime) / ::sysconf(_SC_CLK_TCK);
-  }
+  s.cpu_seconds = zelmora::bench::ProcessCpuSeconds(pid);
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line))
