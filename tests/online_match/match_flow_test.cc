@@ -108,7 +108,7 @@ TEST_F(MatchFlowTest, AComputerTurnIsPlayedAlikeOnEveryDeviceWithoutEvents) {
   }
   Open();
   // Until the computer seat's turn is over.
-  ASSERT_TRUE(world.RunUntil([&] { return Game(0).currentPlayerIndex != match.first; }, 30));
+  ASSERT_TRUE(world.RunUntil([&] { return Game(0).currentPlayerIndex() != match.first; }, 30));
   world.Advance(0.5);
 
   for (auto& line : lines) {
@@ -164,11 +164,11 @@ TEST_F(MatchFlowTest, ARemoteRollAndMoveAreReplayedWithoutPassingTheTurn) {
   auto* moved = Game(0).playerObjects[b]->pawns[2]->GetComponent<PawnController>();
   EXPECT_TRUE(moved->isOnBoard);
   EXPECT_EQ(moved->currentPosition, 0);
-  EXPECT_EQ(Game(0).currentPlayerIndex, b);  // the walk's end passes nothing
+  EXPECT_EQ(Game(0).currentPlayerIndex(), b);  // the walk's end passes nothing
 
   Inject(1, Code(EnumRoomEvent::NextPlayerTurn), int32_t{b});
   world.Advance(0.3);
-  EXPECT_NE(Game(0).currentPlayerIndex, b);
+  EXPECT_NE(Game(0).currentPlayerIndex(), b);
   EXPECT_EQ(Errors(0), 0);
 }
 
@@ -211,14 +211,14 @@ TEST_F(MatchFlowTest, AnUnansweredRollRequestNeverHoldsTheTurn) {
   auto* die = Game(0).playerObjects[a]->dice->GetComponent<GameDiceController>();
   const double tapped = world.now();
   InScope(world.device(0), [&] { die->RollDice(); });
-  ASSERT_TRUE(world.RunUntil([&] { return Game(0).currentPlayerIndex != a; }, 60));
+  ASSERT_TRUE(world.RunUntil([&] { return Game(0).currentPlayerIndex() != a; }, 60));
   EXPECT_EQ(Said(0, "No answer to the roll request yet: the turn clock runs again"), 1);
   // The clock ran again after the wait for the answer and passed the turn.
   const double playerTime =
       InScope(world.device(0), [] { return GameManager::Instance().playerTime; });
   EXPECT_NEAR(world.now() - tapped, OnlineMoveController::kRollAnswerSeconds + playerTime, 1.0);
   EXPECT_FALSE(die->Spinning());
-  ASSERT_TRUE(world.RunUntil([&] { return Game(1).currentPlayerIndex != a; }, 2));
+  ASSERT_TRUE(world.RunUntil([&] { return Game(1).currentPlayerIndex() != a; }, 2));
   for (auto& r : rec) EXPECT_EQ(r.events->Count(Code(EnumGame::DiceRoll)), 0);
 }
 
@@ -337,7 +337,7 @@ TEST_F(MatchFlowTest, APlayerWhoLeavesHoldingTheTurnPassesItOnEveryDevice) {
   world.Advance(0.5);
   const int next = (Seat(1) + 1) % 3;
   for (int d : {0, 2}) {
-    EXPECT_EQ(Game(d).currentPlayerIndex, next) << d;
+    EXPECT_EQ(Game(d).currentPlayerIndex(), next) << d;
     EXPECT_EQ(Game(d).ActivePlayersInRoom, 2) << d;
     EXPECT_FALSE(Game(d).playerObjects[Seat(1)]->dice->activeSelf());
     EXPECT_EQ(rec[d].events->Count(Code(EnumRoomEvent::NextPlayerTurn)), 0) << d;
@@ -437,9 +437,9 @@ TEST_F(MatchFlowTest, ARepeatedTurnEndChangesNothing) {
   Open();
   InScope(world.device(1), [&] { Game(1).SendFinishTurn(); });
   world.Advance(0.3);
-  const int after = Game(0).currentPlayerIndex;
+  const int after = Game(0).currentPlayerIndex();
   EXPECT_NE(after, Seat(1));
-  EXPECT_EQ(after, Game(1).currentPlayerIndex);
+  EXPECT_EQ(after, Game(1).currentPlayerIndex());
   const int turns = Said(0, "SET TURN CALLED");
   const BoardState board = ReadBoard(Game(0));
   Inject(1, Code(EnumRoomEvent::NextPlayerTurn), int32_t{Seat(1)});
@@ -455,10 +455,10 @@ TEST_F(MatchFlowTest, TheMasterClockPassesAnAbsentPlayersTurn) {
   ASSERT_TRUE(world.device(0).rooms->IsMasterClient());
   world.device(1).frozen = true;  // his app no longer answers
   world.Advance(19);
-  for (int d : {0, 2}) EXPECT_EQ(Game(d).currentPlayerIndex, Seat(1));
+  for (int d : {0, 2}) EXPECT_EQ(Game(d).currentPlayerIndex(), Seat(1));
   world.Advance(1.5);
   const int next = (Seat(1) + 1) % 3;
-  for (int d : {0, 2}) EXPECT_EQ(Game(d).currentPlayerIndex, next) << d;
+  for (int d : {0, 2}) EXPECT_EQ(Game(d).currentPlayerIndex(), next) << d;
   // Only the master announced it; the third device followed its event.
   EXPECT_EQ(rec[2].events->Count(Code(EnumRoomEvent::NextPlayerTurn)), 1);
   EXPECT_EQ(rec[0].events->Count(Code(EnumRoomEvent::NextPlayerTurn)), 0);
@@ -477,7 +477,7 @@ TEST_F(MatchFlowTest, ASeatThatFinishesHoldingTheTurnPassesItOnTheOtherDevices) 
   OnlineTurnController& game = Game(0);
   ASSERT_EQ(game.playersFinished.size(), 1u);
   EXPECT_EQ(game.playersFinished[0]->id, idB);
-  EXPECT_EQ(game.currentPlayerIndex, (Seat(1) + 1) % 3);
+  EXPECT_EQ(game.currentPlayerIndex(), (Seat(1) + 1) % 3);
   EXPECT_EQ(game.ActivePlayersInRoom, 2);
   EXPECT_FALSE(game.FinishWindowActive);
   EXPECT_EQ(Said(0, "Ignoring NextPlayerTurn"), 1);
@@ -555,7 +555,7 @@ TEST_F(MatchFlowTest, APlayerStoppedBehindAComputerFinishRanksAfterItEverywhere)
   ParkOneShortOfHome(world, 0);
   ParkOneShortOfHome(world, 2);
   FinishWithAOne(world.device(early));
-  ASSERT_TRUE(world.RunUntil([&] { return Game(last).currentPlayerIndex == 1; }, 5));
+  ASSERT_TRUE(world.RunUntil([&] { return Game(last).currentPlayerIndex() == 1; }, 5));
   // The watcher hears the turn end, the stop and the leave before it has
   // played the computer seat's last move itself.
   world.device(early).frozen = true;
@@ -590,12 +590,12 @@ TEST_F(MatchFlowTest, WithNoSeatLeftToPlayTheTurnStaysWhereItIs) {
   Make(1, 1);
   Open();
   OnlineTurnController& game = Game(0);
-  const int current = game.currentPlayerIndex;
-  const int looked = Said(0, "setCurrentPlayerIndex ");
-  for (int seat = 0; seat < 2; ++seat) game.PanelOf(seat)->Active = false;
-  InScope(world.device(0), [&] { game.setCurrentPlayerIndex(current); });
-  EXPECT_EQ(game.currentPlayerIndex, current);
-  EXPECT_EQ(Said(0, "setCurrentPlayerIndex ") - looked, 2);  // one round, then it stops
+  const int current = game.currentPlayerIndex();
+  const int started = Said(0, "SET TURN CALLED");
+  // The seat holding the turn leaves, and only one seat still plays.
+  InScope(world.device(0), [&] { game.setPlayerDisconnected(current); });
+  EXPECT_EQ(game.currentPlayerIndex(), current);
+  EXPECT_EQ(Said(0, "SET TURN CALLED"), started);  // no turn starts
 }
 
 TEST_F(MatchFlowTest, GreenTurnsTheBoardAndColoursTheSeatsInSeatOrder) {

@@ -40,7 +40,7 @@ inline BoardState ReadBoard(const OnlineTurnController& game) {
       pawns.push_back(pawn && pawn->isOnBoard ? pawn->currentPosition : -1);
     }
   }
-  state.current = game.currentPlayerIndex;
+  state.current = game.currentPlayerIndex();
   for (const auto& seat : game.playersFinished) state.finished.push_back(seat->id);
   return state;
 }

@@ -189,7 +189,7 @@ void OnlineMoveController::RollAgain(DiceController& die) {
 }
 
 int OnlineMoveController::CurrentSeatIndex() const {
-  return turnController ? turnController->currentPlayerIndex : 0;
+  return turnController ? turnController->currentPlayerIndex() : 0;
 }
 
 bool OnlineMoveController::Raise(uint8_t code, const platform::EventPayload& payload) {

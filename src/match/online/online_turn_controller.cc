@@ -56,9 +56,9 @@ void OnlineTurnController::OnDestroy() {
 }
 
 PlayerObject* OnlineTurnController::CurrentSeat() const {
-  if (currentPlayerIndex < 0 || currentPlayerIndex >= static_cast<int>(playerObjects.size()))
-    return nullptr;
-  return playerObjects[currentPlayerIndex].get();
+  const int seat = currentPlayerIndex();
+  if (seat < 0 || seat >= static_cast<int>(playerObjects.size())) return nullptr;
+  return playerObjects[seat].get();
 }
 
 PlayerAvatarController* OnlineTurnController::PanelOf(int seat) const {
@@ -75,8 +75,7 @@ bool OnlineTurnController::IsSeatActive(int seat) const {
 void OnlineTurnController::BuildMatch() {
   match_.reset();
   if (playerObjects.empty()) return;
-  match_.emplace(
-      OnlineMatchSetup(BoardOfMode(), SeatIds(), currentPlayerIndex, TurnOrder::Relayed));
+  match_.emplace(OnlineMatchSetup(BoardOfMode(), SeatIds(), firstSeat_, TurnOrder::Relayed));
 }
 
 BoardKind OnlineTurnController::BoardOfMode() const {
@@ -159,19 +158,11 @@ bool OnlineTurnController::IsMasterClient() const {
 
 // --- Turns ---------------------------------------------------------------------
 
-void OnlineTurnController::setCurrentPlayerIndex(int current) {
-  const int seats = static_cast<int>(playerObjects.size());
-  auto& manager = GameManager::Instance();
-  // One round at most: with no seat left to play the turn stays where it is.
-  for (int step = 1; step <= seats; ++step) {
-    const int next = current + step;
-    app().log().Info("setCurrentPlayerIndex " + std::to_string(next));
-    if (IsSeatActive(next % seats)) {
-      currentPlayerIndex = next % seats;
-      manager.currentPlayer = playerObjects[currentPlayerIndex];
-      return;
-    }
-  }
+void OnlineTurnController::FollowMatchTurn() {
+  PlayerObject* current = CurrentSeat();
+  if (!current) return;
+  app().log().Info("Turn of seat " + std::to_string(currentPlayerIndex()));
+  GameManager::Instance().currentPlayer = playerObjects[currentPlayerIndex()];
 }
 
 void OnlineTurnController::SetTurn() {
@@ -182,7 +173,7 @@ void OnlineTurnController::SetTurn() {
   for (auto& seat : playerObjects)
     if (DiceController* die = DieOf(*seat)) die->EnableDiceShadow();
   if (DiceController* die = DieOf(*current)) die->DisableDiceShadow();
-  manager.currentPlayer = playerObjects[currentPlayerIndex];
+  manager.currentPlayer = playerObjects[currentPlayerIndex()];
   auto& tweens = app().tweens();
   for (auto& home : boardHomesBG) {
     if (!home) continue;
@@ -192,10 +183,7 @@ void OnlineTurnController::SetTurn() {
   if (current->homeBaseObject)
     tweens.Fade(*current->homeBaseObject, kHomeFadeAlpha, kHomeFadeSeconds)
         .SetLoops(-1, engine::LoopType::Yoyo);
-  if (auto* observer = CurrentMatchObserver()) observer->OnTurn(currentPlayerIndex);
-  if (match_ && match_->current() != currentPlayerIndex)
-    app().log().Error("The board's turn is seat " + std::to_string(currentPlayerIndex) +
-                      ", the match's seat " + std::to_string(match_->current()));
+  if (auto* observer = CurrentMatchObserver()) observer->OnTurn(currentPlayerIndex());
   if (current->id == myId)
     StartLocalPlayerTurn();
   else if (current->isBot)
@@ -232,27 +220,31 @@ void OnlineTurnController::StartRemotePlayerTurn() {
 }
 
 void OnlineTurnController::BotDelay() {
-  setCurrentPlayerIndex(currentPlayerIndex);
+  FollowMatchTurn();
   SetTurn();
   ReleaseHeldFinishes();
 }
 
 void OnlineTurnController::SendFinishTurn(PassReason reason) {
+  PassTurnOf(currentPlayerIndex(), reason);
+}
+
+void OnlineTurnController::PassTurnOf(int seat, PassReason reason) {
   if (FinishWindowActive || ActivePlayersInRoom < 2) return;
-  PlayerObject* current = CurrentSeat();
-  if (!current) return;
-  if (!current->isBot && current->id != myId) {
+  if (seat < 0 || seat >= static_cast<int>(playerObjects.size())) return;
+  const PlayerObject& passing = *playerObjects[seat];
+  if (!passing.isBot && passing.id != myId) {
     // A late pass (the turn already moved on, by the master's clock) must not
     // hand the local player's turn on a second time.
-    app().log().Warning("Not passing the turn of seat " + std::to_string(currentPlayerIndex) +
+    app().log().Warning("Not passing the turn of seat " + std::to_string(seat) +
                         ": it is not the local player's");
     return;
   }
-  if (auto* observer = CurrentMatchObserver()) observer->OnPass(currentPlayerIndex, reason);
+  if (auto* observer = CurrentMatchObserver()) observer->OnPass(seat, reason);
   // A finish already handed the turn on.
-  if (match_ && match_->Playing(currentPlayerIndex))
-    RecordLocal(TurnEndEvent{currentPlayerIndex, reason == PassReason::Timeout}, "turn end");
-  if (current->isBot) {
+  if (match_ && match_->Playing(seat))
+    RecordLocal(TurnEndEvent{seat, reason == PassReason::Timeout}, "turn end");
+  if (passing.isBot) {
     BotDelay();
     return;
   }
@@ -260,7 +252,7 @@ void OnlineTurnController::SendFinishTurn(PassReason reason) {
     const uint8_t code = Code(EnumRoomEvent::NextPlayerTurn);
     rooms->RaiseEvent(code, EncodeNextPlayerTurn(myIndex), OptionsFor(code));
   }
-  setCurrentPlayerIndex(myIndex);
+  FollowMatchTurn();
   SetTurn();
   if (IMiniGame* game = GameManager::Instance().miniGame) game->DisableLocalRoll();
 }
@@ -269,19 +261,18 @@ void OnlineTurnController::PassExpiredTurnAsMaster() {
   if (FinishWindowActive || ActivePlayersInRoom < 2) return;
   PlayerObject* current = CurrentSeat();
   if (!current) return;
-  if (auto* observer = CurrentMatchObserver())
-    observer->OnPass(currentPlayerIndex, PassReason::Timeout);
-  if (match_ && match_->Playing(currentPlayerIndex))
-    RecordLocal(TurnEndEvent{currentPlayerIndex, true}, "turn end");
+  const int seat = currentPlayerIndex();
+  if (auto* observer = CurrentMatchObserver()) observer->OnPass(seat, PassReason::Timeout);
+  if (match_ && match_->Playing(seat)) RecordLocal(TurnEndEvent{seat, true}, "turn end");
   if (current->isBot) {
     BotDelay();
     return;
   }
   if (auto* rooms = Rooms(); rooms && rooms->InRoom()) {
     const uint8_t code = Code(EnumRoomEvent::NextPlayerTurn);
-    rooms->RaiseEvent(code, EncodeNextPlayerTurn(currentPlayerIndex), OptionsFor(code));
+    rooms->RaiseEvent(code, EncodeNextPlayerTurn(seat), OptionsFor(code));
   }
-  setCurrentPlayerIndex(currentPlayerIndex);
+  FollowMatchTurn();
   SetTurn();
 }
 

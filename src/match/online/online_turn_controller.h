@@ -72,7 +72,6 @@ class OnlineTurnController : public engine::Component,
   std::vector<std::shared_ptr<PlayerObject>> playerObjects;  // sorted by id
   int myIndex = 0;
   std::string myId;
-  int currentPlayerIndex = 0;
   int ActivePlayersInRoom = 0;
   std::vector<std::shared_ptr<PlayerObject>> playersFinished;
   bool iFinished = false;
@@ -96,10 +95,10 @@ class OnlineTurnController : public engine::Component,
   void Start() override;
   void OnDestroy() override;
 
-  // Moves the turn to the next seat after `current` that still plays; with
-  // none left the turn stays where it is.
-  void setCurrentPlayerIndex(int current);
-  // Shows and starts the turn of currentPlayerIndex.
+  // The seat that holds the turn: the match's (before set-up, the seat
+  // that will play first).
+  int currentPlayerIndex() const { return match_ ? match_->current() : firstSeat_; }
+  // Shows and starts the turn of currentPlayerIndex().
   void SetTurn();
   void StartLocalPlayerTurn();
   void StartRemotePlayerTurn();
@@ -107,13 +106,17 @@ class OnlineTurnController : public engine::Component,
   // The current seat rolls again with `die`; a computer seat's roll starts
   // from the bot script.
   void RollAgain(DiceController& die);
-  // A computer seat's turn passes on this device only.
+  // A computer seat's turn passed on this device only: the match's next
+  // turn is shown and started.
   void BotDelay();
 
   // Passes the current turn: a computer seat's locally, the local player's
   // with NextPlayerTurn to the others. Ignored once the finish window is
   // open or fewer than two seats play.
   void SendFinishTurn(PassReason reason = PassReason::Landed) override;
+  // SendFinishTurn for `seat`, the seat that held the turn when its end was
+  // decided (a finish has handed the match's turn on already).
+  void PassTurnOf(int seat, PassReason reason);
   // The master client passes another seat's expired turn.
   void PassExpiredTurnAsMaster() override;
   bool IsMasterClient() const override;
@@ -206,8 +209,10 @@ class OnlineTurnController : public engine::Component,
   void PlaceSeats();
   void CountReadySeats();
   // The match at set-up (the seat rule the game server shares): every seat
-  // playing, the turn at currentPlayerIndex.
+  // playing, the turn at the first seat.
   void BuildMatch();
+  // GameManager's current player follows the match's turn.
+  void FollowMatchTurn();
   BoardKind BoardOfMode() const;
   // The seats' player ids, in seat order.
   std::vector<std::string> SeatIds() const;

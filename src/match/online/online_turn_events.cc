@@ -123,7 +123,7 @@ void OnlineTurnController::ReceiveNextPlayerTurn(const platform::EventPayload& p
                         " from a player who may not pass that turn");
       return;
   }
-  setCurrentPlayerIndex(s);
+  FollowMatchTurn();
   SetTurn();
   // The master passed the local player's expired turn: his die goes idle.
   if (s == myIndex)
@@ -151,12 +151,12 @@ void OnlineTurnController::ReceiveFinishedGame(const platform::EventPayload& pay
   // because every other seat is out on his device does not, and a computer
   // seat still playing here is one his device already saw finish: it ranks
   // ahead of him once this device has played it to the same point.
-  if (seat != currentPlayerIndex && AllPlayersReady && !FinishWindowActive) {
+  if (seat != currentPlayerIndex() && AllPlayersReady && !FinishWindowActive) {
     const PlayerObject* current = CurrentSeat();
-    if (current && current->isBot && IsSeatActive(currentPlayerIndex)) {
+    if (current && current->isBot && IsSeatActive(currentPlayerIndex())) {
       app().log().Info("Holding FinishedGame for " + *id + " until the computer turn ends");
       heldFinishes_.push_back(*id);
-      heldBehindSeat_ = currentPlayerIndex;
+      heldBehindSeat_ = currentPlayerIndex();
       return;
     }
   }
@@ -165,7 +165,8 @@ void OnlineTurnController::ReceiveFinishedGame(const platform::EventPayload& pay
 
 void OnlineTurnController::ReleaseHeldFinishes() {
   if (heldFinishes_.empty()) return;
-  if (!FinishWindowActive && currentPlayerIndex == heldBehindSeat_ && IsSeatActive(heldBehindSeat_))
+  if (!FinishWindowActive && currentPlayerIndex() == heldBehindSeat_ &&
+      IsSeatActive(heldBehindSeat_))
     return;
   const std::vector<std::string> held = std::move(heldFinishes_);
   heldFinishes_.clear();

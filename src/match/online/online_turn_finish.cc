@@ -48,6 +48,8 @@ void OnlineTurnController::SetFinishGame(const std::string& id, bool me) {
     return;
   }
   app().log().Info("SET FINISH");
+  // The seat that held the turn: the finish may hand the match's turn on.
+  const int turnBefore = currentPlayerIndex();
   if (match_ && match_->Playing(seat)) RecordLocal(FinishEvent{seat}, "finish");
   --ActivePlayersInRoom;
   playersFinished.push_back(playerObjects[seat]);
@@ -65,10 +67,10 @@ void OnlineTurnController::SetFinishGame(const std::string& id, bool me) {
         rooms->RaiseEvent(code, EncodeFinishedGame(rooms->Nickname()), OptionsFor(code));
       }
       app().log().Info("set finish call finish turn");
-      SendFinishTurn(PassReason::Landed);
+      PassTurnOf(turnBefore, PassReason::Landed);
     }
     PayLocalPlayer(place);
-  } else if (seat == currentPlayerIndex) {
+  } else if (seat == turnBefore) {
     PassFinishedSeat(seat);
   }
   CheckPlayersIfShouldFinishGame();
@@ -88,12 +90,12 @@ void OnlineTurnController::MarkSeatFinished(int seat) {
 
 void OnlineTurnController::PassFinishedSeat(int seat) {
   if (playerObjects[seat]->isBot) {
-    SendFinishTurn(PassReason::Landed);
+    PassTurnOf(seat, PassReason::Landed);
     return;
   }
   if (FinishWindowActive || ActivePlayersInRoom < 2) return;
   if (auto* observer = CurrentMatchObserver()) observer->OnPass(seat, PassReason::Landed);
-  setCurrentPlayerIndex(seat);
+  FollowMatchTurn();
   SetTurn();
 }
 
@@ -235,10 +237,12 @@ void OnlineTurnController::TakeOut(int i) {
   // A seat that finished or is already out (an inactive leave followed by
   // the end of its time to live) is not taken out twice.
   if (!panel || !panel->Active) return;
+  // The seat that held the turn: the departure may hand the match's turn on.
+  const int turnBefore = currentPlayerIndex();
   if (match_ && match_->Playing(i)) RecordLocal(LeaveEvent{i}, "departure");
   --ActivePlayersInRoom;
-  if (i == currentPlayerIndex && ActivePlayersInRoom > 1) {
-    setCurrentPlayerIndex(i);
+  if (i == turnBefore && ActivePlayersInRoom > 1) {
+    FollowMatchTurn();
     if (AllPlayersReady) SetTurn();
   }
   PlayerObject& seat = *playerObjects[i];

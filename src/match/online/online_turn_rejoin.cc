@@ -137,8 +137,7 @@ void OnlineTurnController::RebuildFromHistory(const std::vector<HistoryEvent>& e
 
   ShowPawns();
 
-  currentPlayerIndex = match.current();
-  manager.currentPlayer = playerObjects[currentPlayerIndex];
+  FollowMatchTurn();
   // Seats that left are out, as at set-up; those away stay, shown as away.
   const platform::RoomService* rooms = Rooms();
   const platform::RoomSnapshot* room = rooms ? rooms->CurrentRoom() : nullptr;
@@ -155,9 +154,9 @@ void OnlineTurnController::RebuildFromHistory(const std::vector<HistoryEvent>& e
   }
   CheckPlayersIfShouldFinishGame();
   if (FinishWindowActive || !AllPlayersReady) return;
-  const bool rollUnderWay = match.current() == currentPlayerIndex && match.pendingRoll() > 0;
+  const bool rollUnderWay = match.current() == currentPlayerIndex() && match.pendingRoll() > 0;
   SetTurn();
-  if (currentPlayerIndex == myIndex && rollUnderWay && game) {
+  if (currentPlayerIndex() == myIndex && rollUnderWay && game) {
     app().log().Info("Offering the roll of " + std::to_string(match.pendingRoll()) + " again");
     game->OfferRollAgain(match.pendingRoll(), match.sixesBefore());
   }

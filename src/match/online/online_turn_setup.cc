@@ -63,11 +63,11 @@ void OnlineTurnController::Start() {
 
   const int seats = static_cast<int>(playerObjects.size());
   // The first player comes from a room property another device wrote.
-  currentPlayerIndex = OnlineFirstSeat(manager.firstPlayerInGame, seats);
-  if (currentPlayerIndex != manager.firstPlayerInGame)
+  firstSeat_ = OnlineFirstSeat(manager.firstPlayerInGame, seats);
+  if (firstSeat_ != manager.firstPlayerInGame)
     app().log().Error("First player " + std::to_string(manager.firstPlayerInGame) +
                       " is not a seat; seat 0 starts");
-  manager.currentPlayer = seats > 0 ? playerObjects[currentPlayerIndex] : nullptr;
+  manager.currentPlayer = seats > 0 ? playerObjects[firstSeat_] : nullptr;
   manager.playerObjects = playerObjects;
 
   const Prizes prizes = PrizesFor(seatsAtStart_, manager.payoutCoins);
@@ -78,7 +78,6 @@ void OnlineTurnController::Start() {
   for (auto& seat : playerObjects)
     if (manager.needToKillOpponentToEnterHome) SetShown(seat->homeLockObjects, true);
 
-  firstSeat_ = currentPlayerIndex;
   BuildMatch();
   RememberPlayers();
   ReportMatchStart();
@@ -112,7 +111,7 @@ void OnlineTurnController::TakeStake() {
 
 void OnlineTurnController::BuildSeats() {
   auto& manager = GameManager::Instance();
-  currentPlayerIndex = 0;
+  firstSeat_ = 0;
   if (auto* backend = app().Get<platform::Backend>()) myId = backend->PlayerId();
   if (myId.empty())
     if (auto* rooms = Rooms()) myId = rooms->Nickname();
@@ -231,7 +230,7 @@ void OnlineTurnController::ReportMatchStart() {
   if (!observer) return;
   const auto& manager = GameManager::Instance();
   observer->OnMatchStart(DescribeMatchStart(ToString(manager.type), ToString(manager.mode),
-                                            playerObjects, currentPlayerIndex));
+                                            playerObjects, currentPlayerIndex()));
 }
 
 }  // namespace zelmora
