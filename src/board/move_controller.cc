@@ -47,7 +47,7 @@ void MoveController::HighlightPawnsToMove(int value) {
     movablePawns.emplace_back(pawn);
     if (logsPossiblePawns)
       app().log().Info("Possible Pawns available " + std::to_string(movablePawns.size()));
-    movable.push_back({static_cast<int>(movablePawns.size() - 1), pawn->isOnBoard,
+    movable.push_back({static_cast<int>(movablePawns.size() - 1), pawn->OnBoard(),
                        computer ? pawn->GetMoveScore(value) : 0});
   }
 

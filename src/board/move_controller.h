@@ -14,6 +14,7 @@
 #include "engine/routine.h"
 #include "engine/scene_object.h"
 #include "rules/match_events.h"
+#include "rules/match_state.h"
 
 namespace zelmora {
 
@@ -69,6 +70,10 @@ class MoveController : public engine::Component {
   virtual int CurrentSeatIndex() const = 0;
   // The current seat rolls again with `die`: it becomes rollable.
   virtual void RollAgain(DiceController& die);
+
+  // The match this board shows, whose pawns the move offer and the walks
+  // read; null before set-up.
+  virtual const MatchState* LiveMatch() const { return nullptr; }
 
   // A roll of `value` by `seat` and a move of `seat`'s pawn `pawn` by
   // `value`, as they start on this board: the match controller records them

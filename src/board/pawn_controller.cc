@@ -9,9 +9,12 @@
 #include "board/match_observer.h"
 #include "board/move_controller.h"
 #include "core/game_manager.h"
+#include "core/player_object.h"
 #include "engine/app_context.h"
 #include "engine/tweens.h"
 #include "engine/ui.h"
+#include "rules/board_position.h"
+#include "rules/match_state.h"
 #include "rules/move_rules.h"
 
 namespace zelmora {
@@ -129,13 +132,21 @@ void PawnController::SetPawnColor(MyGameColor color) {
   }
 }
 
+int PawnController::Position() const {
+  const MatchState* match = controller ? controller->LiveMatch() : nullptr;
+  if (!match || playerIndex < 0 || playerIndex >= match->seatCount() || index < 0 ||
+      index >= Board::kPawnsPerSeat)
+    return kInBase;
+  return match->PathIndex(playerIndex, index);
+}
+
 LudoPathObjectController* PawnController::CurrentSquare() const {
-  if (currentPosition < 0 || currentPosition >= static_cast<int>(path.size())) return nullptr;
-  return path[currentPosition].get();
+  if (shownAt_ < 0 || shownAt_ >= static_cast<int>(path.size())) return nullptr;
+  return path[shownAt_].get();
 }
 
 bool PawnController::IsFinished() const {
-  return !path.empty() && currentPosition == static_cast<int>(path.size()) - 1;
+  return !path.empty() && Position() == static_cast<int>(path.size()) - 1;
 }
 
 bool PawnController::CheckIfCanMove(int steps) {
@@ -144,7 +155,7 @@ bool PawnController::CheckIfCanMove(int steps) {
   if (manager.needToKillOpponentToEnterHome && playerIndex >= 0 &&
       playerIndex < static_cast<int>(manager.playerObjects.size()))
     homeLocked = !manager.playerObjects[playerIndex]->canEnterHome;
-  const int position = isOnBoard ? currentPosition : kInBase;
+  const int position = Position();
   if (!CanMove(position, steps, static_cast<int>(path.size()), homeLocked)) return false;
   Highlight(true);
   return true;
@@ -160,7 +171,7 @@ void PawnController::Highlight(bool active) {
   }
   if (button_) button_->interactable = active;
   if (highlight) highlight->SetActive(active);
-  if (!variant_.enlargesStackedHighlight || !isOnBoard) return;
+  if (!variant_.enlargesStackedHighlight || shownAt_ == kInBase) return;
   LudoPathObjectController* square = CurrentSquare();
   if (active && square && square->PawnCount() >= 2)
     sceneObject().scale = Scaled(inBoardScale, kStackedHighlightScale);
@@ -192,39 +203,38 @@ void PawnController::PlayOtherMove() {
 void PawnController::PlayMove(bool local) {
   const int steps = controller->steps;
   controller->RecordMove(playerIndex, index, steps);
-  if (auto* observer = CurrentMatchObserver()) {
-    const int from = isOnBoard ? currentPosition : kInBase;
-    observer->OnMove(playerIndex, index, from, isOnBoard ? from + steps : 0);
-  }
-  if (isOnBoard) {
-    if (local) AudioManager::Instance().OnPieceMove();
-    MoveBySteps(steps);
-  } else {
+  // The walk goes from where the pawn is drawn to where the match has it.
+  const int from = shownAt_;
+  const int to = Position();
+  if (auto* observer = CurrentMatchObserver()) observer->OnMove(playerIndex, index, from, to);
+  if (from == kInBase && to == 0) {
     GoToStartPosition();
+    return;
   }
-  isOnBoard = true;
+  if (local) AudioManager::Instance().OnPieceMove();
+  MoveBySteps(to - from);
 }
 
 void PawnController::MoveBySteps(int steps) {
   const int last = static_cast<int>(path.size()) - 1;
-  if (currentPosition < 0 || currentPosition + steps > last || steps < 1) {
-    // The move rule forbids it; a move received from another device might not.
+  if (shownAt_ < 0 || shownAt_ + steps > last || steps < 1) {
+    // The match refused the move: the pawn stays where it is drawn.
     app().log().Error("Pawn cannot walk " + std::to_string(steps) + " from " +
-                      std::to_string(currentPosition));
+                      std::to_string(shownAt_));
     return;
   }
   engine::SceneObject& self = sceneObject();
   if (variant_.walksAtBoardScale) self.scale = inBoardScale;
   if (LudoPathObjectController* square = CurrentSquare()) {
     square->RemovePawn(this);
-    RepositionPawns(square->PawnCount(), currentPosition);
+    RepositionPawns(square->PawnCount(), shownAt_);
   }
   self.SetAsLastSibling();
   const Vec3 rest = self.scale;
   for (int step = 0; step < steps; ++step) {
-    const Vec2 from = path[currentPosition]->sceneObject().position;
-    ++currentPosition;
-    const Vec2 to = path[currentPosition]->sceneObject().position;
+    const Vec2 from = path[shownAt_]->sceneObject().position;
+    ++shownAt_;
+    const Vec2 to = path[shownAt_]->sceneObject().position;
     StartRoutine(MoveDelayed(from, to, step, singlePathSpeed, step == steps - 1, rest));
   }
 }
@@ -233,7 +243,7 @@ void PawnController::GoToStartPosition() {
   if (path.empty()) return;
   engine::SceneObject& self = sceneObject();
   self.SetAsLastSibling();
-  currentPosition = 0;
+  shownAt_ = 0;
   // A pawn sent home had its board scale set to the base scale; it gets the
   // board's size again when it comes back.
   ComputeBoardScale();
@@ -245,8 +255,7 @@ void PawnController::GoToStartPosition() {
 void PawnController::GoToInitPosition() {
   engine::SceneObject& self = sceneObject();
   self.SetAsLastSibling();
-  currentPosition = -1;
-  isOnBoard = false;
+  shownAt_ = kInBase;
   self.scale = inHomeScale;
   inBoardScale = inHomeScale;
   StartRoutine(
@@ -280,7 +289,7 @@ Routine PawnController::MoveDelayed(Vec2 from, Vec2 to, int step, float seconds,
 
 void PawnController::MoveFinished() {
   const int length = static_cast<int>(path.size());
-  const int position = currentPosition;
+  const int position = shownAt_;
   if (position < 0 || position >= length) return;
   MoveController* control = Controller();
   if (!control) return;
@@ -377,10 +386,9 @@ Routine PawnController::CheckTurnDelay() {
   if (MoveController* control = Controller()) control->SendFinishTurn(PassReason::Landed);
 }
 
-void PawnController::RepositionPawns(int otherCount, int currentPosition) {
-  if (otherCount <= 0 || currentPosition < 0 || currentPosition >= static_cast<int>(path.size()))
-    return;
-  LudoPathObjectController& square = *path[currentPosition];
+void PawnController::RepositionPawns(int otherCount, int pathIndex) {
+  if (otherCount <= 0 || pathIndex < 0 || pathIndex >= static_cast<int>(path.size())) return;
+  LudoPathObjectController& square = *path[pathIndex];
   const int count = std::min(otherCount, square.PawnCount());
   std::vector<int> seats;
   seats.reserve(count);
@@ -398,25 +406,9 @@ void PawnController::RepositionPawns(int otherCount, int currentPosition) {
 }
 
 int PawnController::GetMoveScore(int steps) {
-  const int length = static_cast<int>(path.size());
-  MoveScoreInput move{isOnBoard ? currentPosition : kInBase, steps, length};
-  if (isOnBoard) {
-    if (LudoPathObjectController* here = CurrentSquare())
-      move.standsOnSafe = here->isProtectedPlace;
-    const int target = currentPosition + steps;
-    if (target >= 0 && target < length) {
-      LudoPathObjectController& destination = *path[target];
-      move.destinationSafe = destination.isProtectedPlace;
-      for (auto& other : destination.pawns) {
-        if (!other || other.get() == this) continue;
-        if (other->playerIndex == playerIndex)
-          move.destinationHasOwnPawn = true;
-        else
-          move.destinationHasOpponentPawn = true;
-      }
-    }
-  }
-  return MoveScore(move);
+  const MatchState* match = controller ? controller->LiveMatch() : nullptr;
+  if (!match || playerIndex < 0 || playerIndex >= match->seatCount()) return 0;
+  return MoveScore(match->position(), match->BoardPawn(playerIndex, index), steps);
 }
 
 void PawnController::PlaceAt(int pathIndex) {
@@ -426,15 +418,13 @@ void PawnController::PlaceAt(int pathIndex) {
   RemovePawnFromOtherPaths();
   Highlight(false);
   if (pathIndex < 0 || pathIndex >= static_cast<int>(path.size()) || !path[pathIndex]) {
-    currentPosition = -1;
-    isOnBoard = false;
+    shownAt_ = kInBase;
     self.scale = inHomeScale;
     inBoardScale = inHomeScale;
     self.position = initPosition;
     return;
   }
-  currentPosition = pathIndex;
-  isOnBoard = true;
+  shownAt_ = pathIndex;
   ComputeBoardScale();
   self.scale = inBoardScale;
   LudoPathObjectController& square = *path[pathIndex];
@@ -446,6 +436,14 @@ void PawnController::PlaceAt(int pathIndex) {
 void PawnController::RemovePawnFromOtherPaths() {
   for (auto& square : path)
     if (square) square->RemovePawn(this);
+}
+
+void ShowSeatPawns(PlayerObject& player, const MatchState& match, int seat) {
+  for (size_t p = 0; p < player.pawns.size(); ++p) {
+    auto* pawn = player.pawns[p] ? player.pawns[p]->GetComponent<PawnController>() : nullptr;
+    if (pawn) pawn->PlaceAt(match.PathIndex(seat, static_cast<int>(p)));
+  }
+  player.finishedPawns = match.FinishedPawns(seat);
 }
 
 }  // namespace zelmora

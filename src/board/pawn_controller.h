@@ -1,8 +1,9 @@
 #pragma once
-// A pawn: a tappable piece that knows its seat, its path and its place on
-// it, decides whether it may move, walks square by square and resolves its
-// landing. The pass-and-play pawn and the online pawn share this one
-// implementation; everything in which they differ is a field of PawnVariant.
+// A pawn: a tappable piece that knows its seat and its path, shows where its
+// controller's match has it, decides whether it may move from there, walks
+// square by square towards the match's square and resolves its landing. The pass-and-play pawn and
+// the online pawn share this one implementation; everything in which they differ is a field of
+// PawnVariant.
 
 #include <functional>
 #include <vector>
@@ -15,12 +16,15 @@
 #include "engine/routine.h"
 #include "engine/scene_object.h"
 #include "engine/ui.h"
+#include "rules/move_rules.h"
 #include "rules/square_layout.h"
 
 namespace zelmora {
 
 class LudoPathObjectController;
+class MatchState;
 class MoveController;
+class PlayerObject;
 
 // A scene template: builds one copy under `parent` and returns it.
 using Prefab = std::function<engine::SceneObject&(engine::SceneObject& parent)>;
@@ -64,8 +68,6 @@ class PawnController : public engine::Component {
   engine::Ref<MoveController> controller;
 
   // State.
-  int currentPosition = -1;  // index into `path`; −1 in the base
-  bool isOnBoard = false;
   int playerIndex = 0;  // seat index into GameManager.playerObjects
   bool myTurn = false;  // the last move was made on this device, not replayed
   engine::Vec2 initPosition;
@@ -78,6 +80,14 @@ class PawnController : public engine::Component {
 
   const PawnVariant& variant() const { return variant_; }
 
+  // Where the controller's match has this pawn: its index into `path`,
+  // kInBase in its base (also before the match is set up).
+  int Position() const;
+  bool OnBoard() const { return Position() != kInBase; }
+  // The path index the pawn is drawn on, or walking to (kInBase: its base
+  // spot). Only the picture: it follows the match.
+  int ShownAt() const { return shownAt_; }
+
   // Records the base spot and scale, makes the pawn not tappable and
   // computes its board scale (Mini 1.5 ×, otherwise 0.75 × the base scale).
   void OnEnable() override;
@@ -88,7 +98,8 @@ class PawnController : public engine::Component {
   // Shows the picture of `color` on the child named "Pawn".
   void SetPawnColor(MyGameColor color);
 
-  // The move rule; a pawn that may move is highlighted.
+  // The move rule on the match's position; a pawn that may move is
+  // highlighted.
   bool CheckIfCanMove(int steps);
   // Makes the pawn tappable with its ring shown, or the reverse.
   void Highlight(bool active);
@@ -97,7 +108,8 @@ class PawnController : public engine::Component {
   // The same move replayed (another device) or played by a computer seat.
   void PlayOtherMove();
 
-  // Walks `steps` squares: 0.3 s a step, all steps scheduled at once.
+  // Walks `steps` squares on from the one it is drawn on: 0.3 s a step, all
+  // steps scheduled at once.
   void MoveBySteps(int steps);
   // Leaves the base for square 0 in 0.5 s.
   void GoToStartPosition();
@@ -110,10 +122,10 @@ class PawnController : public engine::Component {
   engine::Routine CheckTurnDelay();
 
   // Lays out the first `otherCount` pawns of the square at
-  // `path[currentPosition]` side by side, at this pawn's board scale.
-  void RepositionPawns(int otherCount, int currentPosition);
+  // `path[pathIndex]` side by side, at this pawn's board scale.
+  void RepositionPawns(int otherCount, int pathIndex);
 
-  // The computer's score of moving `steps`.
+  // The computer's score of moving `steps`, on the match's position.
   int GetMoveScore(int steps);
 
   // Removes the pawn from the pawn list of every square of its path.
@@ -128,8 +140,9 @@ class PawnController : public engine::Component {
   // found when the pawn is enabled.
   engine::Button* button() const { return button_.get(); }
 
-  // The square the pawn stands on, or null in its base.
+  // The square the pawn is drawn on, or null in its base.
   LudoPathObjectController* CurrentSquare() const;
+  // The match has the pawn on its final square.
   bool IsFinished() const;
 
  protected:
@@ -146,9 +159,14 @@ class PawnController : public engine::Component {
   void EnsureController();
 
   const PawnVariant& variant_;
+  int shownAt_ = kInBase;
   engine::Ref<engine::Button> button_;
   bool button_bound_ = false;
 };
+
+// Draws seat `seat`'s pawns at once where `match` has them, and sets its
+// count of pawns home (a board set up part-way, or rebuilt).
+void ShowSeatPawns(PlayerObject& player, const MatchState& match, int seat);
 
 class PassPlayPawnController : public PawnController {
  public:

@@ -188,6 +188,13 @@ void PassPlayGUIController::SetTurn() {
   StartTimer();
 }
 
+void PassPlayGUIController::PlacePawns(const BoardPosition& pawns) {
+  if (!match_) return;
+  match_ = WithPawns(*match_, pawns);
+  for (int seat = 0; seat < match_->seatCount(); ++seat)
+    ShowSeatPawns(*playerObjects[seat], *match_, seat);
+}
+
 ApplyResult PassPlayGUIController::Record(const MatchEvent& event, const char* what) {
   if (!match_) return {};
   const ApplyResult result = match_->Apply(event);

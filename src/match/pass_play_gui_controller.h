@@ -65,6 +65,11 @@ class PassPlayGUIController : public MoveController, public ITurnClockHost {
   void SendFinishTurn(PassReason reason = PassReason::Landed) override;
   void RecordRoll(int seat, int value) override;
   void RecordMove(int seat, int pawn, int value) override;
+  const MatchState* LiveMatch() const override { return match_ ? &*match_ : nullptr; }
+  // Puts every pawn where `pawns` (by board seat) has them, in the match and
+  // on the board, the turn and the seats as they are: a match set up
+  // part-way, as tests do.
+  void PlacePawns(const BoardPosition& pawns);
 
   void Unhighlight() override;
   void StartTimer();

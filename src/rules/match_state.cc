@@ -286,4 +286,13 @@ ApplyResult MatchState::ReturnPawn(const ReturnPawnEvent& e) {
   return {};
 }
 
+MatchState WithPawns(const MatchState& match, const BoardPosition& pawns) {
+  MatchSetup setup;
+  setup.board = match.board().kind();
+  setup.seats = match.seats();
+  setup.firstSeat = match.current();
+  setup.turnOrder = match.turnOrder();
+  return MatchState(setup, pawns);
+}
+
 }  // namespace zelmora

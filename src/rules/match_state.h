@@ -247,4 +247,8 @@ class MatchState {
   std::vector<int> finishing_order_;
 };
 
+// `match` with its pawns where `pawns` (by board seat) has them; its seats,
+// turn and turn order stay: a match set up part-way.
+MatchState WithPawns(const MatchState& match, const BoardPosition& pawns);
+
 }  // namespace zelmora

@@ -238,10 +238,10 @@ TEST(AppFlow, NumberKeysMoveTheHighlightedPawnsInSeatOrder) {
             pawn->button()->interactable && pawn->button()->isActiveAndEnabled())
           lit.push_back(pawn.get());
     if (lit.size() >= 2) {
-      const int before = lit[1]->currentPosition;
+      const int before = lit[1]->Position();
       app.input().PressKey('2');
       device.Frames(2, 0.1);
-      ASSERT_TRUE(device.RunUntil([&] { return lit[1]->currentPosition != before; }, 10, 0.1));
+      ASSERT_TRUE(device.RunUntil([&] { return lit[1]->Position() != before; }, 10, 0.1));
       chosen = 1;
     } else if (lit.size() == 1) {
       app.input().PressKey('1');

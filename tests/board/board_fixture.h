@@ -23,6 +23,7 @@
 #include "engine/headless/headless_device.h"
 #include "engine/ui.h"
 #include "rules/board.h"
+#include "rules/match_state.h"
 
 namespace zelmora::testing {
 
@@ -77,6 +78,12 @@ class RecordingController : public MoveController {
   void RaisePawnMove(const PawnMoveEvent& move) override {
     journal_.Add("event 51 " + EncodePawnMove(move).AsText());
   }
+  // The match the pawns show: seat k on board seat k.
+  std::optional<MatchState> match;
+  const MatchState* LiveMatch() const override { return match ? &*match : nullptr; }
+  void RecordMove(int seat, int pawn, int value) override {
+    if (match) match->Apply(MoveEvent{seat, pawn, value});
+  }
 
  private:
   Journal& journal_;
@@ -114,6 +121,7 @@ struct BoardSceneTest : ::testing::Test {
     controller->passTimes.clear();
     controller->sixesInRow = 0;
     controller->rollsAgain = false;
+    controller->match.reset();
     GameManager::Instance().playerObjects.clear();
     GameManager::Instance().currentPlayer = nullptr;
     pieces = &device.app().scene().CreateChild("Pieces");
@@ -127,9 +135,12 @@ struct BoardSceneTest : ::testing::Test {
   void MakeSeats(int count, std::vector<bool> bots = {}) {
     auto& manager = GameManager::Instance();
     manager.playerObjects.clear();
+    MatchSetup setup;
+    setup.board = board.kind();
     for (int seat = 0; seat < count; ++seat) {
       const bool bot = seat < static_cast<int>(bots.size()) && bots[seat];
       const std::string id = (bot ? "_BOT" : "_HUM") + std::to_string(seat);
+      setup.seats.push_back({id, bot ? SeatKind::Computer : SeatKind::Human, seat});
       auto player = std::make_shared<PlayerObject>("P" + std::to_string(seat), id, nullptr, 0);
       auto& lock = pieces->CreateChild("Lock" + std::to_string(seat));
       player->homeLockObjects = &lock;
@@ -143,6 +154,7 @@ struct BoardSceneTest : ::testing::Test {
       manager.playerObjects.push_back(player);
     }
     manager.currentPlayer = manager.playerObjects[0];
+    controller->match.emplace(setup);
   }
 
   template <class T>
@@ -188,13 +200,13 @@ struct BoardSceneTest : ::testing::Test {
     return object;
   }
 
-  // Puts a pawn on its path at `position` as a finished landing would.
+  // Puts a pawn on its path at `position` as a finished landing would, in
+  // the match and on the board.
   void Place(PawnController& pawn, int position) {
-    pawn.isOnBoard = true;
-    pawn.currentPosition = position;
-    auto& square = *pawn.path[position];
-    square.AddPawn(&pawn);
-    pawn.sceneObject().position = square.sceneObject().position;
+    BoardPosition pawns = controller->match->position();
+    pawns.Place(controller->match->BoardPawn(pawn.playerIndex, pawn.index), position);
+    controller->match = WithPawns(*controller->match, pawns);
+    pawn.PlaceAt(position);
     pawn.sceneObject().scale = pawn.inBoardScale;
   }
 

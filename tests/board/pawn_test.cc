@@ -80,7 +80,7 @@ TEST_F(PawnTest, AWalkOfFiveStepsLandsAfterOneAndAHalfSecondsLeavingFootprints) 
   };
   controller->steps = 5;
   pawn.PlayLocalMove();
-  EXPECT_EQ(pawn.currentPosition, 15);  // the destination at once, the picture follows
+  EXPECT_EQ(pawn.Position(), 15);  // the destination at once, the picture follows
   EXPECT_EQ(journal->lines, (std::vector<std::string>{"unhighlight", "move 0.1 10>15"}));
   // Each step starts on the frame it is due; the last ends within a frame of 1.5 s.
   Advance(1.4);
@@ -105,7 +105,7 @@ TEST_F(PawnTest, LeavingTheBaseTakesHalfASecondAndResolvesOnSquareZero) {
   controller->steps = 6;
   controller->rollsAgain = true;  // the six earns another roll
   pawn.PlayLocalMove();
-  EXPECT_TRUE(pawn.isOnBoard);
+  EXPECT_TRUE(pawn.OnBoard());
   Advance(0.45);
   EXPECT_FALSE(pawn.path[0]->Contains(&pawn));
   Advance(0.1);
@@ -131,8 +131,8 @@ TEST_F(PawnTest, LandingOnALoneOpponentSendsItHomeAndTheMoverRollsAgain) {
   EXPECT_TRUE(controller->rollsAgain);
   EXPECT_TRUE(seat0.canEnterHome);
   EXPECT_FALSE(seat0.homeLockObjects->activeSelf());
-  EXPECT_EQ(victim.currentPosition, -1);
-  EXPECT_FALSE(victim.isOnBoard);
+  EXPECT_EQ(victim.Position(), kInBase);
+  EXPECT_EQ(victim.ShownAt(), kInBase);
   EXPECT_EQ(victim.sceneObject().position, base);
   EXPECT_EQ(device.audio().Count("clipPieceKill"), 1);
   EXPECT_FALSE(device.app().log().capture().Contains("move finished call finish turn"));

@@ -128,8 +128,10 @@ TEST_P(RejoinAfter, ADropOfAFewSecondsRejoinsRebuildsTheBoardAndPlaysOnPaidOnce)
   {
     engine::AppContext::Scope scope(p.b.app());
     OnlineTurnController& game = *Match(p.b);
-    auto* pawn = game.playerObjects[game.myIndex]->pawns[0]->GetComponent<PawnController>();
-    pawn->PlaceAt(pawn->isOnBoard ? -1 : 7);
+    BoardPosition pawns = game.match()->position();
+    const PawnId pawn = game.match()->BoardPawn(game.myIndex, 0);
+    pawns.Place(pawn, pawns.pathIndex(pawn) == kInBase ? 7 : kInBase);
+    game.PlacePawns(pawns);
   }
 
   const std::optional<size_t> turnsBeforeRebuild = p.RunUntilBRebuilds();

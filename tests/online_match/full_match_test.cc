@@ -93,7 +93,7 @@ TEST_P(FullMatchTest, BoardsAgreeAndEveryoneIsPaid) {
     for (int seat = 0; seat < record.seatCount(); ++seat)
       for (int p = 0; p < Board::kPawnsPerSeat; ++p) {
         const auto* pawn = game.playerObjects[seat]->pawns[p]->GetComponent<PawnController>();
-        EXPECT_EQ(record.PathIndex(seat, p), pawn->isOnBoard ? pawn->currentPosition : kInBase)
+        EXPECT_EQ(record.PathIndex(seat, p), pawn->ShownAt())
             << d << " seat " << seat << " pawn " << p;
       }
   }

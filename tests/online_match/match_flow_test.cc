@@ -162,8 +162,8 @@ TEST_F(MatchFlowTest, ARemoteRollAndMoveAreReplayedWithoutPassingTheTurn) {
   Inject(1, Code(EnumGame::PawnMove), "2;" + std::to_string(b) + ";6");
   world.Advance(3);
   auto* moved = Game(0).playerObjects[b]->pawns[2]->GetComponent<PawnController>();
-  EXPECT_TRUE(moved->isOnBoard);
-  EXPECT_EQ(moved->currentPosition, 0);
+  EXPECT_EQ(moved->Position(), 0);
+  EXPECT_EQ(moved->ShownAt(), 0);
   EXPECT_EQ(Game(0).currentPlayerIndex(), b);  // the walk's end passes nothing
 
   Inject(1, Code(EnumRoomEvent::NextPlayerTurn), int32_t{b});

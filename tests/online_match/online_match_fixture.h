@@ -37,7 +37,7 @@ inline BoardState ReadBoard(const OnlineTurnController& game) {
     auto& pawns = state.pawns.emplace_back();
     for (const auto& object : seat->pawns) {
       auto* pawn = object ? object->GetComponent<PawnController>() : nullptr;
-      pawns.push_back(pawn && pawn->isOnBoard ? pawn->currentPosition : -1);
+      pawns.push_back(pawn ? pawn->ShownAt() : -1);
     }
   }
   state.current = game.currentPlayerIndex();

@@ -50,10 +50,9 @@ TEST_F(PassPlayTest, ThreePlayersTakeTurnsInSeatOrder) {
 
 TEST_F(PassPlayTest, ATurnThatRunsOutLeavesNoPawnTappable) {
   auto& board = StartMatch(2);
-  PawnController& out = *board.PlayersPawns[0][0];
-  out.isOnBoard = true;
-  out.currentPosition = 5;
-  out.path[5]->AddPawn(&out);
+  BoardPosition pawns = board.match()->position();
+  pawns.Place(board.match()->BoardPawn(0, 0), 5);
+  board.PlacePawns(pawns);
   board.HighlightPawnsToMove(6);  // one out, three in base: all four wait for a tap
   for (auto& pawn : board.PlayersPawns[0]) EXPECT_TRUE(pawn->button()->interactable);
   Advance(19.9);
@@ -174,8 +173,7 @@ TEST_F(PassPlayTest, APersonPlaysAFourPlayerMatchToItsEndAndGoesHome) {
     const auto& pawns = board.playerObjects[seat]->pawns;
     for (int p = 0; p < Board::kPawnsPerSeat; ++p) {
       const auto* pawn = pawns[p]->GetComponent<PawnController>();
-      EXPECT_EQ(match.PathIndex(seat, p), pawn->isOnBoard ? pawn->currentPosition : kInBase)
-          << "seat " << seat << " pawn " << p;
+      EXPECT_EQ(match.PathIndex(seat, p), pawn->ShownAt()) << "seat " << seat << " pawn " << p;
     }
   }
   std::vector<int> told;  // the finishes the board told its observer

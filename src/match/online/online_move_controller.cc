@@ -346,6 +346,10 @@ void OnlineMoveController::RecordMove(int seat, int pawn, int value) {
     turnController->RecordLocal(MoveEvent{seat, pawn, value}, "move");
 }
 
+const MatchState* OnlineMoveController::LiveMatch() const {
+  return turnController && turnController->match() ? &*turnController->match() : nullptr;
+}
+
 void OnlineMoveController::ReceivePawnRemove(const platform::EventPayload& payload, int sender) {
   const auto remove = DecodePawnRemove(payload);
   if (!remove) {

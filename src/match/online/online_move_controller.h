@@ -82,6 +82,8 @@ class OnlineMoveController : public MoveController,
   // received roll or move went in when it was accepted.
   void RecordRoll(int seat, int value) override;
   void RecordMove(int seat, int pawn, int value) override;
+  // The turn side's match.
+  const MatchState* LiveMatch() const override;
 
   static constexpr float kRollAnswerSeconds = 2.0f;
 

@@ -90,25 +90,14 @@ std::vector<std::string> OnlineTurnController::SeatIds() const {
 
 void OnlineTurnController::PlacePawns(const BoardPosition& pawns) {
   if (!match_) return;
-  MatchSetup setup;
-  setup.board = match_->board().kind();
-  setup.seats = match_->seats();
-  setup.firstSeat = match_->current();
-  setup.turnOrder = match_->turnOrder();
-  match_.emplace(setup, pawns);
+  match_ = WithPawns(*match_, pawns);
   ShowPawns();
 }
 
 void OnlineTurnController::ShowPawns() {
   if (!match_) return;
-  for (int seat = 0; seat < static_cast<int>(playerObjects.size()); ++seat) {
-    PlayerObject& player = *playerObjects[seat];
-    for (size_t p = 0; p < player.pawns.size(); ++p) {
-      auto* pawn = player.pawns[p] ? player.pawns[p]->GetComponent<PawnController>() : nullptr;
-      if (pawn) pawn->PlaceAt(match_->PathIndex(seat, static_cast<int>(p)));
-    }
-    player.finishedPawns = match_->FinishedPawns(seat);
-  }
+  for (int seat = 0; seat < static_cast<int>(playerObjects.size()); ++seat)
+    ShowSeatPawns(*playerObjects[seat], *match_, seat);
 }
 
 ApplyResult OnlineTurnController::ApplyToMatch(const MatchEvent& event, const EventSender& sender) {
