@@ -298,6 +298,46 @@ std::optional<DirectoryRecord> RedisRoomDirectory::FindElsewhere(std::string_vie
   return it->second;
 }
 
+std::vector<services::RoomDirectory::ListedRoom> RedisRoomDirectory::AllListedElsewhere() const {
+  std::vector<ListedRoom> listed;
+  for (const DirectoryRecord& record : ListedElsewhere())
+    listed.push_back({record.LobbyEntry(), record.order});
+  return listed;
+}
+
+std::optional<services::RoomDirectory::ListedRoom> RedisRoomDirectory::FindListedElsewhere(
+    std::string_view name) const {
+  std::lock_guard lock(cache_mutex_);
+  auto it = others_.find(name);
+  if (it == others_.end() || !it->second.IsListed()) return std::nullopt;
+  return ListedRoom{it->second.LobbyEntry(), it->second.order};
+}
+
+void RedisRoomDirectory::WatchElsewhere(
+    std::function<void(const std::vector<std::string>&)> changed) {
+  std::lock_guard lock(cache_mutex_);
+  watcher_ = std::move(changed);
+}
+
+void RedisRoomDirectory::TellElsewhereChanged() {
+  std::function<void(std::function<void()>)> run;
+  {
+    std::lock_guard lock(mutex_);
+    run = delivery_;
+  }
+  std::vector<std::string> names;
+  std::function<void(const std::vector<std::string>&)> watcher;
+  {
+    // Kept until there is a way to the logic: loaded before it, too.
+    std::lock_guard lock(cache_mutex_);
+    if (elsewhere_changed_.empty() || !run || !watcher_) return;
+    names.assign(elsewhere_changed_.begin(), elsewhere_changed_.end());
+    elsewhere_changed_.clear();
+    watcher = watcher_;
+  }
+  run([watcher, names = std::move(names)] { watcher(names); });
+}
+
 std::map<std::string, std::string> RedisRoomDirectory::LiveNodes() const {
   std::lock_guard lock(mutex_);
   return live_nodes_;
@@ -660,6 +700,7 @@ void RedisRoomDirectory::ListenerLoop() {
       // Subscribed first, then loaded: a change made meanwhile is heard.
       std::optional<RedisReply> reply = subscriber->Command({"SUBSCRIBE", K("changes")});
       ok = reply && !reply->IsError() && LoadOthers(*reader);
+      TellElsewhereChanged();
     }
     if (ok) {
       backoff_ms = 100;
@@ -692,6 +733,7 @@ void RedisRoomDirectory::ListenerLoop() {
           Forget(name);
         else if (verb == "gone")
           ForgetNode(node);
+        TellElsewhereChanged();
       }
       std::lock_guard lock(cache_mutex_);
       listening_.reset();
@@ -708,6 +750,8 @@ bool RedisRoomDirectory::LoadOthers(RedisClient& reader) {
   if (!names || names->type != RedisReply::Type::Array) return false;
   {
     std::lock_guard lock(cache_mutex_);
+    for (const auto& [name, record] : others_)
+      if (record.IsListed()) elsewhere_changed_.insert(name);
     others_.clear();
     others_places_.clear();
   }
@@ -748,6 +792,7 @@ void RedisRoomDirectory::ReadRecord(RedisClient& reader, const std::string& name
   Forget(name);
   std::lock_guard lock(cache_mutex_);
   for (const std::string& user : record.users) ++others_places_[user];
+  if (record.IsListed()) elsewhere_changed_.insert(name);
   others_[name] = std::move(record);
 }
 
@@ -755,6 +800,7 @@ void RedisRoomDirectory::Forget(const std::string& name) {
   std::lock_guard lock(cache_mutex_);
   auto it = others_.find(name);
   if (it == others_.end()) return;
+  if (it->second.IsListed()) elsewhere_changed_.insert(name);
   for (const std::string& user : it->second.users) {
     auto held = others_places_.find(user);
     if (held != others_places_.end() && --held->second <= 0) others_places_.erase(held);

@@ -104,8 +104,11 @@ class RedisRoomDirectory final : public services::RoomDirectory {
   void FindRandomElsewhere(const std::string& user_id, const services::RoomProperties& expected,
                            int expected_max,
                            std::function<void(std::optional<Elsewhere>)> done) override;
-  // How FindRandomElsewhere's answers reach the room logic: `run` runs a
-  // task on its thread (under its lock).
+  std::vector<ListedRoom> AllListedElsewhere() const override;
+  std::optional<ListedRoom> FindListedElsewhere(std::string_view name) const override;
+  void WatchElsewhere(std::function<void(const std::vector<std::string>&)> changed) override;
+  // How FindRandomElsewhere's answers and the other nodes' lobby changes
+  // reach the room logic: `run` runs a task on its thread (under its lock).
   void SetDelivery(std::function<void(std::function<void()>)> run);
 
   // Other nodes' rooms that the lobby lists, oldest first.
@@ -155,6 +158,9 @@ class RedisRoomDirectory final : public services::RoomDirectory {
   void ReadRecord(RedisClient& reader, const std::string& name);
   void Forget(const std::string& name);
   void ForgetNode(const std::string& node);
+  // Tells the watcher which listed rooms of other nodes changed since the
+  // last call (the listener's thread).
+  void TellElsewhereChanged();
   std::string K(const std::string& suffix) const { return settings_.key_prefix + suffix; }
 
   const RedisDirectorySettings settings_;
@@ -189,6 +195,10 @@ class RedisRoomDirectory final : public services::RoomDirectory {
   std::map<std::string, DirectoryRecord, std::less<>> others_;
   std::map<std::string, int, std::less<>> others_places_;
   std::shared_ptr<RedisClient> listening_;
+  // Names of other nodes' rooms that were or are listed, changed since the
+  // watcher was last told; and the watcher.
+  std::set<std::string> elsewhere_changed_;
+  std::function<void(const std::vector<std::string>&)> watcher_;
 
   std::thread writer_;
   std::thread listener_;

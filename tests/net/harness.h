@@ -129,28 +129,37 @@ inline server::ServerConfig LoopbackConfig() {
 class NetHarness : public Harness {
  public:
   explicit NetHarness(server::ServerConfig config = LoopbackConfig())
-      : server_(std::move(config), services::LogSink{}) {
-    server_.Start();
-    address_ = "ws://127.0.0.1:" + std::to_string(server_.port());
+      : NetHarness(std::vector<server::ServerConfig>{std::move(config)}) {}
+  // Several servers (the nodes of a cluster); devices talk to the first
+  // unless AddDeviceOn says otherwise.
+  explicit NetHarness(std::vector<server::ServerConfig> configs) {
+    for (server::ServerConfig& config : configs) {
+      servers_.push_back(std::make_unique<server::Server>(std::move(config), services::LogSink{}));
+      servers_.back()->Start();
+      addresses_.push_back("ws://127.0.0.1:" + std::to_string(servers_.back()->port()));
+    }
   }
   ~NetHarness() override {
     devices_.clear();
-    server_.Stop();
-    server_.Wait();
+    for (auto& server : servers_) server->Stop();
+    for (auto& server : servers_) server->Wait();
   }
 
-  size_t AddDevice() override {
+  size_t AddDevice() override { return AddDeviceOn(0); }
+  // A device whose clients talk to server `node`.
+  size_t AddDeviceOn(size_t node) {
+    const std::string& address = addresses_.at(node);
     auto d = std::make_unique<Device>();
     d->network = std::make_shared<services::net::NetworkThread>();
     services::net::MainThreadPost post = [q = &d->queue](std::function<void()> task) {
       q->Post(std::move(task));
     };
     services::net::NetRoomClientOptions room_options;
-    room_options.server = address_;
+    room_options.server = address;
     room_options.ping_interval_ms = 200;
     d->rooms = std::make_unique<services::net::NetRoomClient>(d->network, room_options, post);
     d->backend = std::make_unique<services::net::NetBackendClient>(
-        d->network, services::net::NetBackendOptions{address_}, post);
+        d->network, services::net::NetBackendOptions{address}, post);
     d->rooms->AddListener(&d->heard);
     devices_.push_back(std::move(d));
     return devices_.size() - 1;
@@ -173,8 +182,8 @@ class NetHarness : public Harness {
   }
   const char* Name() const override { return "network"; }
 
-  server::Server& server() { return server_; }
-  const std::string& address() const { return address_; }
+  server::Server& server(size_t node = 0) { return *servers_.at(node); }
+  const std::string& address(size_t node = 0) const { return addresses_.at(node); }
 
  private:
   struct Device {
@@ -191,16 +200,18 @@ class NetHarness : public Harness {
     }
   };
 
-  server::Server server_;
-  std::string address_;
+  std::vector<std::unique_ptr<server::Server>> servers_;
+  std::vector<std::string> addresses_;
   std::vector<std::unique_ptr<Device>> devices_;
 };
 
 // A new device logged in as a guest (`device_id`) and connected to the room
 // service with its token, the way the game does it; false in `ready` when
 // that took too long.
-inline size_t ConnectedGuest(Harness& h, const std::string& device_id, bool* ready = nullptr) {
-  const size_t d = h.AddDevice();
+inline size_t ConnectedGuest(Harness& h, const std::string& device_id, bool* ready = nullptr);
+
+// The same for a device already added: true once it is connected.
+inline bool ConnectGuest(Harness& h, size_t d, const std::string& device_id) {
   platform::Backend& backend = h.Backend(d);
   platform::RoomService& rooms = h.Rooms(d);
   backend.LoginWithCustomId(
@@ -216,7 +227,12 @@ inline size_t ConnectedGuest(Harness& h, const std::string& device_id, bool* rea
             nullptr);
       },
       nullptr);
-  const bool connected = h.RunUntil([&] { return rooms.IsConnectedAndReady(); });
+  return h.RunUntil([&] { return rooms.IsConnectedAndReady(); });
+}
+
+inline size_t ConnectedGuest(Harness& h, const std::string& device_id, bool* ready) {
+  const size_t d = h.AddDevice();
+  const bool connected = ConnectGuest(h, d, device_id);
   if (ready) *ready = connected;
   return d;
 }

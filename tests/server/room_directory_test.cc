@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -197,6 +198,64 @@ TEST_F(RedisCluster, ARoomsRecordReachesTheOtherNodesAndFollowsItsChanges) {
   a_->Remove("R1");
   ASSERT_TRUE(Eventually([&] { return !b_->FindElsewhere("R1"); }));
   EXPECT_EQ(b_->PlacesHeld("ann"), 0);
+}
+
+// What the lobby of another node is told: each listed room's changes, on
+// the logic's thread (here the listener's, through the delivery), never a
+// private room's code.
+TEST_F(RedisCluster, TheLobbyWatcherHearsListedRoomsOfOtherNodesNeverPrivateOnes) {
+  std::mutex m;
+  std::vector<std::string> heard;
+  b_->SetDelivery([&m](const std::function<void()>& task) {
+    std::lock_guard lock(m);
+    task();
+  });
+  b_->WatchElsewhere([&heard](const std::vector<std::string>& names) {
+    heard.insert(heard.end(), names.begin(), names.end());
+  });
+  const auto heard_of = [&](const std::string& name) {
+    std::lock_guard lock(m);
+    return std::count(heard.begin(), heard.end(), name) > 0;
+  };
+  const auto forget_heard = [&] {
+    std::lock_guard lock(m);
+    heard.clear();
+  };
+  RoomOptions secret;
+  secret.custom_properties = {{"pc", 500}};
+  a_->Add("CODE77", secret);
+  Room& first = a_->Add("FIRST", ListedOptions(4, 100));
+  a_->Add("SECOND", ListedOptions(2, 100));
+  ASSERT_TRUE(Eventually([&] { return heard_of("FIRST") && heard_of("SECOND"); }));
+  const auto all = b_->AllListedElsewhere();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].entry.name, "FIRST") << "in the cluster's order";
+  EXPECT_LT(all[0].order, all[1].order);
+
+  forget_heard();
+  Seat(*a_, first, "ann");
+  EXPECT_TRUE(Eventually([&] {
+    const auto entry = b_->FindListedElsewhere("FIRST");
+    return heard_of("FIRST") && entry && entry->entry.player_count == 1;
+  }));
+  forget_heard();
+  first.SetOpen(false);
+  a_->RoomChanged(first);
+  EXPECT_TRUE(Eventually([&] { return heard_of("FIRST") && !b_->FindListedElsewhere("FIRST"); }))
+      << "closed: out of the lobby";
+  forget_heard();
+  a_->Remove("SECOND");
+  EXPECT_TRUE(Eventually([&] { return heard_of("SECOND") && !b_->FindListedElsewhere("SECOND"); }));
+  ASSERT_TRUE(b_->FindElsewhere("CODE77"));
+  EXPECT_FALSE(b_->FindListedElsewhere("CODE77"));
+  // A closed room's later changes are not news, and a private room never is.
+  forget_heard();
+  a_->RoomChanged(first);
+  a_->RoomChanged(*a_->Find("CODE77"));
+  ASSERT_TRUE(a_->Flush(3000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(heard_of("FIRST"));
+  EXPECT_FALSE(heard_of("CODE77"));
 }
 
 TEST_F(RedisCluster, APrivateRoomIsFoundByItsCodeOnlyAndANewNodeLoadsWhatExists) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -29,8 +31,31 @@ class ElsewhereDirectory final : public RoomDirectory {
   void ReleasePlace(std::string_view user_id) override { local_.ReleasePlace(user_id); }
 
   std::optional<std::string> AddressHolding(std::string_view name) const override {
-    if (name == "FAR") return std::string("10.0.0.2:7350");
+    if (name == "FAR" || listed.count(std::string(name))) return std::string("10.0.0.2:7350");
     return std::nullopt;
+  }
+  std::vector<ListedRoom> AllListedElsewhere() const override {
+    std::vector<ListedRoom> all;
+    for (const auto& [name, room] : listed) all.push_back(room);
+    std::sort(all.begin(), all.end(), [](auto& a, auto& b) { return a.order < b.order; });
+    return all;
+  }
+  std::optional<ListedRoom> FindListedElsewhere(std::string_view name) const override {
+    auto it = listed.find(std::string(name));
+    if (it == listed.end()) return std::nullopt;
+    return it->second;
+  }
+  void WatchElsewhere(std::function<void(const std::vector<std::string>&)> changed) override {
+    watcher = std::move(changed);
+  }
+  // Another node's listed room changes (nullopt: it went), as the listener
+  // hears it.
+  void HearOf(const std::string& name, std::optional<ListedRoom> room) {
+    if (room)
+      listed[name] = *room;
+    else
+      listed.erase(name);
+    watcher({name});
   }
   std::optional<std::string> AddressOfAnotherNode() const override { return other_node; }
   void NodeDraining() override { draining = true; }
@@ -43,6 +68,8 @@ class ElsewhereDirectory final : public RoomDirectory {
   // The answers the logic waits for, in the order it asked.
   std::vector<std::function<void(std::optional<Elsewhere>)>> asked;
   std::optional<std::string> other_node = "10.0.0.4:7350";
+  std::map<std::string, ListedRoom> listed;
+  std::function<void(const std::vector<std::string>&)> watcher;
   bool draining = false;
 
  private:
@@ -84,6 +111,56 @@ TEST_F(RoomRedirectTest, AJoinByCodeOfAnotherNodesRoomIsSentThere) {
   EXPECT_FALSE(LastErrorCode(c));
   Join(c, "NOWHERE");
   EXPECT_EQ(LastErrorCode(c), RoomErrorCode::RoomNotFound);
+}
+
+// Other nodes' rooms are in this node's lobby, after its own, and follow
+// what the directory hears of them; joining one from the list is a join by
+// name, which sends the client to its node.
+TEST_F(RoomRedirectTest, TheLobbyListsOtherNodesRoomsAfterItsOwnAndFollowsThem) {
+  const auto entry = [](const char* name, int players, int64_t order) {
+    return RoomDirectory::ListedRoom{RoomInfo{name, players, 4, true, {{"m", "random"}}}, order};
+  };
+  directory_->listed["THERE2"] = entry("THERE2", 2, 7);
+  directory_->listed["THERE1"] = entry("THERE1", 1, 3);
+  const ConnectionId host = Connect("host");
+  Create(host, "HERE", RoomOptions{});
+  const ConnectionId w = Connect("watcher");
+  Do(w, room_request::JoinLobby{true});
+  EXPECT_EQ(ListedNames(w), (std::vector<std::string>{"HERE", "THERE1", "THERE2"}));
+
+  struct Case {
+    const char* what;
+    const char* name;
+    std::optional<RoomDirectory::ListedRoom> room;
+    std::vector<std::string> updated, removed;
+  };
+  const std::vector<Case> cases = {
+      {"a new room elsewhere", "THERE3", entry("THERE3", 1, 9), {"THERE3"}, {}},
+      {"a player more", "THERE1", entry("THERE1", 2, 3), {"THERE1"}, {}},
+      {"closed, hidden or removed", "THERE2", std::nullopt, {}, {"THERE2"}},
+  };
+  for (const Case& k : cases) {
+    sink.Clear();
+    now += 1000;  // within the member's lobby rate
+    logic->Tick(now);
+    directory_->HearOf(k.name, k.room);
+    const auto changes = sink.Of<room_notice::RoomListChanged>(w);
+    ASSERT_EQ(changes.size(), 1u) << k.what;
+    std::vector<std::string> updated;
+    for (const RoomInfo& r : changes[0].updated) updated.push_back(r.name);
+    EXPECT_EQ(updated, k.updated) << k.what;
+    EXPECT_EQ(changes[0].removed, k.removed) << k.what;
+    if (k.room) {
+      EXPECT_EQ(changes[0].updated.at(0), k.room->entry) << k.what;
+    }
+  }
+  // The whole list, as a member that just came sees it.
+  const ConnectionId late = Connect("late");
+  Do(late, room_request::JoinLobby{false});
+  EXPECT_EQ(ListedNames(late), (std::vector<std::string>{"HERE", "THERE1", "THERE3"}));
+  // Chosen from the list: sent to the node holding it.
+  Join(late, "THERE3");
+  EXPECT_EQ(RedirectOf(late, "late").address, "10.0.0.2:7350");
 }
 
 TEST_F(RoomRedirectTest, AClientThatCameWithAJoinTokenIsNeverSentOn) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "services/rooms/room.h"
 
@@ -67,6 +68,23 @@ class RoomDirectory {
                                    std::function<void(std::optional<Elsewhere>)> done) {
     done(std::nullopt);
   }
+
+  // A room another node holds, as this node's lobby lists it; `order` is
+  // the cluster's list order (the earlier a room was listed, the lower).
+  struct ListedRoom {
+    RoomInfo entry;
+    int64_t order = 0;
+  };
+  // The other nodes' rooms the lobby lists, by `order`.
+  virtual std::vector<ListedRoom> AllListedElsewhere() const { return {}; }
+  // One of them by name, when another node holds it and the lobby lists it.
+  virtual std::optional<ListedRoom> FindListedElsewhere(std::string_view /*name*/) const {
+    return std::nullopt;
+  }
+  // `changed` is told, on the logic's thread, the names of other nodes' rooms
+  // whose lobby entry may have changed (made, changed, removed, or gone with
+  // their node); only rooms that were or are listed, never a private one.
+  virtual void WatchElsewhere(std::function<void(const std::vector<std::string>&)> /*changed*/) {}
 
   const Room* Find(std::string_view name) const {
     return const_cast<RoomDirectory*>(this)->Find(name);

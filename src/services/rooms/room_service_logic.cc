@@ -74,7 +74,19 @@ RoomServiceLogic::RoomServiceLogic(RoomServiceConfig config, const TokenIssuer& 
       sink_(sink),
       log_(std::move(log)),
       directory_(directory ? std::move(directory) : std::make_unique<MemoryRoomDirectory>()),
-      names_(config_.seed) {}
+      names_(config_.seed) {
+  // Other nodes' rooms in this node's lobby: their changes reach its
+  // members like this node's own.
+  directory_->WatchElsewhere([this](const std::vector<std::string>& names) {
+    // Each was or is listed, so the members may know it: a removal names
+    // nothing private.
+    for (const std::string& name : names) {
+      listed_.insert(name);
+      MarkLobby(name);
+    }
+    FlushLobby(last_now_ms_);
+  });
+}
 
 ConnectionId RoomServiceLogic::Open(int64_t now_ms) {
   Connection c;
@@ -237,6 +249,9 @@ std::vector<RoomInfo> RoomServiceLogic::LobbyList() const {
     if (room.IsListed()) list.push_back(room.LobbyEntry());
     return true;
   });
+  // This node's rooms first, then the other nodes' in the cluster's order.
+  for (RoomDirectory::ListedRoom& other : directory_->AllListedElsewhere())
+    list.push_back(std::move(other.entry));
   return list;
 }
 
@@ -390,19 +405,29 @@ bool RoomServiceLogic::TakeLobbyUpdate(Connection& c, int64_t now) {
 room_notice::RoomListChanged RoomServiceLogic::LobbyChange(
     const std::set<std::string>& names) const {
   room_notice::RoomListChanged change;
+  // New rooms keep the list's order: this node's oldest first, then the
+  // other nodes' in the cluster's order.
+  std::vector<std::pair<uint64_t, RoomInfo>> local;
+  std::vector<RoomDirectory::ListedRoom> elsewhere;
   for (const std::string& name : names) {
     const Room* room = std::as_const(*directory_).Find(name);
-    if (room && room->IsListed())
-      change.updated.push_back(room->LobbyEntry());
-    else
+    if (room && room->IsListed()) {
+      local.emplace_back(room->serial(), room->LobbyEntry());
+    } else if (room) {
       change.removed.push_back(name);
+    } else if (std::optional<RoomDirectory::ListedRoom> other =
+                   directory_->FindListedElsewhere(name)) {
+      elsewhere.push_back(std::move(*other));
+    } else {
+      change.removed.push_back(name);
+    }
   }
-  // New rooms keep the list's order, oldest first.
-  std::sort(change.updated.begin(), change.updated.end(),
-            [this](const RoomInfo& a, const RoomInfo& b) {
-              return std::as_const(*directory_).Find(a.name)->serial() <
-                     std::as_const(*directory_).Find(b.name)->serial();
-            });
+  std::sort(local.begin(), local.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(elsewhere.begin(), elsewhere.end(),
+                   [](const auto& a, const auto& b) { return a.order < b.order; });
+  for (auto& [serial, entry] : local) change.updated.push_back(std::move(entry));
+  for (auto& other : elsewhere) change.updated.push_back(std::move(other.entry));
   return change;
 }
 
@@ -435,7 +460,8 @@ void RoomServiceLogic::FlushLobby(int64_t now) {
   std::set<std::string> names;
   for (const std::string& name : lobby_changed_) {
     const Room* room = std::as_const(*directory_).Find(name);
-    if (room && room->IsListed()) {
+    const bool listed = room ? room->IsListed() : directory_->FindListedElsewhere(name).has_value();
+    if (listed) {
       listed_.insert(name);
       names.insert(name);
     } else if (listed_.erase(name) > 0) {
