@@ -118,6 +118,7 @@ struct Totals {
   std::atomic<int> connected{0};
   std::atomic<int> failed{0};
   std::atomic<int> seated{0};
+  std::atomic<int> redirected{0};
   std::atomic<uint64_t> delivered{0};
   std::atomic<uint64_t> sent{0};
   std::atomic<uint64_t> refused{0};
@@ -242,8 +243,8 @@ class Player : public std::enable_shared_from_this<Player> {
         address_(address),
         totals_(totals),
         // One thread per io_context: no strand needed.
-        ws_(io.get_executor()),
-        turn_timer_(ws_.get_executor()),
+        io_(io),
+        turn_timer_(io.get_executor()),
         index_(index),
         // Every room's first seat connects first, so its room exists before
         // anyone joins it.
@@ -252,19 +253,19 @@ class Player : public std::enable_shared_from_this<Player> {
         user_(std::move(user)),
         token_(std::move(token)) {}
 
-  void Start() { asio::co_spawn(ws_.get_executor(), Run(shared_from_this()), asio::detached); }
+  void Start() { asio::co_spawn(io_.get_executor(), Run(shared_from_this()), asio::detached); }
 
  private:
   asio::awaitable<void> Send(const std::string& text) {
     boost::system::error_code ec;
-    co_await ws_.async_write(asio::buffer(text), asio::redirect_error(asio::use_awaitable, ec));
+    co_await ws_->async_write(asio::buffer(text), asio::redirect_error(asio::use_awaitable, ec));
     if (ec) throw boost::system::system_error(ec);
   }
 
   // One frame's text, valid until the next read.
   asio::awaitable<std::string_view> ReadText() {
     buffer_.consume(buffer_.size());
-    co_await ws_.async_read(buffer_, asio::use_awaitable);
+    co_await ws_->async_read(buffer_, asio::use_awaitable);
     co_return std::string_view(static_cast<const char*>(buffer_.data().data()), buffer_.size());
   }
 
@@ -273,42 +274,49 @@ class Player : public std::enable_shared_from_this<Player> {
     co_return Json::parse(text, nullptr, false);
   }
 
+  // Connects to `address_` and authenticates with `token_` (a room token,
+  // or the join token of a redirect).
+  asio::awaitable<void> Open() {
+    ws_ = std::make_unique<websocket::stream<beast::tcp_stream>>(io_.get_executor());
+    tcp::resolver resolver(io_.get_executor());
+    auto endpoints =
+        co_await resolver.async_resolve(address_.host, address_.port, asio::use_awaitable);
+    // Loopback sources 127.0.0.1 to .N spread the clients over more
+    // ephemeral ports than one source address has.
+    tcp::socket& socket = beast::get_lowest_layer(*ws_).socket();
+    const tcp::endpoint server = *endpoints.begin();
+    socket.open(server.protocol());
+    if (options_.source_addresses > 1 && server.address().is_v4()) {
+      const auto source = asio::ip::make_address_v4(
+          (127u << 24) + 1 + static_cast<unsigned>(index_ % options_.source_addresses));
+      socket.bind(tcp::endpoint(source, 0));
+    }
+    stage_ = "connect";
+    beast::get_lowest_layer(*ws_).expires_after(std::chrono::seconds(20));
+    co_await beast::get_lowest_layer(*ws_).async_connect(server, asio::use_awaitable);
+    beast::get_lowest_layer(*ws_).socket().set_option(tcp::no_delay(true));
+    stage_ = "handshake";
+    co_await ws_->async_handshake(address_.host, "/v1/rooms", asio::use_awaitable);
+    stage_ = "authenticate";
+    beast::get_lowest_layer(*ws_).expires_never();
+    ws_->text(true);
+    // Built before the co_await: GCC 12 miscompiles braced lists inside one.
+    const std::string auth = AuthFrame();
+    co_await Send(auth);
+    Json hello = co_await Read();
+    if (hello["ev"] != "connected") throw std::runtime_error("refused: " + hello.dump());
+    const std::string keep_alive = R"({"op":"set_keep_alive","ms":60000})";
+    co_await Send(keep_alive);
+  }
+
   asio::awaitable<void> Run(std::shared_ptr<Player> self) {
     try {
-      tcp::resolver resolver(ws_.get_executor());
-      auto endpoints =
-          co_await resolver.async_resolve(address_.host, address_.port, asio::use_awaitable);
-      // Loopback sources 127.0.0.1 to .N spread the clients over more
-      // ephemeral ports than one source address has.
-      tcp::socket& socket = beast::get_lowest_layer(ws_).socket();
-      const tcp::endpoint server = *endpoints.begin();
-      socket.open(server.protocol());
-      if (options_.source_addresses > 1 && server.address().is_v4()) {
-        const auto source = asio::ip::make_address_v4(
-            (127u << 24) + 1 + static_cast<unsigned>(index_ % options_.source_addresses));
-        socket.bind(tcp::endpoint(source, 0));
-      }
-      stage_ = "connect";
-      beast::get_lowest_layer(ws_).expires_after(std::chrono::seconds(20));
-      co_await beast::get_lowest_layer(ws_).async_connect(server, asio::use_awaitable);
-      beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true));
-      stage_ = "handshake";
-      co_await ws_.async_handshake(address_.host, "/v1/rooms", asio::use_awaitable);
-      stage_ = "authenticate";
-      beast::get_lowest_layer(ws_).expires_never();
-      ws_.text(true);
-      // Built before the co_await: GCC 12 miscompiles braced lists inside one.
-      const std::string auth = AuthFrame();
-      co_await Send(auth);
-      Json hello = co_await Read();
-      if (hello["ev"] != "connected") throw std::runtime_error("refused: " + hello.dump());
+      co_await Open();
       ++totals_.connected;
-      const std::string keep_alive = R"({"op":"set_keep_alive","ms":60000})";
-      co_await Send(keep_alive);
       stage_ = "seat";
       co_await Seat();
       ++totals_.seated;
-      asio::co_spawn(ws_.get_executor(), Play(self), asio::detached);
+      asio::co_spawn(io_.get_executor(), Play(self), asio::detached);
       std::vector<PlainEvent> events;
       for (;;) {
         const std::string_view text = co_await ReadText();
@@ -332,17 +340,19 @@ class Player : public std::enable_shared_from_this<Player> {
     }
   }
 
-  // The first seat creates the room, the others join it (retrying until it exists).
+  // The first seat creates the room, the others join it (retrying until it
+  // exists). A node of a cluster may send the client to the node holding
+  // the room: it connects there with the join token and asks again.
   asio::awaitable<void> Seat() {
     const std::string name = RoomName();
     const std::string nick = Nick();
-    const std::string create = CreateFrame(name, nick);
-    const std::string join = JoinFrame(name, nick);
-    if (seat_ == 0) co_await Send(create);
+    const std::string entry = seat_ == 0 ? CreateFrame(name, nick) : JoinFrame(name, nick);
+    bool send = true;
     for (;;) {
-      if (seat_ != 0) co_await Send(join);
+      if (send) co_await Send(entry);
       bool refused = false;
-      while (!seated_ && !refused) {
+      bool redirected = false;
+      while (!seated_ && !refused && !redirected) {
         Json read = co_await Read();
         std::vector<Json> frames;
         if (read.is_array())
@@ -358,13 +368,37 @@ class Player : public std::enable_shared_from_this<Player> {
             seated_ = true;
           } else if (frame["ev"] == "request_failed") {
             refused = true;
+          } else if (frame["ev"] == "redirected") {
+            redirected = FollowRedirect(frame);
           }
         }
       }
       if (seated_) co_return;
-      asio::steady_timer wait(ws_.get_executor(), std::chrono::milliseconds(50));
+      if (redirected) {
+        co_await Open();
+        ++totals_.redirected;
+        send = true;
+        continue;
+      }
+      // A refused create is not asked again; a join is, once the room exists.
+      send = seat_ != 0;
+      asio::steady_timer wait(io_.get_executor(), std::chrono::milliseconds(50));
       co_await wait.async_wait(asio::use_awaitable);
     }
+  }
+
+  // Takes the node and join token of a "redirected" notice; false when it
+  // names no loopback "host:port".
+  bool FollowRedirect(const Json& frame) {
+    const std::string address = frame.value("address", "");
+    const size_t colon = address.rfind(':');
+    const std::string host = colon == std::string::npos ? "" : address.substr(0, colon);
+    if (host != "127.0.0.1" && host != "localhost") return false;
+    if (++redirects_ > 3) throw std::runtime_error("redirected without end");
+    address_.host = host;
+    address_.port = address.substr(colon + 1);
+    token_ = frame.value("token", "");
+    return true;
   }
 
   void OnFrame(const Json& frame) {
@@ -376,7 +410,7 @@ class Player : public std::enable_shared_from_this<Player> {
         players_ = static_cast<int>(frame["room"]["players"].size());
         if (seat_ == 0 && players_ == options_.room_size) StartMatch();
       } else if (ev == "request_failed") {
-        asio::co_spawn(ws_.get_executor(), JoinLater(shared_from_this()), asio::detached);
+        asio::co_spawn(io_.get_executor(), JoinLater(shared_from_this()), asio::detached);
       }
       return;
     }
@@ -386,7 +420,7 @@ class Player : public std::enable_shared_from_this<Player> {
       // opens the round.
       if (options_.refereed && seat_ == 0 && players_ == options_.room_size) StartMatch();
       if (!options_.refereed && Saturating() && seat_ == 0 && players_ == options_.room_size)
-        asio::co_spawn(ws_.get_executor(), PlayTurn(shared_from_this(), 0), asio::detached);
+        asio::co_spawn(io_.get_executor(), PlayTurn(shared_from_this(), 0), asio::detached);
     }
     if (ev == "event") {
       PlainEvent e;
@@ -413,7 +447,7 @@ class Player : public std::enable_shared_from_this<Player> {
       // The turn passes around the table: the next seat plays at once.
       const int ended = static_cast<int>(e.number.value_or(-1));
       if ((ended + 1) % options_.room_size == seat_)
-        asio::co_spawn(ws_.get_executor(), PlayTurn(shared_from_this(), ended + 1), asio::detached);
+        asio::co_spawn(io_.get_executor(), PlayTurn(shared_from_this(), ended + 1), asio::detached);
     }
     if (!totals_.measuring.load(std::memory_order_relaxed)) return;
     totals_.delivered.fetch_add(1, std::memory_order_relaxed);
@@ -457,7 +491,7 @@ class Player : public std::enable_shared_from_this<Player> {
   // seats), then plays if the first turn is its own.
   void StartMatch() {
     BuildMirror();
-    asio::co_spawn(ws_.get_executor(), SendAndAct(shared_from_this(), EventFrame(179, "0", false)),
+    asio::co_spawn(io_.get_executor(), SendAndAct(shared_from_this(), EventFrame(179, "0", false)),
                    asio::detached);
   }
 
@@ -520,13 +554,13 @@ class Player : public std::enable_shared_from_this<Player> {
     if (!mirror_ || acting_ || awaiting_roll_ || totals_.stop.load()) return;
     if (mirror_->PlayingCount() < 2) {
       acting_ = true;
-      asio::co_spawn(ws_.get_executor(), NextMatch(shared_from_this()), asio::detached);
+      asio::co_spawn(io_.get_executor(), NextMatch(shared_from_this()), asio::detached);
       return;
     }
     const zelmora::referee::LegalAction next = zelmora::referee::NextLegalAction(*mirror_);
     if (next.kind == zelmora::referee::LegalAction::Kind::None || next.seat != match_seat_) return;
     acting_ = true;
-    asio::co_spawn(ws_.get_executor(), Act(shared_from_this()), asio::detached);
+    asio::co_spawn(io_.get_executor(), Act(shared_from_this()), asio::detached);
   }
 
   // This seat's actions up to its next roll request or the end of its turn.
@@ -587,7 +621,7 @@ class Player : public std::enable_shared_from_this<Player> {
         co_await Send(CreateFrame(RoomName(), Nick()));
       } else {
         // The first seat makes the room meanwhile.
-        asio::steady_timer wait(ws_.get_executor(), std::chrono::milliseconds(20));
+        asio::steady_timer wait(io_.get_executor(), std::chrono::milliseconds(20));
         co_await wait.async_wait(asio::use_awaitable);
         co_await Send(JoinFrame(RoomName(), Nick()));
       }
@@ -601,7 +635,7 @@ class Player : public std::enable_shared_from_this<Player> {
   asio::awaitable<void> JoinLater(std::shared_ptr<Player> self) {
     if (seat_ == 0 || totals_.stop.load()) co_return;
     try {
-      asio::steady_timer wait(ws_.get_executor(), std::chrono::milliseconds(20));
+      asio::steady_timer wait(io_.get_executor(), std::chrono::milliseconds(20));
       co_await wait.async_wait(asio::use_awaitable);
       if (!seated_) co_await Send(JoinFrame(RoomName(), Nick()));
     } catch (const std::exception&) {
@@ -689,7 +723,10 @@ class Player : public std::enable_shared_from_this<Player> {
   const Options& options_;
   zelmora::services::net::ServerAddress address_;
   Totals& totals_;
-  websocket::stream<beast::tcp_stream> ws_;
+  asio::io_context& io_;
+  // A new stream for each connection: the first, and one per redirect.
+  std::unique_ptr<websocket::stream<beast::tcp_stream>> ws_;
+  int redirects_ = 0;
   asio::steady_timer turn_timer_;
   int index_;
   int room_;
@@ -744,7 +781,10 @@ std::pair<std::string, std::string> HttpToken(const Options& o,
   return {id, token["result"]["value"]};
 }
 
-void RaiseFileLimit() {
+// One descriptor per client: takes the hard limit (and more where the
+// process may raise it) and says what it got, and when the clients asked
+// for cannot all fit under it.
+void RaiseFileLimit(int clients) {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
   rlimit wanted{std::max<rlim_t>(limit.rlim_max, 1 << 17),
@@ -753,13 +793,26 @@ void RaiseFileLimit() {
     limit.rlim_cur = limit.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &limit);
   }
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  std::printf("descriptors       limit %llu (hard %llu)\n",
+              static_cast<unsigned long long>(limit.rlim_cur),
+              static_cast<unsigned long long>(limit.rlim_max));
+  // The standard streams, the event loops and a few spare.
+  constexpr rlim_t kBeside = 64;
+  if (limit.rlim_cur != RLIM_INFINITY && static_cast<rlim_t>(clients) + kBeside > limit.rlim_cur)
+    std::fprintf(stderr,
+                 "zelmora-load: warning: %d clients may not fit under %llu descriptors; run "
+                 "several load processes\n",
+                 clients, static_cast<unsigned long long>(limit.rlim_cur));
 }
 
 }  // namespace
 
 // Registers every option of zelmora-load on `app`, writing into `o`.
 void AddOptions(CLI::App& app, Options& o) {
-  app.add_option("--server", o.server, "ws://HOST:PORT (loopback only)");
+  app.add_option("--server", o.server,
+                 "ws://HOST:PORT (loopback only), or several, comma-separated: the nodes of a "
+                 "cluster, a room's seats spread over them");
   app.add_option("--clients", o.clients, "clients to open");
   app.add_option("--room-size", o.room_size, "players per room")->check(CLI::Range(2, 16));
   app.add_option("--turn-interval-ms", o.turn_interval_ms,
@@ -816,9 +869,11 @@ Measurement Measure(const Options& o, Totals& totals) {
 void PrintReport(const Options& o, const Totals& totals, const Measurement& m, double ramp_s) {
   const double seconds = m.seconds;
   const double delivered_per_s = totals.delivered.load() / seconds;
-  std::printf("clients           %d requested, %d connected, %d seated, %d failed (ramp %.1f s)\n",
-              o.clients, totals.connected.load(), totals.seated.load(), totals.failed.load(),
-              ramp_s);
+  std::printf(
+      "clients           %d requested, %d connected, %d seated, %d failed, %d redirected (ramp "
+      "%.1f s)\n",
+      o.clients, totals.connected.load(), totals.seated.load(), totals.failed.load(),
+      totals.redirected.load(), ramp_s);
   std::printf("rooms             %d of %d, a turn every %d ms each%s\n", Rooms(o), o.room_size,
               o.turn_interval_ms, o.cached ? " (cached events)" : "");
   std::printf("events            %.0f sent/s, %.0f delivered/s over %.1f s, %llu refused\n",
@@ -841,16 +896,27 @@ int main(int argc, char** argv) {
   AddOptions(app, o);
   CLI11_PARSE(app, argc, argv);
 
-  const auto address = zelmora::services::net::ParseServerAddress(o.server);
-  if (!address) {
-    std::fprintf(stderr, "zelmora-load: \"%s\" is not ws://HOST:PORT\n", o.server.c_str());
-    return 1;
+  // One server, or the nodes of a cluster (comma-separated): a room's
+  // seats then log in on different nodes and follow the redirect to the
+  // node holding it, as players of a cluster do.
+  std::vector<zelmora::services::net::ServerAddress> addresses;
+  for (size_t start = 0; start <= o.server.size();) {
+    size_t end = o.server.find(',', start);
+    if (end == std::string::npos) end = o.server.size();
+    const std::string one = o.server.substr(start, end - start);
+    start = end + 1;
+    const auto address = zelmora::services::net::ParseServerAddress(one);
+    if (!address) {
+      std::fprintf(stderr, "zelmora-load: \"%s\" is not ws://HOST:PORT\n", one.c_str());
+      return 1;
+    }
+    if (address->host != "127.0.0.1" && address->host != "localhost" && address->host != "::1") {
+      std::fprintf(stderr, "zelmora-load: only loopback servers are load-tested\n");
+      return 1;
+    }
+    addresses.push_back(*address);
   }
-  if (address->host != "127.0.0.1" && address->host != "localhost" && address->host != "::1") {
-    std::fprintf(stderr, "zelmora-load: only loopback servers are load-tested\n");
-    return 1;
-  }
-  RaiseFileLimit();
+  RaiseFileLimit(o.clients);
 
   std::unique_ptr<zelmora::services::TokenIssuer> issuer;
   if (!o.signing_key_file.empty()) {
@@ -885,13 +951,17 @@ int main(int argc, char** argv) {
       token = issuer->Issue({"room", user, o.app_id, expiry});
     } else {
       try {
-        std::tie(user, token) = HttpToken(o, *address, i);
+        std::tie(user, token) = HttpToken(o, addresses[i % addresses.size()], i);
       } catch (const std::exception& e) {
         ++totals.failed;
         continue;
       }
     }
-    std::make_shared<Player>(*ios[i % ios.size()], o, *address, totals, i, user, token)->Start();
+    // Seat k of room r starts on node (r + k) mod nodes: the first seat
+    // makes the room on its node, the others are sent there.
+    const size_t node = static_cast<size_t>(i % Rooms(o) + i / Rooms(o)) % addresses.size();
+    std::make_shared<Player>(*ios[i % ios.size()], o, addresses[node], totals, i, user, token)
+        ->Start();
     const auto due = started + std::chrono::microseconds(int64_t{1000000} * (i + 1) /
                                                          std::max(1, o.connect_per_second));
     std::this_thread::sleep_until(due);

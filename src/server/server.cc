@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,10 +22,32 @@ namespace {
 namespace asio = boost::asio;
 using services::LogSeverity;
 
-// Descriptors the process needs besides its connections: the standard
-// streams, the database and its journal, the key file, the listener, and
-// each network thread's event loop.
-constexpr size_t kReservedDescriptors = 64;
+// Descriptors the process opens beside its connections after the check:
+// each event loop's epoll, eventfd and timerfd (the network threads', the
+// signals' and the backend pool's), the listener, the store's connections
+// or files, the cluster's three Redis connections, and a few spare (a
+// connection accepted only to be refused, a journal file, a key read).
+size_t DescriptorsBeside(const ServerConfig& config) {
+  const size_t loops = 3 * (static_cast<size_t>(std::max(1, config.threads)) + 2);
+  const size_t store = config.store == StoreKind::Postgres
+                           ? static_cast<size_t>(std::max(1, config.pg_pool_size))
+                           : 3;
+  const size_t redis = config.cluster ? 3 : 0;
+  constexpr size_t kSpare = 8;
+  return loops + 1 + store + redis + kSpare;
+}
+
+// Descriptors open now (standard streams, a log file, whatever the parent
+// left open).
+size_t DescriptorsOpen() {
+  std::error_code error;
+  size_t open = 0;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/fd", error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error))
+    ++open;
+  // The iterator's own descriptor is counted too; without /proc, guess.
+  return open > 0 ? open - 1 : 16;
+}
 
 // What the start line says about the storage: never the connection string,
 // which may hold a password (the PostgreSQL store logs where it connected).
@@ -38,17 +61,25 @@ std::string StorageName(const ServerConfig& config) {
 void FitConnectionsToDescriptors(ServerConfig& config, const services::LogSink& log) {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
-  const size_t reserved =
-      kReservedDescriptors + 4 * static_cast<size_t>(std::max(1, config.threads));
+  const size_t reserved = DescriptorsOpen() + DescriptorsBeside(config);
   const size_t available =
       limit.rlim_cur > reserved ? static_cast<size_t>(limit.rlim_cur) - reserved : 1;
-  if (config.limits.max_connections <= available) return;
+  if (config.limits.max_connections <= available) {
+    services::Log(
+        log, LogSeverity::Info,
+        fmt::format("event=descriptors limit={} hard_limit={} reserved={} "
+                    "max_connections={}",
+                    limit.rlim_cur, limit.rlim_max, reserved, config.limits.max_connections));
+    return;
+  }
   services::Log(log, LogSeverity::Warning,
                 fmt::format("event=max_connections_lowered configured={} lowered_to={} "
-                            "descriptor_limit={} reason={}",
+                            "descriptor_limit={} hard_limit={} reserved={} reason={}",
                             config.limits.max_connections, available, limit.rlim_cur,
+                            limit.rlim_max, reserved,
                             QuoteLogValue("the process may open too few descriptors; raise "
-                                          "ulimit -n to serve more connections")));
+                                          "the hard limit (ulimit -Hn) to serve more "
+                                          "connections")));
   config.limits.max_connections = available;
 }
 
