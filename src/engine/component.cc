@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/app_context.h"
+#include "engine/pool.h"
 #include "engine/scene_object.h"
 
 namespace zelmora::engine {
@@ -96,7 +97,7 @@ std::weak_ptr<RoutineRecord> Component::StartRoutine(Routine routine) {
   }
   auto handle = routine.Release();
   if (!handle) return {};
-  auto record = std::make_shared<RoutineRecord>();
+  auto record = std::allocate_shared<RoutineRecord>(PoolAllocator<RoutineRecord>());
   record->top = handle;
   record->owner = this;
   record->scheduler = &app().scheduler();

@@ -48,34 +48,25 @@ namespace detail {
 
 void ResumeAt(const std::shared_ptr<RoutineRecord>& record, std::coroutine_handle<> h, double due,
               bool scaled) {
-  std::weak_ptr<RoutineRecord> weak = record;
-  auto task = [weak, h] {
-    if (auto r = weak.lock()) r->Resume(h);
-  };
+  RoutineWake wake{record, h};
   if (scaled) {
-    record->scheduler->AtScaled(due, std::move(task));
+    record->scheduler->AtScaled(due, std::move(wake));
   } else {
-    record->scheduler->AtUnscaled(due, std::move(task));
+    record->scheduler->AtUnscaled(due, std::move(wake));
   }
 }
 
 void ResumeNextFrame(const std::shared_ptr<RoutineRecord>& record, std::coroutine_handle<> h,
                      bool poll) {
-  std::weak_ptr<RoutineRecord> weak = record;
-  auto task = [weak, h] {
-    if (auto r = weak.lock()) r->Resume(h);
-  };
+  Job job{{}, RoutineWake{record, h}};
   if (poll)
-    record->scheduler->PollNextFrame(std::move(task), record->owner->app().changeCount());
+    record->scheduler->PollNextFrame(std::move(job), record->owner->app().changeCount());
   else
-    record->scheduler->NextFrame(std::move(task));
+    record->scheduler->NextFrame(std::move(job));
 }
 
 void ResumeEndOfFrame(const std::shared_ptr<RoutineRecord>& record, std::coroutine_handle<> h) {
-  std::weak_ptr<RoutineRecord> weak = record;
-  record->scheduler->EndOfFrame([weak, h] {
-    if (auto r = weak.lock()) r->Resume(h);
-  });
+  record->scheduler->EndOfFrame(Job{{}, RoutineWake{record, h}});
 }
 
 double Now(const RoutineRecord& record, bool scaled) {

@@ -14,9 +14,12 @@
 // before the outer one continues.
 
 #include <coroutine>
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <utility>
+
+#include "engine/pool.h"
 
 namespace zelmora::engine {
 
@@ -66,6 +69,9 @@ class Routine {
     FinalAwaiter final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception();
+    // Frames come from the pool: a match starts and ends thousands of them.
+    static void* operator new(std::size_t bytes) { return PoolAllocate(bytes); }
+    static void operator delete(void* frame, std::size_t bytes) noexcept { PoolFree(frame, bytes); }
   };
 
   Routine() = default;

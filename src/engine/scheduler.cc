@@ -1,8 +1,13 @@
 #include "engine/scheduler.h"
 
 #include "engine/clock.h"
+#include "engine/routine.h"
 
 namespace zelmora::engine {
+
+void RoutineWake::operator()() const {
+  if (auto r = record.lock()) r->Resume(handle);
+}
 
 // Float seconds accumulated frame by frame drift slightly; a wait of 0.3 s at
 // 1/30 s frames must still end on the ninth frame.
@@ -20,7 +25,7 @@ int Scheduler::RunNextFrameTasks(uint64_t changes) {
       continue;
     }
     if (!entry.poll) ++ran;
-    entry.task();
+    entry.job();
   }
   next_frame_scratch_.clear();
   return ran;
@@ -43,7 +48,7 @@ int Scheduler::Drain(Heap& heap, double now) {
       continue;
     }
     ++ran;
-    entry.task();
+    entry.job();
   }
   for (auto& entry : held_) heap.push(std::move(entry));
   held_.clear();
@@ -81,9 +86,9 @@ int Scheduler::RunEndOfFrame() {
   int ran = 0;
   while (!end_of_frame_.empty()) {
     end_of_frame_scratch_.swap(end_of_frame_);
-    for (auto& task : end_of_frame_scratch_) {
+    for (auto& job : end_of_frame_scratch_) {
       ++ran;
-      task();
+      job();
     }
     end_of_frame_scratch_.clear();
   }

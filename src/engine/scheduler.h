@@ -2,35 +2,66 @@
 // Time-ordered queues of the device: timed calls and routine waits sit in a
 // heap by due time, so idle frames cost nothing but a peek at the top.
 
+#include <coroutine>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <queue>
 #include <vector>
 
 namespace zelmora::engine {
 
 class Clock;
+struct RoutineRecord;
+
+// A routine's wait: resumes `handle` (its innermost waiting frame) unless the
+// routine has stopped since. Queued as it is, not as a Task: a lambda holding
+// the weak pointer would not fit a std::function's own storage, and routines
+// wait thousands of times a match.
+struct RoutineWake {
+  std::weak_ptr<RoutineRecord> record;
+  std::coroutine_handle<> handle;
+  void operator()() const;
+};
+
+// What a queue entry runs: a task, or a routine's wake when `wake.handle` is set.
+struct Job {
+  std::function<void()> task;
+  RoutineWake wake;
+  void operator()() const {
+    if (wake.handle)
+      wake();
+    else
+      task();
+  }
+};
 
 class Scheduler {
  public:
   using Task = std::function<void()>;
 
   // Runs `task` on the first frame whose scaled time is at or after `due`.
-  void AtScaled(double due, Task task) { Push(scaled_, due, std::move(task)); }
+  void AtScaled(double due, Task task) { Push(scaled_, due, {std::move(task), {}}); }
   // Runs `task` on the first frame whose unscaled time is at or after `due`.
-  void AtUnscaled(double due, Task task) { Push(unscaled_, due, std::move(task)); }
-  // Runs `task` in the next frame, after the updates.
-  void NextFrame(Task task) { next_frame_.push_back({std::move(task), false, 0}); }
+  void AtUnscaled(double due, Task task) { Push(unscaled_, due, {std::move(task), {}}); }
+  // The same for a routine's wake.
+  void AtScaled(double due, RoutineWake wake) { Push(scaled_, due, {{}, std::move(wake)}); }
+  void AtUnscaled(double due, RoutineWake wake) { Push(unscaled_, due, {{}, std::move(wake)}); }
+  // Runs `job` in the next frame, after the updates.
+  void NextFrame(Job job) { next_frame_.push_back({std::move(job), false, 0}); }
+  void NextFrame(Task task) { NextFrame(Job{std::move(task), {}}); }
   // Like NextFrame, for a task that only looks at the device (a routine
   // polling the scene): it runs in the first frame, after the updates, in
   // which the device's change count differs from `seen`, and does not count
   // as a change itself.
-  void PollNextFrame(Task task, uint64_t seen) {
-    next_frame_.push_back({std::move(task), true, seen});
+  void PollNextFrame(Job job, uint64_t seen) {
+    next_frame_.push_back({std::move(job), true, seen});
   }
-  // Runs `task` at the end of the current frame, after tweens and before
+  void PollNextFrame(Task task, uint64_t seen) { PollNextFrame(Job{std::move(task), {}}, seen); }
+  // Runs `job` at the end of the current frame, after tweens and before
   // deferred destruction.
-  void EndOfFrame(Task task) { end_of_frame_.push_back(std::move(task)); }
+  void EndOfFrame(Job job) { end_of_frame_.push_back(std::move(job)); }
+  void EndOfFrame(Task task) { EndOfFrame(Job{std::move(task), {}}); }
 
   // Frame phases, called by the app context in this order; each returns the
   // number of tasks it ran (polls left out).
@@ -53,7 +84,7 @@ class Scheduler {
   struct Entry {
     double due;
     uint64_t seq;
-    Task task;
+    Job job;
   };
   struct Later {
     bool operator()(const Entry& a, const Entry& b) const {
@@ -62,18 +93,18 @@ class Scheduler {
   };
   using Heap = std::priority_queue<Entry, std::vector<Entry>, Later>;
 
-  void Push(Heap& heap, double due, Task task) { heap.push({due, next_seq_++, std::move(task)}); }
+  void Push(Heap& heap, double due, Job job) { heap.push({due, next_seq_++, std::move(job)}); }
   int Drain(Heap& heap, double now);
   static bool DueIn(const Heap& heap, double now);
 
   struct NextFrameTask {
-    Task task;
+    Job job;
     bool poll;
     uint64_t seen;
   };
   Heap scaled_, unscaled_;
   std::vector<NextFrameTask> next_frame_, next_frame_scratch_;
-  std::vector<Task> end_of_frame_, end_of_frame_scratch_;
+  std::vector<Job> end_of_frame_, end_of_frame_scratch_;
   std::vector<Entry> held_;
   uint64_t next_seq_ = 0;
 };

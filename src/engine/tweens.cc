@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/pool.h"
 #include "engine/scene_object.h"
 
 namespace zelmora::engine {
@@ -233,7 +234,7 @@ template <class V>
 class ValueTween : public Tween {
  public:
   ValueTween(SceneObject* target, float duration, std::function<V()> get,
-             std::function<void(const V&)> set, V to)
+             std::function<void(V)> set, V to)
       : Tween(target, duration), get_(std::move(get)), set_(std::move(set)), to_(to) {}
 
  protected:
@@ -245,17 +246,17 @@ class ValueTween : public Tween {
 
  private:
   std::function<V()> get_;
-  std::function<void(const V&)> set_;
+  std::function<void(V)> set_;
   V from_{}, to_;
 };
 
 template <class V>
 std::shared_ptr<ValueTween<V>> MakeValueTween(SceneObject* target, float duration,
-                                              std::function<V()> get,
-                                              std::function<void(const V&)> set, V to) {
-  auto tween =
-      std::make_shared<ValueTween<V>>(target, duration, std::move(get), std::move(set), to);
-  return tween;
+                                              std::function<V()> get, std::function<void(V)> set,
+                                              V to) {
+  // Tweens come from the pool: a match makes and ends tens of thousands.
+  return std::allocate_shared<ValueTween<V>>(PoolAllocator<ValueTween<V>>(), target, duration,
+                                             std::move(get), std::move(set), to);
 }
 
 }  // namespace
@@ -278,39 +279,37 @@ void Tweens::TakeIntoSequence(Tween& tween) {
 
 Tween& Tweens::Move(SceneObject& o, Vec2 to, float duration) {
   return Add(MakeValueTween<Vec2>(
-      &o, duration, [&o] { return o.position; }, [&o](const Vec2& v) { o.position = v; }, to));
+      &o, duration, [&o] { return o.position; }, [&o](Vec2 v) { o.position = v; }, to));
 }
 
 Tween& Tweens::Scale(SceneObject& o, Vec3 to, float duration) {
   return Add(MakeValueTween<Vec3>(
-      &o, duration, [&o] { return o.scale; }, [&o](const Vec3& v) { o.scale = v; }, to));
+      &o, duration, [&o] { return o.scale; }, [&o](Vec3 v) { o.scale = v; }, to));
 }
 
 Tween& Tweens::Size(SceneObject& o, Vec2 to, float duration) {
   return Add(MakeValueTween<Vec2>(
-      &o, duration, [&o] { return o.size; }, [&o](const Vec2& v) { o.size = v; }, to));
+      &o, duration, [&o] { return o.size; }, [&o](Vec2 v) { o.size = v; }, to));
 }
 
 Tween& Tweens::Fade(SceneObject& o, float alpha, float duration) {
   return Add(MakeValueTween<float>(
-      &o, duration, [&o] { return o.color.a; }, [&o](const float& v) { o.color.a = v; }, alpha));
+      &o, duration, [&o] { return o.color.a; }, [&o](float v) { o.color.a = v; }, alpha));
 }
 
 Tween& Tweens::ColorTo(SceneObject& o, Color to, float duration) {
   return Add(MakeValueTween<Color>(
-      &o, duration, [&o] { return o.color; }, [&o](const Color& v) { o.color = v; }, to));
+      &o, duration, [&o] { return o.color; }, [&o](Color v) { o.color = v; }, to));
 }
 
 Tween& Tweens::Rotate(SceneObject& o, float degrees, float duration) {
   return Add(MakeValueTween<float>(
-      &o, duration, [&o] { return o.rotation; }, [&o](const float& v) { o.rotation = v; },
-      degrees));
+      &o, duration, [&o] { return o.rotation; }, [&o](float v) { o.rotation = v; }, degrees));
 }
 
 Tween& Tweens::Float(SceneObject* owner, std::function<float()> get, std::function<void(float)> set,
                      float to, float duration) {
-  return Add(MakeValueTween<float>(
-      owner, duration, std::move(get), [set = std::move(set)](const float& v) { set(v); }, to));
+  return Add(MakeValueTween<float>(owner, duration, std::move(get), std::move(set), to));
 }
 
 Sequence& Tweens::CreateSequence() {
@@ -322,10 +321,22 @@ Sequence& Tweens::CreateSequence() {
 }
 
 int Tweens::KillTarget(const SceneObject* target, bool complete) {
+  if (target == nullptr) return 0;
   int killed = 0;
+  if (!complete) {
+    // No callbacks run: the list stays as it is through the loop.
+    for (auto& tween : tweens_) {
+      if (tween->alive() && tween->target_.get() == target) {
+        tween->Kill();
+        ++killed;
+      }
+    }
+    return killed;
+  }
+  // Completion callbacks may add tweens or take some into a sequence.
   for (auto& tween : std::vector<std::shared_ptr<Tween>>(tweens_)) {
-    if (tween->alive() && tween->target_.get() == target && target != nullptr) {
-      tween->Kill(complete);
+    if (tween->alive() && tween->target_.get() == target) {
+      tween->Kill(true);
       ++killed;
     }
   }

@@ -4,6 +4,7 @@
 // press them.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,21 +14,31 @@
 
 namespace zelmora::engine {
 
-// Listeners of one event, called in the order they were added.
+// Listeners of one event, called in the order they were added. The list is
+// shared copy-on-write, so an invocation holds it without copying every
+// listener (a listener may add others or destroy the event's owner: the
+// invocation goes on over the list as it was).
 template <class... Args>
 class Event {
  public:
   using Fn = std::function<void(Args...)>;
-  void AddListener(Fn fn) { listeners_.push_back(std::move(fn)); }
-  void RemoveAllListeners() { listeners_.clear(); }
+  void AddListener(Fn fn) {
+    if (!listeners_)
+      listeners_ = std::make_shared<std::vector<Fn>>();
+    else if (listeners_.use_count() > 1)
+      listeners_ = std::make_shared<std::vector<Fn>>(*listeners_);
+    listeners_->push_back(std::move(fn));
+  }
+  void RemoveAllListeners() { listeners_.reset(); }
   void Invoke(Args... args) const {
     const auto snapshot = listeners_;
-    for (auto& fn : snapshot) fn(args...);
+    if (!snapshot) return;
+    for (auto& fn : *snapshot) fn(args...);
   }
-  size_t size() const { return listeners_.size(); }
+  size_t size() const { return listeners_ ? listeners_->size() : 0; }
 
  private:
-  std::vector<Fn> listeners_;
+  std::shared_ptr<std::vector<Fn>> listeners_;
 };
 
 enum class FillMethod { None, Horizontal, Vertical, Radial360 };

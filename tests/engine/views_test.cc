@@ -3,6 +3,7 @@
 #include "engine/app_context.h"
 #include "engine/headless/headless_device.h"
 #include "engine/message_bus.h"
+#include "engine/ui.h"
 #include "engine/views.h"
 
 namespace zelmora::engine {
@@ -104,6 +105,30 @@ TEST(MessageBus, ListenersAddedAndRemovedEvenDuringASend) {
   bus.Send("OnSomethingElse");
   EXPECT_EQ(journal, (std::vector<std::string>{"first"}));
   EXPECT_EQ(bus.listenerCount("OnCoinValueChanged"), 1u);
+}
+
+TEST(Event, ListenersChangedDuringAnInvocationCountFromTheNext) {
+  // Each invocation calls the listeners there were when it began, whatever
+  // they add or clear meanwhile.
+  Event<int> event;
+  std::vector<std::string> journal;
+  event.AddListener([&](int n) {
+    journal.push_back("first " + std::to_string(n));
+    if (n == 1) event.AddListener([&](int m) { journal.push_back("added " + std::to_string(m)); });
+    if (n == 3) event.RemoveAllListeners();
+  });
+  event.AddListener([&](int n) { journal.push_back("second " + std::to_string(n)); });
+  Event<int> copy = event;  // a copy keeps its own list
+  event.Invoke(1);
+  event.Invoke(2);
+  event.Invoke(3);
+  event.Invoke(4);
+  copy.Invoke(5);
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"first 1", "second 1", "first 2", "second 2", "added 2",
+                                      "first 3", "second 3", "added 3", "first 5", "second 5"}));
+  EXPECT_EQ(event.size(), 0u);
+  EXPECT_EQ(copy.size(), 2u);
 }
 
 TEST_F(ViewsTest, HarnessTapsOnlyVisibleInteractableButtons) {
