@@ -23,9 +23,7 @@ constexpr MyGameColor kColors[] = {MyGameColor::Blue, MyGameColor::Red, MyGameCo
 }  // namespace
 
 MatchResult PlayInProcessOnlineMatch(const SimOptions& options, int game) {
-  MatchResult result;
-  result.game = game;
-  result.seed = options.seed + static_cast<uint64_t>(game);
+  MatchResult result = NewMatchResult(options, game);
   OnlineMatchHarness world(options.frameSeconds, result.seed);
   world.SetTimeJumps(true);
   world.SetUnseen(true);

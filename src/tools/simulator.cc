@@ -51,12 +51,17 @@ void MakeUnattended(engine::AppContext& app) {
   app.prefs().SetInt(std::string(GameConfig::SoundsKey), 0);
 }
 
-MatchResult PlayMatch(const SimOptions& options, int game) {
-  if (options.type == MyGameType::VsComputer) return PlayVsComputerMatch(options, game);
-  if (options.type == MyGameType::OnlineRandom) return PlayInProcessOnlineMatch(options, game);
+MatchResult NewMatchResult(const SimOptions& options, int game) {
   MatchResult result;
   result.game = game;
   result.seed = options.seed + static_cast<uint64_t>(game);
+  return result;
+}
+
+MatchResult PlayMatch(const SimOptions& options, int game) {
+  if (options.type == MyGameType::VsComputer) return PlayVsComputerMatch(options, game);
+  if (options.type == MyGameType::OnlineRandom) return PlayInProcessOnlineMatch(options, game);
+  MatchResult result = NewMatchResult(options, game);
   engine::headless::HeadlessDevice device("sim" + std::to_string(game), result.seed);
   auto& app = device.app();
   engine::AppContext::Scope scope(app);

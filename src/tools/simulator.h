@@ -65,6 +65,9 @@ struct MatchResult {
   std::vector<std::string> disagreements;
 };
 
+// Match `game` of a run before it is played: its number and its seed.
+MatchResult NewMatchResult(const SimOptions& options, int game);
+
 // Plays match `game` of a run from the main menu to the finish window.
 MatchResult PlayMatch(const SimOptions& options, int game);
 

@@ -51,9 +51,7 @@ void PlayOpenedMatches(OnlineMatchHarness& world, const MatchTrace& trace, doubl
 }
 
 MatchResult PlayVsComputerMatch(const SimOptions& options, int game) {
-  MatchResult result;
-  result.game = game;
-  result.seed = options.seed + static_cast<uint64_t>(game);
+  MatchResult result = NewMatchResult(options, game);
   OnlineMatchHarness world(options.frameSeconds, result.seed);
   // Nothing a frame left out could end a step of the match early.
   world.SetTimeJumps(true);
