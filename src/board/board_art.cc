@@ -148,4 +148,30 @@ const std::array<engine::Picture, 6>& DiceFacePictures(engine::AppContext& app) 
   return pictures;
 }
 
+const engine::Picture& DiceIdleFacePicture(engine::AppContext& app) {
+  struct IdleFace {
+    engine::Picture picture;
+  };
+  if (auto* made = app.Get<IdleFace>()) return made->picture;
+  constexpr int kSize = 48;
+  auto made = std::make_shared<IdleFace>();
+  if (app.unseen()) {
+    made->picture = engine::MakePicture("DiceFaceIdle", 0, 0);
+  } else {
+    std::vector<uint8_t> rgba(kSize * kSize * 4, 255);
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        const float dx = x + 0.5f - kSize / 2.f, dy = y + 0.5f - kSize / 2.f;
+        const float distance = std::sqrt(dx * dx + dy * dy);
+        if (distance < 7 || distance > 10) continue;
+        uint8_t* pixel = &rgba[(y * kSize + x) * 4];
+        pixel[0] = pixel[1] = pixel[2] = 200;
+      }
+    made->picture = engine::MakePicture("DiceFaceIdle", kSize, kSize, std::move(rgba));
+  }
+  const engine::Picture& picture = made->picture;
+  app.Set<IdleFace>(made);
+  return picture;
+}
+
 }  // namespace zelmora

@@ -27,4 +27,8 @@ void BuildBoardArt(engine::SceneObject& parent, const Board& board, float square
 // The six faces of a die (white with black pips), made once per device.
 const std::array<engine::Picture, 6>& DiceFacePictures(engine::AppContext& app);
 
+// The face of a die that has not rolled yet: white with a faint ring and no
+// pips, so it reads as no number at all. Made once per device.
+const engine::Picture& DiceIdleFacePicture(engine::AppContext& app);
+
 }  // namespace zelmora

@@ -43,13 +43,16 @@ SceneObject& BuildPanel(SceneObject& root, PassPlayGUIController& controller, in
 
   SceneObject& ring = BuildTurnRing(panel, root, outward).sceneObject();
 
-  SceneObject& avatar =
-      engine::AddShape(panel, "Avatar", {outward * 60, 0}, {86, 86}, color, engine::Shape::Circle);
+  // The seat's colour as a ring around the avatar, which shows in its own
+  // colours (white: untinted). Only a picture: pass-and-play seats have no
+  // player window to open.
+  engine::AddShape(panel, "SeatRing", {outward * 60, 0}, {96, 96}, color, engine::Shape::Circle);
+  SceneObject& avatar = engine::AddShape(panel, "Avatar", {outward * 60, 0}, {86, 86},
+                                         Color{1, 1, 1, 1}, engine::Shape::Circle);
   avatar.GetComponent<engine::Image>()->preserveAspect = true;
-  avatar.AddComponent<engine::Button>();
   // A long name ends in "…" rather than running over the avatar or the die.
   engine::Label& name =
-      engine::AddText(panel, "Name", {-outward * 50, 0}, {130, 44}, "", 26, Color{1, 1, 1, 1});
+      engine::AddText(panel, "Name", {-outward * 54, 0}, {114, 44}, "", 24, Color{1, 1, 1, 1});
   name.bold = true;
   name.wrap = false;
   name.ellipsize = true;

@@ -47,12 +47,14 @@ DiceController& BuildSeatDie(SceneObject& root, int seat, Vec2 panel, Color arro
                              const std::function<DiceController&(SceneObject&)>& addController) {
   const auto& faces = DiceFacePictures(root.app());
   SceneObject& object = root.CreateChild("Dice" + std::to_string(seat));
-  object.position = {panel.x > 0 ? 80.f : -80.f, panel.y};
+  // Towards the middle, a clear gap from the seat's name.
+  object.position = {panel.x > 0 ? 72.f : -72.f, panel.y};
   object.size = {84, 84};
   engine::Button* button =
       tap == DieTap::WholeDie ? &object.AddComponent<engine::Button>() : nullptr;
   SceneObject& face = AddShape(object, "Face", {}, {72, 72}, kWhite, Shape::RoundedRectangle);
-  face.GetComponent<engine::Image>()->picture = faces[5];
+  // No number until the seat's first roll.
+  face.GetComponent<engine::Image>()->picture = DiceIdleFacePicture(root.app());
   SceneObject& anim = AddShape(object, "Anim", {}, {72, 72}, kWhite, Shape::RoundedRectangle);
   anim.GetComponent<engine::Image>()->picture = faces[4];
   anim.AddComponent<DiceRollAnimation>();

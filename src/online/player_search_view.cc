@@ -38,6 +38,16 @@ void AddSlots(SceneObject& root, PlayerSearchViewController& room) {
                                           {(slot - 1) * kSlotSpacing, 120}, {190, 230},
                                           Color::FromRgb(0x2e3b63), Shape::RoundedRectangle);
     SceneObject& searching = frame.CreateChild("OppoProgressBar");
+    searching.size = frame.size;
+    // Where the opponent's avatar will be: a faceless head and shoulders
+    // that pulse while the room searches (the controller runs the pulse).
+    SceneObject& placeholder = engine::AddShape(searching, "Placeholder", {0, -20}, {140, 140},
+                                                Color::FromRgb(0x46578c), Shape::Circle);
+    engine::AddShape(placeholder, "Head", {0, -22}, {52, 52}, Color::FromRgb(0x6d7fb5),
+                     Shape::Circle);
+    engine::AddShape(placeholder, "Shoulders", {0, 38}, {96, 56}, Color::FromRgb(0x6d7fb5),
+                     Shape::RoundedRectangle);
+    room.OppoPlaceholder[slot] = &placeholder;
     room.OppoProgressText[slot] = &engine::AddText(searching, "Label", {0, 80}, {180, 40},
                                                    "Searching...", 24, Color::FromRgb(0xc9d3f2));
     SceneObject& avatar = engine::AddShape(frame, "OppoAvatar", {0, -20}, {140, 140},

@@ -8,6 +8,7 @@
 #include "engine/app_context.h"
 #include "engine/log.h"
 #include "engine/scene_object.h"
+#include "engine/tweens.h"
 #include "online/countdown_timer.h"
 #include "online/online_manager.h"
 #include "online/screen_views.h"
@@ -92,6 +93,7 @@ void PlayerSearchViewController::OnViewEnable() {
     audio.PlaySFX(audio.clipSceneTransition, 1);
   }
   SetText(lblBetCoin, "Stake: " + std::to_string(gm.payoutCoins) + " coins");
+  PulsePlaceholders(true);
   SetShown(objRandomRoom, false);
   SetShown(objPrivateRoom, false);
   SetShown(objVSComputer, false);
@@ -131,6 +133,16 @@ void PlayerSearchViewController::RemoveCountdown() {
 
 void PlayerSearchViewController::OnViewDisable() {
   RemoveCountdown();
+  PulsePlaceholders(false);
+}
+
+void PlayerSearchViewController::PulsePlaceholders(bool on) {
+  for (const auto& placeholder : OppoPlaceholder) {
+    if (!placeholder) continue;
+    app().tweens().KillTarget(placeholder.get());
+    placeholder->color.a = 1;
+    if (on) app().tweens().Fade(*placeholder, 0.45f, 0.8f).SetLoops(-1, engine::LoopType::Yoyo);
+  }
 }
 
 void PlayerSearchViewController::OnCountdownUpdate(const std::string& text) {

@@ -51,6 +51,8 @@ class PlayerSearchViewController : public engine::Component, public platform::IV
   // The indicator's text: "Searching..." for a random or computer game,
   // "Waiting..." in a private room, where friends join by the code.
   std::array<engine::Ref<engine::Label>, kSlots> OppoProgressText;
+  // The empty avatar of a slot still searching; it pulses while the view shows.
+  std::array<engine::Ref<engine::SceneObject>, kSlots> OppoPlaceholder;
   std::array<engine::Ref<engine::SceneObject>, kSlots> OppoAvatar;
   std::array<engine::Ref<engine::Image>, kSlots> OppoAvatarImage;
   // The random game's 60-second countdown, made when the view shows and
@@ -67,9 +69,9 @@ class PlayerSearchViewController : public engine::Component, public platform::IV
   // button hidden; slots laid out for requiredPlayers; the view shown.
   void ResetView();
   // Stake, title and panel for the kind of game; a random game also gets
-  // its countdown ("1:00" first).
+  // its countdown ("1:00" first); the empty slots start pulsing.
   void OnViewEnable() override;
-  // Removes the countdown.
+  // Removes the countdown and stops the pulse.
   void OnViewDisable() override;
 
   void setBackButton(bool active);
@@ -109,6 +111,8 @@ class PlayerSearchViewController : public engine::Component, public platform::IV
   void LayOutSlots();
   void StartCountdown();
   void RemoveCountdown();
+  // Starts (or, with false, stops) the empty slots' pulse.
+  void PulsePlaceholders(bool on);
 };
 
 }  // namespace zelmora

@@ -169,7 +169,7 @@ GameFinishWindowController& BuildGameFinishWindow(SceneObject& parent) {
                        .GetComponent<engine::Image>();
     image.preserveAspect = true;
     // Clear of the "Left" mark; a long name ends in "…".
-    engine::Label& name = style::AddText(cell, "Name", {60, 0}, {280, 60}, "", 32, style::kInk,
+    engine::Label& name = style::AddText(cell, "Name", {52, 0}, {264, 60}, "", 32, style::kInk,
                                          false, engine::TextAlign::Left);
     name.wrap = false;
     name.ellipsize = true;

@@ -42,16 +42,18 @@ void TopBar(SceneObject& canvas, Controller& controller) {
   controller.lblXPLevelNo = &style::AddText(level, "lblXPLevelNo", {}, {50, 50}, "1",
                                             style::kSmallSize, style::kWhite, true);
 
-  style::CoinBadge coins = style::AddCoinBadge(bar, "CoinBadge", {-30, 0}, true);
+  style::CoinBadge coins = style::AddCoinBadge(bar, "CoinBadge", {-45, 0}, true);
   controller.lblCoin = coins.lblCoin;
   Wire(*coins.addButton, controller, &Controller::BtnCoinShopPressed);
-  BuildPingIndicator(bar, {170, 0});
+  // Clear of the coin badge's "+" and of the settings button.
+  BuildPingIndicator(bar, {180, 0});
   Wire(style::AddRoundButton(bar, "BtnSettings", {288, -2}, 84, "\u2699", style::kSky), controller,
        &Controller::BtnSettingsPressed);
 }
 
 void Title(SceneObject& canvas) {
-  SceneObject& title = style::AddObject(canvas, "Title", {0, -394}, {640, 200});
+  // Midway between the top bar and the mode cards.
+  SceneObject& title = style::AddObject(canvas, "Title", {0, -380}, {640, 200});
   style::AddText(title, "Name", {0, -30}, {640, 110}, "ZELMORA", 86, style::kGold, true);
   style::AddText(title, "Tagline", {0, 42}, {640, 44}, "L U D O   R O Y A L E", style::kSmallSize,
                  style::kWhite, true);

@@ -23,7 +23,7 @@ PingCalculator& BuildPingIndicator(engine::SceneObject& parent, engine::Vec2 pos
   style::AddBox(root, "Offline", {-40, 0}, {18, 18}, 0x8A8F99, -1);
   auto& ping = root.AddComponent<PingCalculator>();
   ping.viewConnected = &style::AddBox(root, "Connected", {-40, 0}, {18, 18}, style::kGreen, -1);
-  ping.lblPing = &style::AddText(root, "lblPing", {14, 0}, {86, 36}, "--", style::kSmallSize,
+  ping.lblPing = &style::AddText(root, "lblPing", {18, 0}, {76, 36}, "--", style::kSmallSize,
                                  style::kWhite, false, engine::TextAlign::Left);
   return ping;
 }

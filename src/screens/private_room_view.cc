@@ -18,10 +18,11 @@ constexpr uint32_t kTabSelected = style::kOrange;
 constexpr uint32_t kTabNormal = 0x3A4C72;
 
 engine::Image& Tab(SceneObject& root, const std::string& name, float x, const std::string& text) {
-  SceneObject& tab = style::AddObject(root, name, {x, -472}, {310, 84});
+  // A clear gap under the top bar and above the first card.
+  SceneObject& tab = style::AddObject(root, name, {x, -464}, {310, 72});
   auto& image = tab.AddComponent<engine::Image>();
   image.shape = engine::Shape::RoundedRectangle;
-  image.cornerRadius = 42;
+  image.cornerRadius = 36;
   style::AddText(tab, "Text", {}, tab.size, text, style::kButtonSize, style::kWhite, true);
   return image;
 }
@@ -58,7 +59,7 @@ Controller& BuildPrivateRoomView(SceneObject& parent) {
   auto& setup = root.AddComponent<MatchMakingViewController>();
   auto& controller = root.AddComponent<Controller>();
   controller.matchMakingView = &setup;
-  // The tabs are 310 x 84.
+  // The tabs are 310 x 72.
   controller.imgSelected = style::SolidPicture("TabSelected", kTabSelected, 124, 34);
   controller.imgNormal = style::SolidPicture("TabNormal", kTabNormal, 124, 34);
 

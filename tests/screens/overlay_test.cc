@@ -86,6 +86,17 @@ TEST_F(ChatTest, ThePickerHasTwentyCellsAndTheCost) {
   EXPECT_FALSE(Shown("Board/ChatWindow/Window"));
 }
 
+TEST_F(ChatTest, ThePickerClosesByItsOwnButtonWithoutSending) {
+  ASSERT_TRUE(Tap("Board/ChatWindow/BtnEmoji"));
+  ASSERT_TRUE(Shown("Board/ChatWindow/Window/BtnClose"));
+  ASSERT_TRUE(Tap("Board/ChatWindow/Window/BtnClose"));
+  EXPECT_FALSE(Shown("Board/ChatWindow/Window"));
+  EXPECT_TRUE(rooms->raised.empty());
+  // It opens again as before.
+  ASSERT_TRUE(Tap("Board/ChatWindow/BtnEmoji"));
+  EXPECT_TRUE(Shown("Board/ChatWindow/Window"));
+}
+
 TEST_F(ChatTest, WithoutTheCoinsAnEmojiIsNotSentAndTheNoCoinsPopupShows) {
   game().myPlayerData->AddCoins(-game().myPlayerData->GetCoins() + 4);
   ASSERT_TRUE(Tap("Board/ChatWindow/BtnEmoji"));

@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -139,6 +140,61 @@ bool UnderDisabledWidget(const SceneObject& object) {
   return false;
 }
 
+// The nearest tappable above `object` (itself excluded), or null.
+const SceneObject* WidgetAround(const SceneObject& object) {
+  for (const SceneObject* o = object.parent(); o; o = o->parent())
+    if (engine::sdl::WidgetOf(*o)) return o;
+  return nullptr;
+}
+
+// What `object` is laid out with: its parent, or for the parts of a
+// tappable, the tappable's parent.
+const SceneObject* GroupOf(const SceneObject& object) {
+  const SceneObject* widget = WidgetAround(object);
+  return widget ? widget->parent() : object.parent();
+}
+
+// How far apart two boxes are (0 when they touch or overlap).
+float Gap(const Bounds& a, const Bounds& b) {
+  const float dx = std::max({a.left - b.right, b.left - a.right, 0.f});
+  const float dy = std::max({a.top - b.bottom, b.top - a.bottom, 0.f});
+  return dx > 0 && dy > 0 ? std::hypot(dx, dy) : std::max(dx, dy);
+}
+
+// The text's digits when it is nothing but an amount ("12 345", "12,345");
+// empty otherwise.
+std::string DigitsOf(const std::string& text) {
+  std::string digits;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= '0' && c <= '9') {
+      digits += static_cast<char>(c);
+    } else if (c == ' ' || c == ',' || c == '.') {
+    } else if (c == 0xC2 && i + 1 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) == 0xA0) {
+      ++i;  // no-break space
+    } else if (c == 0xE2 && i + 2 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+               (static_cast<unsigned char>(text[i + 2]) == 0x89 ||
+                static_cast<unsigned char>(text[i + 2]) == 0xAF)) {
+      i += 2;  // thin spaces
+    } else {
+      return {};
+    }
+  }
+  return digits;
+}
+
+// Below this many pixels apart, two things read as one or as cramped.
+constexpr float kMinGap = 8;
+// Dots and badges up to this size; panels from these sizes; cards to look into.
+constexpr float kMarkSize = 40;
+constexpr float kPanelWidth = 150;
+constexpr float kPanelHeight = 40;
+constexpr float kCardSize = 120;
+// Amounts from this many digits are the player's, not a design's fixed prices.
+constexpr size_t kAmountDigits = 5;
+
 bool Overlap(const Bounds& a, const Bounds& b, float margin) {
   return a.left + margin < b.right && b.left + margin < a.right && a.top + margin < b.bottom &&
          b.top + margin < a.bottom;
@@ -190,6 +246,9 @@ std::vector<std::string> LayoutCheck::Faults(engine::AppContext& app, float minC
           visible.right > screen.right + kSlack || visible.bottom > screen.bottom + kSlack)
         faults.push_back(Where(object) + ": tappable partly off the screen");
       tappables.push_back({i, visible});
+      if (const auto* button = object.GetComponent<engine::Button>();
+          button && button->onClick.size() == 0)
+        faults.push_back(Where(object) + ": a button that does nothing");
     }
 
     const auto* label = object.GetComponent<engine::Label>();
@@ -291,6 +350,113 @@ std::vector<std::string> LayoutCheck::Faults(engine::AppContext& app, float minC
       if (Overlap(tappables[a].bounds, tappables[b].bounds, 2))
         faults.push_back(Where(*first) + " and " + Where(*second) + " overlap");
     }
+
+  // What the eye reads as one thing each: texts, tappables, small marks
+  // (dots and badges), and the panels they sit beside (bars, cards, tabs).
+  // Pieces of one group (one parent; a tappable and what it holds count as
+  // its own) are laid out together and may sit close; a panel is close to
+  // nothing.
+  struct Piece {
+    size_t index;
+    Bounds bounds;
+    bool panel;
+  };
+  std::vector<Piece> pieces;
+  for (const Ink& text : inks) pieces.push_back({text.index, text.bounds, false});
+  for (const Tappable& t : tappables) pieces.push_back({t.index, t.bounds, false});
+  for (size_t i = 0; i < scene.size(); ++i) {
+    const DrawnObject& e = scene[i];
+    const auto* image = e.object->GetComponent<engine::Image>();
+    if (!image || !image->enabled() || engine::sdl::WidgetOf(*e.object)) continue;
+    if (WidgetAround(*e.object)) continue;  // part of a tappable's look
+    if (e.object->color.a * e.placement.alpha < 0.5f) continue;
+    if (CoveredAt(scene, i, e.placement.position) || !e.clip.Contains(e.placement.position))
+      continue;
+    const Bounds box = engine::sdl::Intersect(engine::sdl::BoundsOf(e.placement), e.clip);
+    const float w = box.right - box.left, h = box.bottom - box.top;
+    const bool mark = image->shape == engine::Shape::Circle && w <= kMarkSize && h <= kMarkSize;
+    const bool panel = w >= kPanelWidth && h >= kPanelHeight && w < screenSize.x * 0.95f;
+    // The full-width bars count as panels too: things crowd their edges.
+    const bool bar = w >= screenSize.x * 0.95f && h >= kPanelHeight && h < screenSize.y * 0.5f;
+    if (mark || panel || bar) pieces.push_back({i, box, !mark});
+  }
+  std::set<std::string> crowded;
+  for (size_t a = 0; a < pieces.size(); ++a)
+    for (size_t b = a + 1; b < pieces.size(); ++b) {
+      if (pieces[a].panel && pieces[b].panel) continue;
+      const SceneObject* first = scene[pieces[a].index].object;
+      const SceneObject* second = scene[pieces[b].index].object;
+      if (first == second || Inside(second, first) || Inside(first, second)) continue;
+      if (!pieces[a].panel && !pieces[b].panel && GroupOf(*first) == GroupOf(*second)) continue;
+      const float gap = Gap(pieces[a].bounds, pieces[b].bounds);
+      if (gap <= 0 || gap >= kMinGap) continue;
+      const std::string line = Where(*first) + " and " + Where(*second) + " nearly touch (" +
+                               std::to_string(static_cast<int>(gap)) + " px apart)";
+      if (crowded.insert(line).second) faults.push_back(line);
+    }
+
+  // A picture (an avatar, an icon) partly under a panel drawn over it that
+  // is not part of it: its edge meets or cuts the picture.
+  for (size_t p = 0; p < scene.size(); ++p) {
+    const DrawnObject& pic = scene[p];
+    const auto* image = pic.object->GetComponent<engine::Image>();
+    if (!image || !image->enabled() || !image->picture) continue;
+    if (CoveredAt(scene, p, pic.placement.position) || !pic.clip.Contains(pic.placement.position))
+      continue;
+    const Bounds mine = engine::sdl::Intersect(engine::sdl::BoundsOf(pic.placement), pic.clip);
+    for (size_t q = pic.subtreeEnd; q < scene.size(); ++q) {
+      const DrawnObject& over = scene[q];
+      if (!over.opaque || Inside(pic.object, over.object)) continue;
+      const Bounds theirs = engine::sdl::BoundsOf(over.placement);
+      const float w = theirs.right - theirs.left, h = theirs.bottom - theirs.top;
+      if (w < kPanelWidth || h < kPanelHeight) continue;
+      if (!Overlap(mine, theirs, 0)) continue;
+      faults.push_back(Where(*pic.object) + " lies partly under " + Where(*over.object));
+      break;
+    }
+  }
+
+  // A card that holds content but shows nothing in its middle reads as an
+  // empty box.
+  for (size_t c = 0; c < scene.size(); ++c) {
+    const DrawnObject& card = scene[c];
+    if (!card.opaque || engine::sdl::WidgetOf(*card.object)) continue;
+    const Bounds box = engine::sdl::BoundsOf(card.placement);
+    const Vec2 size{box.right - box.left, box.bottom - box.top};
+    if (size.x < kCardSize || size.y < kCardSize || size.x > screenSize.x * 0.9f) continue;
+    if (CoveredAt(scene, c, card.placement.position)) continue;
+    // Dialogs hold their buttons: a short message leaves their middle bare.
+    bool holds = false, middle = false, dialog = false;
+    const Vec2 centre{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    const Bounds core{centre.x - size.x * 0.15f, centre.y - size.y * 0.15f,
+                      centre.x + size.x * 0.15f, centre.y + size.y * 0.15f};
+    for (size_t k = c + 1; k < card.subtreeEnd; ++k) {
+      const DrawnObject& inner = scene[k];
+      if (engine::sdl::WidgetOf(*inner.object) || inner.object->GetComponent<engine::ScrollRect>())
+        dialog = true;
+      const auto* label = inner.object->GetComponent<engine::Label>();
+      const auto* image = inner.object->GetComponent<engine::Image>();
+      const bool shows = (label && label->enabled() && !label->text.empty()) ||
+                         (image && image->enabled() && inner.object->color.a > 0.05f);
+      if (!shows) continue;
+      holds = true;
+      if (Overlap(engine::sdl::BoundsOf(inner.placement), core, 0)) middle = true;
+    }
+    if (holds && !middle && !dialog)
+      faults.push_back(Where(*card.object) + ": an empty box around its content");
+  }
+
+  // The same large amount twice on one screen (a balance shown in two places).
+  std::map<std::string, std::string> amounts;
+  for (const Ink& text : inks) {
+    const SceneObject& object = *scene[text.index].object;
+    const std::string digits = DigitsOf(object.GetComponent<engine::Label>()->text);
+    if (digits.size() < kAmountDigits) continue;
+    const auto [it, fresh] = amounts.emplace(digits, Where(object));
+    if (!fresh)
+      faults.push_back(Where(object) + " shows the amount " + digits + " again, as " + it->second +
+                       " does");
+  }
   return faults;
 }
 

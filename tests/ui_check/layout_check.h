@@ -2,8 +2,11 @@
 // What a player could not read or reach on the screen as it is drawn now:
 // text wider or taller than its box (measured with the real fonts, wrapped as
 // the renderer wraps it), text or a tappable widget lying off the screen, two
-// tappable widgets on top of each other, and text whose contrast against
-// what is drawn behind it is below 4.5:1.
+// tappable widgets on top of each other, text whose contrast against what
+// is drawn behind it is below 4.5:1; and what looks unfinished: a button
+// that does nothing, texts, tappables, dots and panels nearly touching, a
+// picture cut by a panel drawn over it, a card whose middle is empty, and
+// the same large amount shown twice.
 
 #include <memory>
 #include <string>

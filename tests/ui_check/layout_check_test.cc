@@ -286,6 +286,10 @@ TEST(LayoutCheckBoards, PassAndPlayBoardsOfEverySeatCountAndModeWithTheLongestNa
       ASSERT_TRUE(device.Tap(panel + "/BtnStart"));
       device.Frames(30);
       engine::AppContext::Scope scope(device.app());
+      // A seat that has not rolled shows no number on its die.
+      engine::SceneObject* idle = device.headless().Find("Views/viewGame/PassPlayBoard/Dice1/Face");
+      ASSERT_NE(idle, nullptr);
+      EXPECT_EQ(idle->GetComponent<engine::Image>()->picture->name, "DiceFaceIdle");
       const auto faults = check.Faults(device.app());
       EXPECT_TRUE(faults.empty()) << seats << " seats" << (mini ? ", Mini" : "") << ":\n"
                                   << Joined(faults);
@@ -318,6 +322,16 @@ TEST(LayoutCheckBoards, ComputerMatchesOfEverySeatCountWithTheLongestNameAndLarg
     engine::AppContext::Scope scope(device.app());
     const auto faults = check.Faults(device.app());
     EXPECT_TRUE(faults.empty()) << "computer match, " << seats << ":\n" << Joined(faults);
+
+    // The emoji picker over the board: its close in view, its edge clear of
+    // the local seat's avatar.
+    ASSERT_TRUE(device.Tap("Views/viewGame/GameGui/ChatWindow/BtnEmoji"));
+    device.Frames(10);
+    EXPECT_TRUE(device.headless().Find("Views/viewGame/GameGui/ChatWindow/Window/BtnClose"));
+    const auto pickerFaults = check.Faults(device.app());
+    EXPECT_TRUE(pickerFaults.empty()) << "emoji picker, " << seats << ":\n" << Joined(pickerFaults);
+    ASSERT_TRUE(device.Tap("Views/viewGame/GameGui/ChatWindow/Window/BtnClose"));
+    device.Frames(10);
 
     // The local player's window: the longest name and the large coins.
     auto* info = device.app().scene().GetComponentInChildren<PlayerInfoController>();

@@ -118,15 +118,21 @@ ChatWindowController& BuildChatWindow(engine::SceneObject& parent, engine::Vec2 
   chat.viewEmojiSelected = &ownBubble;
   chat.emojiSelected = ownBubble.GetComponentInChildren<EmojiAnimator>();
 
+  // Clear of the local seat's avatar below it.
   engine::SceneObject& edge =
-      style::AddBox(holder, "Window", {0, 120}, {620, 560}, style::kCardEdge, 32);
+      style::AddBox(holder, "Window", {0, 80}, {620, 560}, style::kCardEdge, 32);
   edge.blocksInput = true;
   engine::SceneObject& face = style::AddBox(edge, "Face", {}, {604, 544}, style::kCard, 28);
-  style::AddText(face, "Title", {-60, -232}, {380, 50}, "Send an emoji", style::kHeadingSize - 4,
+  style::AddText(face, "Title", {-80, -232}, {380, 50}, "Send an emoji", style::kHeadingSize - 4,
                  style::kInk, true, engine::TextAlign::Left);
-  style::AddCoinIcon(face, {150, -232}, 36);
-  chat.lblEmojiCost = &style::AddText(face, "lblEmojiCost", {225, -232}, {120, 40}, "",
-                                      style::kSmallSize, style::kInk, true);
+  style::AddCoinIcon(face, {134, -232}, 36);
+  chat.lblEmojiCost =
+      &style::AddText(face, "lblEmojiCost", {226, -232}, {128, 40}, "", style::kSmallSize,
+                      style::kInk, true, engine::TextAlign::Left);
+  // On the window's corner, above the title row.
+  engine::Button& close =
+      style::AddRoundButton(edge, "BtnClose", {300, -272}, 56, "\u2715", style::kCoral);
+  screens::Bind(close, chat, [](ChatWindowController& c) { c.ToggleActive(); });
   engine::SceneObject& cells = style::AddObject(face, "Cells", {0, 30}, {570, 460});
   cells.AddComponent<engine::ScrollRect>();
   chat.scrollContainerEmoji = &cells;

@@ -165,25 +165,23 @@ FortuneWheelManager& BuildFortuneWheelView(SceneObject& parent,
   Box(object, "Backdrop", {}, object.size, Color::FromRgb(0x2B1A4A));
   const float top = -object.size.y / 2;
   Text(object, "Title", {0, top + 60}, {600, 70}, "Fortune Wheel", 48);
-  // The coin bar in the corner, and the wheel's own balance under the title.
+  // The balance once, under the title: a coin and the count that runs up or
+  // down as spins cost and pay.
   SceneObject& bar = object.CreateChild("CoinBar");
-  bar.position = {object.size.x / 2 - 130, top + 140};
-  bar.size = {220, 56};
+  bar.position = {0, top + 140};
+  bar.size = {300, 60};
   Box(bar, "Back", {}, bar.size, Color{0, 0, 0, 0.35f}, engine::Shape::RoundedRectangle);
   SceneObject& icon = bar.CreateChild("Coin");
-  icon.position = {-80, 0};
-  icon.size = {44, 44};
+  icon.position = {-112, 0};
+  icon.size = {46, 46};
   icon.AddComponent<engine::Image>().picture = DrawCoinPicture(64);
-  // One line whatever the balance: ten digits fit at these sizes.
-  wheel.lblCoin = &Text(bar, "lblCoin", {25, 0}, {170, 50}, "", 20, Color::FromRgb(0xFFD54A));
-  wheel.lblCoin->wrap = false;
-  Text(object, "BalanceCaption", {-140, top + 140}, {200, 40}, "Balance", 26);
+  // One line whatever the balance: ten digits fit at this size.
   wheel.CurrentCoinsText =
-      &Text(object, "CurrentCoins", {10, top + 140}, {200, 50}, "", 28, Color::FromRgb(0xFFD54A));
+      &Text(bar, "CurrentCoins", {24, 0}, {220, 50}, "", 28, Color::FromRgb(0xFFD54A));
   wheel.CurrentCoinsText->wrap = false;
   BuildWheel(object, wheel);
 
-  const float below = kWheelSize / 2 + 40;
+  const float below = kWheelSize / 2 + 56;
   // Side by side: a free spin being ready leaves the paid button as it is.
   engine::Button& free =
       PillButton(object, "FreeTurnButton", {-170, below}, 310, "Free Spin", kPopupGreen);
@@ -199,8 +197,10 @@ FortuneWheelManager& BuildFortuneWheelView(SceneObject& parent,
   SceneObject& timer = object.CreateChild("NextTurnTimer");
   timer.position = {0, below + 70};
   timer.size = {420, 44};
-  Text(timer, "Caption", {-90, 0}, {220, 44}, "Free spin:", 24);
+  // The caption ends where the time begins, a space apart.
+  Text(timer, "Caption", {-100, 0}, {220, 44}, "Free spin:", 24).align = engine::TextAlign::Right;
   wheel.NextFreeTurnTimerText = &Text(timer, "Time", {110, 0}, {180, 44}, "", 28);
+  wheel.NextFreeTurnTimerText->align = engine::TextAlign::Left;
   wheel.NextTurnTimerWrapper = &timer;
 
   engine::Label& hint = Text(object, "MoreCoins", {0, below + 115}, {520, 40},
