@@ -16,11 +16,6 @@ using engine::Vec2;
 
 namespace {
 
-const Color kFrame = Color::FromRgb(0x3b3b48);
-const Color kPaper = Color::FromRgb(0xf4efe4);
-const Color kTrack = Color::FromRgb(0xffffff);
-const Color kGrid = Color::FromRgb(0x9a968c);
-const Color kStar = Color::FromRgb(0x6b675f);
 constexpr float kLine = 1.5f;  // grid line width, logical pixels
 
 Color Lighter(Color c, float amount) {
@@ -36,30 +31,22 @@ Vec2 ArmDirection(int seat) {
 }  // namespace
 
 Color SeatColor(MyGameColor color) {
-  switch (color) {
-    case MyGameColor::Blue:
-      return Color::FromRgb(0x3b7dd8);
-    case MyGameColor::Yellow:
-      return Color::FromRgb(0xe3c23b);
-    case MyGameColor::Green:
-      return Color::FromRgb(0x3bab5a);
-    case MyGameColor::Red:
-      return Color::FromRgb(0xd84b3b);
-  }
-  return kTrack;
+  return BoardThemes().front().Seat(color);
 }
 
 void BuildBoardArt(SceneObject& parent, const Board& board, const float squareSize,
-                   const std::array<MyGameColor, Board::kSeats>& seatColors) {
+                   const std::array<MyGameColor, Board::kSeats>& seatColors,
+                   const BoardTheme& theme) {
+  const Color track = theme.track;
   const float side = static_cast<float>(board.gridSize()) * squareSize;
   const float arm = static_cast<float>(board.gridSize() - 3) / 2;
-  engine::AddShape(parent, "Frame", {}, {side + 16, side + 16}, kFrame,
+  engine::AddShape(parent, "Frame", {}, {side + 16, side + 16}, theme.frame,
                    engine::Shape::RoundedRectangle);
-  engine::AddShape(parent, "Paper", {}, {side, side}, kPaper);
+  engine::AddShape(parent, "Paper", {}, {side, side}, theme.paper);
 
   // The bases: a coloured corner, a white yard and the four pawn spots.
   for (int seat = 0; seat < Board::kSeats; ++seat) {
-    const Color color = SeatColor(seatColors[seat]);
+    const Color color = theme.Seat(seatColors[seat]);
     Vec2 centre;
     for (int pawn = 0; pawn < Board::kPawnsPerSeat; ++pawn)
       centre = centre + BoardToLocal(board.BaseSpot(seat, pawn), squareSize) * 0.25f;
@@ -67,7 +54,7 @@ void BuildBoardArt(SceneObject& parent, const Board& board, const float squareSi
     engine::AddShape(parent, "Base" + std::to_string(seat), centre, {corner - 4, corner - 4}, color,
                      engine::Shape::RoundedRectangle);
     engine::AddShape(parent, "Yard" + std::to_string(seat), centre, {corner * 0.7f, corner * 0.7f},
-                     kTrack, engine::Shape::RoundedRectangle);
+                     track, engine::Shape::RoundedRectangle);
     for (int pawn = 0; pawn < Board::kPawnsPerSeat; ++pawn)
       engine::AddShape(parent, "Spot" + std::to_string(seat) + std::to_string(pawn),
                        BoardToLocal(board.BaseSpot(seat, pawn), squareSize),
@@ -76,8 +63,8 @@ void BuildBoardArt(SceneObject& parent, const Board& board, const float squareSi
   }
 
   // The cross in the grid colour; inset squares over it leave the lines.
-  engine::AddShape(parent, "ArmsVertical", {}, {3 * squareSize, side}, kGrid);
-  engine::AddShape(parent, "ArmsHorizontal", {}, {side, 3 * squareSize}, kGrid);
+  engine::AddShape(parent, "ArmsVertical", {}, {3 * squareSize, side}, theme.grid);
+  engine::AddShape(parent, "ArmsHorizontal", {}, {side, 3 * squareSize}, theme.grid);
 
   // The centre: four triangles, each the inner half of a square turned
   // 45° on the edge towards its seat's arm (the arm's squares cover the rest).
@@ -85,7 +72,7 @@ void BuildBoardArt(SceneObject& parent, const Board& board, const float squareSi
   for (int seat = 0; seat < Board::kSeats; ++seat) {
     SceneObject& wedge = engine::AddShape(parent, "Home" + std::to_string(seat),
                                           ArmDirection(seat) * (1.5f * squareSize),
-                                          {diagonal, diagonal}, SeatColor(seatColors[seat]));
+                                          {diagonal, diagonal}, theme.Seat(seatColors[seat]));
     wedge.rotation = 45;
   }
 
@@ -96,12 +83,12 @@ void BuildBoardArt(SceneObject& parent, const Board& board, const float squareSi
     const Vec2 at = BoardToLocal(board.CellCentre(square.cell), squareSize);
     const bool entry = id < loop && id % (loop / Board::kSeats) == 0;
     const int owner = square.homeSeat >= 0 ? square.homeSeat : (entry ? id / (loop / 4) : -1);
-    Color color = owner >= 0 ? SeatColor(seatColors[owner]) : kTrack;
+    Color color = owner >= 0 ? theme.Seat(seatColors[owner]) : track;
     if (square.homeSeat >= 0 && id == loop + 6 * square.homeSeat + 5) color = Lighter(color, 0.3f);
     engine::AddShape(parent, "Cell" + std::to_string(id), at, {cell, cell}, color);
     if (square.safe) {
       engine::AddText(parent, "Star" + std::to_string(id), at, {cell, cell}, "\u2605",
-                      squareSize * 0.6f, entry ? engine::InkOn(color) : kStar);
+                      squareSize * 0.6f, entry ? engine::InkOn(color) : theme.star);
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "board/dice_roll_animation.h"
 #include "board/foot_step.h"
 #include "board/pawn_controller.h"
+#include "core/config/board_theme.h"
 #include "core/config/game_config.h"
 #include "engine/scene_builder.h"
 #include "engine/views.h"
@@ -80,9 +81,9 @@ SceneObject& BuildDie(SceneObject& root, PassPlayGUIController& controller, int 
 
 void BuildPawns(SceneObject& pieces, PassPlayGUIController& controller, const Board& board,
                 const BoardSquares& squares, const BoardMetrics& metrics, int seat,
-                MyGameColor colorName) {
-  const Color color = SeatColor(colorName);
-  const Color outline{color.r * 0.55f, color.g * 0.55f, color.b * 0.55f, 1};
+                MyGameColor colorName, const BoardTheme& theme) {
+  const Color color = theme.Seat(colorName);
+  const auto& pictures = ThemePawnPictures(pieces.app(), theme);
   const auto path = squares.PathOf(board, seat);
   for (int number = 0; number < Board::kPawnsPerSeat; ++number) {
     SceneObject& object =
@@ -93,10 +94,11 @@ void BuildPawns(SceneObject& pieces, PassPlayGUIController& controller, const Bo
                                          {metrics.pawnSize * 1.5f, metrics.pawnSize * 1.5f},
                                          Color{1, 1, 1, 0.85f}, engine::Shape::Circle);
     ring.SetActive(false);
-    engine::AddShape(object, "Outline", {}, {metrics.pawnSize, metrics.pawnSize}, outline,
-                     engine::Shape::Circle);
-    engine::AddShape(object, "Pawn", {}, {metrics.pawnSize * 0.78f, metrics.pawnSize * 0.78f},
-                     color, engine::Shape::Circle);
+    // White: the theme's picture shows in its own colours.
+    SceneObject& picture =
+        engine::AddShape(object, "Pawn", {}, {metrics.pawnSize, metrics.pawnSize},
+                         Color{1, 1, 1, 1}, engine::Shape::Circle);
+    picture.GetComponent<engine::Image>()->preserveAspect = true;
     AddTouchTarget(object);
 
     auto& pawn = object.AddComponent<PassPlayPawnController>();
@@ -105,10 +107,10 @@ void BuildPawns(SceneObject& pieces, PassPlayGUIController& controller, const Bo
     pawn.highlight = &ring;
     pawn.controller = &controller;
     pawn.dice = controller.PlayersDices[seat];
-    pawn.sprPawnBlue = engine::MakePicture("PawnBlue", 0, 0);
-    pawn.sprPawnYellow = engine::MakePicture("PawnYellow", 0, 0);
-    pawn.sprPawnGreen = engine::MakePicture("PawnGreen", 0, 0);
-    pawn.sprPawnRed = engine::MakePicture("PawnRed", 0, 0);
+    pawn.sprPawnBlue = pictures[0];
+    pawn.sprPawnYellow = pictures[1];
+    pawn.sprPawnGreen = pictures[2];
+    pawn.sprPawnRed = pictures[3];
     pawn.SetPawnColor(colorName);
     pawn.prfFootStep = [color](SceneObject& parent) -> SceneObject& {
       SceneObject& print =
@@ -151,7 +153,8 @@ SceneObject& BuildPassPlayBoard(SceneObject& parent, MyGameMode mode) {
   SceneObject& art = root.CreateChild("BoardArt");
   art.position = kBoardCentre;
   art.size = {boardHalf * 2, boardHalf * 2};
-  BuildBoardArt(art, board, metrics.squareSize, colors);
+  const BoardTheme& theme = ChosenBoardTheme(root.app().prefs());
+  BuildBoardArt(art, board, metrics.squareSize, colors, theme);
 
   // The square markers share the pieces' frame; a layer of their own keeps
   // the pieces' drawing order short.
@@ -164,7 +167,7 @@ SceneObject& BuildPassPlayBoard(SceneObject& parent, MyGameMode mode) {
   pieces.size = art.size;
 
   for (int seat = 0; seat < Board::kSeats; ++seat) {
-    const Color color = SeatColor(colors[seat]);
+    const Color color = theme.Seat(colors[seat]);
     BuildPanel(root, controller, seat, boardHalf, color);
     BuildDie(root, controller, seat, boardHalf, color);
     const auto lockSquare = squares.byId[board.SquareAt(seat, board.firstPrivateIndex())];
@@ -172,7 +175,7 @@ SceneObject& BuildPassPlayBoard(SceneObject& parent, MyGameMode mode) {
         &BuildHomeLock(pieces, seat, lockSquare->sceneObject().position, metrics.squareSize);
   }
   for (int seat = 0; seat < Board::kSeats; ++seat)
-    BuildPawns(pieces, controller, board, squares, metrics, seat, colors[seat]);
+    BuildPawns(pieces, controller, board, squares, metrics, seat, colors[seat], theme);
   return root;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "audio/audio_manager.h"
+#include "core/config/board_theme.h"
 #include "core/config/game_config.h"
 #include "engine/app_context.h"
 #include "engine/log.h"
@@ -26,6 +27,7 @@ void SettingsViewController::OnEnable() {
   };
   sync(toggleMusic, GameConfig::MusicKey);
   sync(toggleSound, GameConfig::SoundsKey);
+  screens::SetText(lblTheme, std::string(ChosenBoardTheme(prefs).name));
   engine::Ref<SettingsViewController> self(this);
   if (toggleMusic)
     toggleMusic->onValueChanged.AddListener([self](bool on) {
@@ -140,6 +142,13 @@ void SettingsViewController::BtnDicePressed() {
     engine::LogError("No \"Dice\" popup");
 }
 
+void SettingsViewController::BtnThemePressed() {
+  AudioManager::Instance().OnButtonClick();
+  const BoardTheme& next = NextBoardTheme(ChosenBoardTheme(app().prefs()));
+  ChooseBoardTheme(app().prefs(), next);
+  screens::SetText(lblTheme, std::string(next.name));
+}
+
 void SettingsViewController::FinishedSharing(platform::ShareResult result) {
   engine::LogInfo("Finished sharing");
   engine::LogInfo(std::string("Share Result = ") + platform::ToString(result));
@@ -151,12 +160,19 @@ using engine::SceneObject;
 using screens::Bind;
 using Controller = SettingsViewController;
 
-engine::Toggle& ToggleRow(SceneObject& panel, const std::string& name, float y,
-                          const std::string& glyph, const std::string& text) {
-  SceneObject& row = style::AddBox(panel, name + "Row", {0, y}, {520, 88}, 0xEADFC8, 24);
+// A settings row: a glyph and a caption on the left.
+SceneObject& Row(SceneObject& panel, const std::string& name, float y, const std::string& glyph,
+                 const std::string& text) {
+  SceneObject& row = style::AddBox(panel, name, {0, y}, {520, 80}, 0xEADFC8, 24);
   style::AddText(row, "Glyph", {-215, 0}, {60, 60}, glyph, 36, style::kCoralInk, true);
   style::AddText(row, "Text", {-40, 0}, {260, 60}, text, style::kBodySize, style::kInk, true,
                  engine::TextAlign::Left);
+  return row;
+}
+
+engine::Toggle& ToggleRow(SceneObject& panel, const std::string& name, float y,
+                          const std::string& glyph, const std::string& text) {
+  SceneObject& row = Row(panel, name + "Row", y, glyph, text);
   SceneObject& toggle = style::AddObject(row, name, {190, 0}, {104, 56});
   toggle.color = style::Rgb(style::kGreen);
   return toggle.AddComponent<engine::Toggle>();
@@ -170,9 +186,14 @@ void BuildSettingsPopup(SceneObject& root, engine::Popup& popup) {
   AddPopupTitle(panel, popup, "Settings", false);
   auto& controller = root.AddComponent<Controller>();
   controller.thisView = &popup;
-  controller.toggleMusic = &ToggleRow(panel, "ToggleMusic", -370, "\u266B", "Music");
-  controller.toggleSound = &ToggleRow(panel, "ToggleSound", -270, "\u266A", "Sounds");
-  Bind(style::AddPillButton(panel, "BtnDice", {0, -150}, {520, 78}, "Dice", style::kPlum,
+  controller.toggleMusic = &ToggleRow(panel, "ToggleMusic", -372, "\u266B", "Music");
+  controller.toggleSound = &ToggleRow(panel, "ToggleSound", -284, "\u266A", "Sounds");
+  SceneObject& themeRow = Row(panel, "ThemeRow", -196, "\u25A6", "Board");
+  engine::Button& theme =
+      style::AddPillButton(themeRow, "BtnTheme", {150, 0}, {200, 60}, "", style::kSky, 26);
+  controller.lblTheme = theme.sceneObject().FindDescendant("Text")->GetComponent<engine::Label>();
+  Bind(theme, controller, [](Controller& c) { c.BtnThemePressed(); });
+  Bind(style::AddPillButton(panel, "BtnDice", {0, -96}, {520, 78}, "Dice", style::kPlum,
                             style::kBodySize),
        controller, [](Controller& c) { c.BtnDicePressed(); });
 
@@ -193,12 +214,12 @@ void BuildSettingsPopup(SceneObject& root, engine::Popup& popup) {
   for (int i = 0; i < 6; ++i) {
     const Link& link = links[i];
     const float x = i % 2 == 0 ? -135.f : 135.f;
-    const float y = -40.f + 110.f * (i / 2);
+    const float y = 4.f + 100.f * (i / 2);
     Bind(style::AddPillButton(panel, link.name, {x, y}, {250, 78}, link.text, link.rgb,
                               style::kBodySize),
          controller, [action = link.action](Controller& c) { (c.*action)(); });
   }
-  AddLinkAccountControl(panel, {0, 288}, 520);
+  AddLinkAccountControl(panel, {0, 300}, 520);
   AddPopupButton(panel, popup, "Close", kPopupGreen, {0, kHeight / 2 - 85}, 280);
   popup.SetButtonCallback(0, [] { AudioManager::Instance().OnPopupClosed(); });
 }

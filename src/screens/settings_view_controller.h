@@ -2,8 +2,9 @@
 // The "Settings" popup: the music and sound toggles (stored preferences,
 // applied by the audio manager) and the links out of the game: privacy
 // policy, rating, sharing the app, more games, restoring purchases and the
-// support mail, and the "Dice" popup. It sits on each popup instance; the toggles are synced to
-// the preferences when the popup shows and only then start listening.
+// support mail, the "Dice" popup, and the board theme (the button names
+// the chosen one; a tap moves to the next and stores it). It sits on each popup instance; the
+// toggles are synced to the preferences when the popup shows and only then start listening.
 
 #include "engine/component.h"
 #include "engine/ref.h"
@@ -17,6 +18,7 @@ class SettingsViewController : public engine::Component {
  public:
   engine::Ref<engine::Popup> thisView;
   engine::Ref<engine::Toggle> toggleMusic, toggleSound;
+  engine::Ref<engine::Label> lblTheme;  // the chosen board theme's name
 
   // The popup shows: each toggle takes its preference (missing counts as
   // off) without notifying and plays its bump; then the listeners attach.
@@ -38,6 +40,9 @@ class SettingsViewController : public engine::Component {
   void BtnSupportEmailPressed();
   // Opens the "Dice" popup over the settings.
   void BtnDicePressed();
+  // Chooses the next board theme, stores it and names it on the button;
+  // the next board drawn uses it.
+  void BtnThemePressed();
   // Logs "Finished sharing" and "Share Result = <result>".
   void FinishedSharing(platform::ShareResult result);
 
@@ -51,7 +56,7 @@ class SettingsViewController : public engine::Component {
 // The "Settings" template: panel, the two toggle rows ("ToggleMusic",
 // "ToggleSound"), the link buttons ("BtnPrivacyPolicy", "BtnRateUs",
 // "BtnShareApp", "BtnMoreGames", "BtnSupportEmail", "BtnRestorePurchase"),
-// the "BtnDice" button
+// the "BtnDice" button, the board theme row ("ThemeRow" with "BtnTheme")
 // and the closing button (the popup's only button).
 void BuildSettingsPopup(engine::SceneObject& root, engine::Popup& popup);
 

@@ -10,6 +10,7 @@
 #include "board/dice_roll_animation.h"
 #include "board/foot_step.h"
 #include "board/pawn_controller.h"
+#include "core/config/board_theme.h"
 #include "core/config/game_config.h"
 #include "core/game_manager.h"
 #include "engine/app_context.h"
@@ -38,38 +39,6 @@ using engine::Vec2;
 namespace {
 
 const Color kWhite{1, 1, 1, 1};
-
-// A pawn picture per colour: a disc with a darker rim, made once per device.
-const std::array<engine::Picture, 4>& PawnPictures(engine::AppContext& app) {
-  struct Pictures {
-    std::array<engine::Picture, 4> byColor;
-  };
-  if (auto* made = app.Get<Pictures>()) return made->byColor;
-  constexpr int kSize = 32;
-  auto made = std::make_shared<Pictures>();
-  for (int color = 0; color < 4; ++color) {
-    const Color fill = SeatColor(static_cast<MyGameColor>(color));
-    std::vector<uint8_t> rgba(kSize * kSize * 4, 0);
-    for (int y = 0; y < kSize; ++y)
-      for (int x = 0; x < kSize; ++x) {
-        const float dx = x + 0.5f - kSize / 2.f, dy = y + 0.5f - kSize / 2.f;
-        const float distance = dx * dx + dy * dy;
-        if (distance > kSize * kSize / 4.f) continue;
-        const float shade = distance > kSize * kSize / 6.f ? 0.55f : 1.f;
-        uint8_t* pixel = &rgba[(y * kSize + x) * 4];
-        pixel[0] = static_cast<uint8_t>(fill.r * shade * 255);
-        pixel[1] = static_cast<uint8_t>(fill.g * shade * 255);
-        pixel[2] = static_cast<uint8_t>(fill.b * shade * 255);
-        pixel[3] = 255;
-      }
-    made->byColor[color] = engine::MakePicture(
-        std::string("Pawn") + std::string(ToString(static_cast<MyGameColor>(color))), kSize, kSize,
-        std::move(rgba));
-  }
-  const auto& pictures = made->byColor;
-  app.Set<Pictures>(made);
-  return pictures;
-}
 
 // Bottom seats (0, 3) below the board, top seats (1, 2) above it, each on
 // the side of its base.
@@ -162,7 +131,7 @@ void BuildPawns(SceneObject& pieces, OnlineTurnController& game, OnlineMoveContr
                 const Board& board, const BoardSquares& squares, const BoardMetrics& metrics,
                 int seat) {
   const auto path = squares.PathOf(board, seat);
-  const auto& pictures = PawnPictures(pieces.app());
+  const auto& pictures = ThemePawnPictures(pieces.app(), ChosenBoardTheme(pieces.app().prefs()));
   std::vector<Ref<PawnController>>* groups[] = {&moves.Pawns1, &moves.Pawns2, &moves.Pawns3,
                                                 &moves.Pawns4};
   for (int number = 0; number < Board::kPawnsPerSeat; ++number) {
@@ -205,7 +174,8 @@ void BuildPawns(SceneObject& pieces, OnlineTurnController& game, OnlineMoveContr
 }
 
 // The board picture in the colours a Blue player sees, with a home
-// background behind each base: a white frame that pulses on its seat's turn.
+// background behind each base: a frame in the theme's colour that pulses on
+// its seat's turn.
 SceneObject& BuildBoardPicture(SceneObject& root, OnlineTurnController& game, const Board& board,
                                float squareSize) {
   std::array<MyGameColor, Board::kSeats> colors{};
@@ -215,12 +185,14 @@ SceneObject& BuildBoardPicture(SceneObject& root, OnlineTurnController& game, co
   SceneObject& art = root.CreateChild("LudoBoard");
   art.position = kBoardCentre;
   art.size = {side, side};
-  BuildBoardArt(art, board, squareSize, colors);
+  const BoardTheme& theme = ChosenBoardTheme(root.app().prefs());
+  BuildBoardArt(art, board, squareSize, colors, theme);
   for (int seat = 0; seat < Board::kSeats; ++seat) {
     SceneObject* base = art.Find("Base" + std::to_string(seat));
     if (!base) continue;
-    SceneObject& home = AddShape(art, "HomeBG" + std::to_string(seat), base->position,
-                                 base->size + Vec2{14, 14}, kWhite, Shape::RoundedRectangle);
+    SceneObject& home =
+        AddShape(art, "HomeBG" + std::to_string(seat), base->position, base->size + Vec2{14, 14},
+                 theme.homeFrame, Shape::RoundedRectangle);
     home.SetSiblingIndex(base->siblingIndex());
     game.boardHomesBG[seat] = &home;
   }

@@ -45,8 +45,6 @@ using engine::SceneObject;
 
 namespace {
 
-const engine::Color kWhite{1, 1, 1, 1};
-
 void SetShown(const Ref<SceneObject>& object, bool shown) {
   if (object) object->SetActive(shown);
 }
@@ -190,7 +188,7 @@ void OnlineTurnController::SetTurn() {
   for (auto& home : boardHomesBG) {
     if (!home) continue;
     tweens.KillTarget(home.get());
-    home->color = kWhite;
+    home->color.a = 1;  // the theme's colour stays; only the pulse ends
   }
   if (current->homeBaseObject)
     tweens.Fade(*current->homeBaseObject, kHomeFadeAlpha, kHomeFadeSeconds)
