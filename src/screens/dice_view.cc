@@ -107,6 +107,7 @@ void DiceViewController::Show(const DiceChart& chart) {
     }
   }
   if (countedKey) countedKey->SetActive(chart.hasCounts);
+  if (predictedKey) predictedKey->position.x = chart.hasCounts ? 125.f : 20.f;
   if (status) status->text = chart.status;
 }
 
@@ -124,8 +125,10 @@ void BuildDicePopup(SceneObject& root, engine::Popup& popup) {
   style::AddBox(counted, "CountedSwatch", {-80, 0}, {26, 26}, kCountedColour, 6);
   style::AddText(counted, "CountedText", {25, 0}, {170, 36}, "Counted", style::kSmallSize,
                  style::kInk, true, engine::TextAlign::Left);
-  style::AddBox(legend, "PredictedSwatch", {45, 0}, {26, 26}, kPredictedColour, 6);
-  style::AddText(legend, "PredictedText", {150, 0}, {170, 36}, "The rule", style::kSmallSize,
+  SceneObject& predicted = style::AddObject(legend, "PredictedKey", {125, 0}, {250, 40});
+  controller.predictedKey = &predicted;
+  style::AddBox(predicted, "PredictedSwatch", {-80, 0}, {26, 26}, kPredictedColour, 6);
+  style::AddText(predicted, "PredictedText", {25, 0}, {170, 36}, "The rule", style::kSmallSize,
                  style::kInk, true, engine::TextAlign::Left);
 
   // The chart: a baseline, and per face its two bars standing on it.

@@ -37,6 +37,8 @@ class DiceViewController : public engine::Component {
   std::array<engine::Ref<engine::SceneObject>, 6> countedBars, predictedBars;
   std::array<engine::Ref<engine::Label>, 6> shareLabels;
   engine::Ref<engine::SceneObject> countedKey;  // the legend's "Counted"
+  // The legend's "The rule": centred when it is the only key.
+  engine::Ref<engine::SceneObject> predictedKey;
   engine::Ref<engine::Label> status;
   // Height in pixels of a bar at share 1 / kChartTop.
   float chartHeight = 0;

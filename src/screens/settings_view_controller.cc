@@ -190,7 +190,7 @@ void BuildSettingsPopup(SceneObject& root, engine::Popup& popup) {
   controller.toggleSound = &ToggleRow(panel, "ToggleSound", -284, "\u266A", "Sounds");
   SceneObject& themeRow = Row(panel, "ThemeRow", -196, "\u25A6", "Board");
   engine::Button& theme =
-      style::AddPillButton(themeRow, "BtnTheme", {150, 0}, {200, 60}, "", style::kSky, 26);
+      style::AddPillButton(themeRow, "BtnTheme", {142, 0}, {200, 60}, "", style::kSky, 26);
   controller.lblTheme = theme.sceneObject().FindDescendant("Text")->GetComponent<engine::Label>();
   Bind(theme, controller, [](Controller& c) { c.BtnThemePressed(); });
   Bind(style::AddPillButton(panel, "BtnDice", {0, -96}, {520, 78}, "Dice", style::kPlum,
@@ -219,7 +219,7 @@ void BuildSettingsPopup(SceneObject& root, engine::Popup& popup) {
                               style::kBodySize),
          controller, [action = link.action](Controller& c) { (c.*action)(); });
   }
-  AddLinkAccountControl(panel, {0, 300}, 520);
+  AddLinkAccountControl(panel, {0, 306}, 520);
   AddPopupButton(panel, popup, "Close", kPopupGreen, {0, kHeight / 2 - 85}, 280);
   popup.SetButtonCallback(0, [] { AudioManager::Instance().OnPopupClosed(); });
 }
