@@ -147,3 +147,35 @@ tap BtnSettings
 wait 1
 tap PopupLayer/Settings/Panel/Face/BtnDice
 wait 1"
+# The board themes besides Classic, chosen in the settings (one tap each):
+# a four-seat pass-and-play board in Wood, a computer match in Night.
+theme='PopupLayer/Settings/Panel/Face/ThemeRow/BtnTheme'
+settings_close='PopupLayer/Settings/Panel/Face/Button0'
+shoot 20_theme_wood "$to_menu
+tap BtnSettings
+wait 1
+tap $theme
+wait 0.5
+tap $settings_close
+wait 1
+tap $menu/Modes/BtnPassAndPlay
+wait 1
+tap Views/PassPlay/Panel/Players4
+tap Views/PassPlay/Panel/BtnStart
+wait 2
+key Space
+wait 2"
+shoot 21_theme_night "$to_menu
+tap BtnSettings
+wait 1
+tap $theme
+wait 0.3
+tap $theme
+wait 0.5
+tap $settings_close
+wait 1
+tap $menu/Modes/BtnVsComputer
+wait 1
+tap BtnPlay
+waitfor Views/viewGame/GameGui 30
+wait 4"
