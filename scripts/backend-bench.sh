@@ -3,6 +3,7 @@
 # builds in the same run (docs/PERFORMANCE.md):
 #
 #   scripts/backend-bench.sh BUILD [BASE_SERVER] [ROUNDS]
+#   MODES="updates" STORES="postgres" scripts/backend-bench.sh ...   # a part only
 #
 # BUILD is a build folder holding zelmora-server and zelmora-backend-load;
 # BASE_SERVER another zelmora-server (the starting commit's) measured in
@@ -71,7 +72,8 @@ run() {
 
 stores=(sqlite)
 [ -n "$conninfo" ] && stores+=(postgres)
-for mode in updates new-logins returning-logins; do
+[ -n "${STORES:-}" ] && read -r -a stores <<<"$STORES"
+for mode in ${MODES:-updates new-logins returning-logins}; do
   for store in "${stores[@]}"; do
     for _ in $(seq "$rounds"); do
       run new "$build/src/server/zelmora-server" "$store" "$mode"

@@ -103,7 +103,11 @@ class Connection {
 };
 
 std::string LoginBody(const Options& o, const std::string& custom_id, bool create) {
-  return Json{{"title_id", o.title_id}, {"custom_id", custom_id}, {"create_account", create}}
+  // A guest shows a secret of his own (16 bytes at least), as the game does.
+  return Json{{"title_id", o.title_id},
+              {"custom_id", custom_id},
+              {"create_account", create},
+              {"secret", custom_id + "/load-secret-0123456789"}}
       .dump();
 }
 

@@ -34,8 +34,12 @@ constexpr std::pair<const char*, const char*> kStatements[] = {
     {"drop_identity",
      "DELETE FROM identities WHERE kind = $1 AND (external_id = $2 OR player_id = $3)"},
     {"add_identity", "INSERT INTO identities (kind, external_id, player_id) VALUES ($1, $2, $3)"},
-    {"count_user_data", "SELECT COUNT(*) FROM user_data WHERE player_id = $1"},
-    {"has_user_data", "SELECT 1 FROM user_data WHERE player_id = $1 AND key = $2"},
+    // The keys a player would hold once `$2` (an array of keys) is written:
+    // one round trip however many keys the write holds.
+    {"count_keys_after_write",
+     "SELECT (SELECT COUNT(*) FROM user_data WHERE player_id = $1) + "
+     "(SELECT COUNT(*) FROM unnest($2::text[]) AS k(key) WHERE NOT EXISTS "
+     "(SELECT 1 FROM user_data u WHERE u.player_id = $1 AND u.key = k.key))"},
     {"read_user_data",
      "SELECT key, value, last_updated_ms, public FROM user_data WHERE player_id = $1"},
     {"write_user_data",
@@ -58,6 +62,12 @@ constexpr std::pair<const char*, const char*> kStatements[] = {
      "INSERT INTO revoked_tickets (ticket_key, player_id, expires_ms) VALUES ($1, $2, $3) "
      "ON CONFLICT (ticket_key) DO NOTHING"},
     {"is_revoked", "SELECT 1 FROM revoked_tickets WHERE ticket_key = $1"},
+    // Always one row: the account's fields (null when there is none) and
+    // whether the ticket is revoked.
+    {"check_ticket",
+     "SELECT a.display_name, a.created_ms, "
+     "EXISTS (SELECT 1 FROM revoked_tickets WHERE ticket_key = $2) "
+     "FROM (SELECT 1) AS one LEFT JOIN accounts a ON a.player_id = $1"},
     {"identity_secret", "SELECT secret_hash FROM identities WHERE kind = $1 AND external_id = $2"},
     {"claim_identity_secret",
      "UPDATE identities SET secret_hash = $1 WHERE kind = $2 AND external_id = $3 "
@@ -100,6 +110,22 @@ class PostgresLedger : public services::LedgerTransaction {
  private:
   pqxx::transaction_base& t_;
 };
+
+// A text array in PostgreSQL's literal form: every element quoted, its
+// quotes and backslashes escaped.
+std::string TextArray(const services::UserData& rows) {
+  std::string array = "{";
+  for (const auto& entry : rows) {
+    if (array.size() > 1) array += ',';
+    array += '"';
+    for (const char ch : entry.first) {
+      if (ch == '"' || ch == '\\') array += '\\';
+      array += ch;
+    }
+    array += '"';
+  }
+  return array + "}";
+}
 
 int ReadVersion(pqxx::transaction_base& t) {
   const pqxx::result r = t.exec("SELECT version FROM schema_version");
@@ -404,10 +430,8 @@ services::StoreRead<size_t> PostgresBackendStore::CountKeysAfterWrite(
   services::StoreRead<size_t> read;
   read.failed = !Guard("counting user data", [&](pqxx::connection& c) {
     pqxx::nontransaction t(c);
-    size_t count = t.exec_prepared1("count_user_data", player_id)[0].as<size_t>();
-    for (const auto& entry : rows)
-      if (t.exec_prepared("has_user_data", player_id, entry.first).empty()) ++count;
-    read.value = count;
+    read.value =
+        t.exec_prepared1("count_keys_after_write", player_id, TextArray(rows))[0].as<size_t>();
   });
   return read;
 }
@@ -445,6 +469,22 @@ services::StoreRead<bool> PostgresBackendStore::IsTicketRevoked(
     read.value = !t.exec_prepared("is_revoked", ticket_key).empty();
   });
   return read;
+}
+
+services::BackendStore::TicketCheck PostgresBackendStore::CheckTicket(
+    const std::string& player_id, const std::string& ticket_key) const {
+  TicketCheck check;
+  const bool ok = Guard("checking a session ticket", [&](pqxx::connection& c) {
+    pqxx::nontransaction t(c);
+    const pqxx::row r = t.exec_prepared1("check_ticket", player_id, ticket_key);
+    if (!r[0].is_null())
+      check.account.value =
+          services::AccountRow{player_id, r[0].as<std::string>(), r[1].as<int64_t>()};
+    check.revoked.value = r[2].as<bool>();
+  });
+  check.account.failed = check.revoked.failed = !ok;
+  if (!ok) check.account.value.reset();
+  return check;
 }
 
 services::LedgerOutcome PostgresBackendStore::ApplyLedger(

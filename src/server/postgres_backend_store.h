@@ -65,6 +65,9 @@ class PostgresBackendStore : public services::BackendStore {
   bool RevokeTicket(const std::string& ticket_key, const std::string& player_id, int64_t expires_ms,
                     int64_t now_ms) override;
   services::StoreRead<bool> IsTicketRevoked(const std::string& ticket_key) const override;
+  // One statement for both.
+  TicketCheck CheckTicket(const std::string& player_id,
+                          const std::string& ticket_key) const override;
   services::LedgerOutcome ApplyLedger(const std::vector<services::LedgerEntry>& entries) override;
   services::StoreRead<std::vector<services::LedgerEntry>> ReadLedger(
       const std::string& player_id) const override;

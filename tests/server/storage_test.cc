@@ -219,6 +219,61 @@ TEST_P(StoreTest, RevokedTicketsAreKeptUntilTheyExpire) {
   EXPECT_TRUE(*store->IsTicketRevoked("sig-b").value);
 }
 
+// A ticket's check reads the account and the revocation together; each
+// store answers what the two reads would.
+TEST_P(StoreTest, ATicketCheckReadsTheAccountAndItsRevocation) {
+  auto store = Open();
+  ASSERT_TRUE(store->InsertAccount({"P1", "Ann", 7}, IdentityKind::CustomId, "d"));
+  ASSERT_TRUE(store->RevokeTicket("sig-gone", "P1", 1000, 10));
+  struct Case {
+    const char* what;
+    std::string player, ticket;
+    bool account, revoked;
+  };
+  const std::vector<Case> cases = {
+      {"a live ticket", "P1", "sig-live", true, false},
+      {"a revoked ticket", "P1", "sig-gone", true, true},
+      {"no such account", "P9", "sig-live", false, false},
+  };
+  for (const Case& k : cases) {
+    const BackendStore::TicketCheck check = store->CheckTicket(k.player, k.ticket);
+    ASSERT_FALSE(check.account.failed || check.revoked.failed) << k.what;
+    EXPECT_EQ(check.account.value.has_value(), k.account) << k.what;
+    if (k.account) {
+      EXPECT_EQ(check.account.value->display_name, "Ann") << k.what;
+      EXPECT_EQ(check.account.value->created_ms, 7) << k.what;
+    }
+    EXPECT_EQ(*check.revoked.value, k.revoked) << k.what;
+  }
+}
+
+// How many keys a write would leave, on each store, whatever the keys
+// hold (the PostgreSQL store sends them as one array).
+TEST_P(StoreTest, CountsTheKeysAWriteWouldLeaveWhateverTheyHold) {
+  auto store = Open();
+  ASSERT_TRUE(store->InsertAccount({"P1", "", 1}, IdentityKind::CustomId, "d"));
+  const services::UserDataRecord row{"v", 1, UserDataPermission::Private};
+  ASSERT_TRUE(store->WriteUserData("P1", {{"a", row}, {"q\"uote", row}, {"b,{c}", row}}));
+  struct Case {
+    const char* what;
+    std::string player;
+    services::UserData rows;
+    size_t want;
+  };
+  const std::vector<Case> cases = {
+      {"nothing written", "P1", {}, 3},
+      {"only stored keys", "P1", {{"a", row}, {"q\"uote", row}, {"b,{c}", row}}, 3},
+      {"new keys", "P1", {{"a", row}, {"new", row}, {"back\\slash", row}}, 5},
+      {"a key like two", "P1", {{"b", row}, {"{c}", row}}, 5},
+      {"another player", "P2", {{"a", row}}, 1},
+  };
+  for (const Case& k : cases) {
+    const auto count = store->CountKeysAfterWrite(k.player, k.rows);
+    ASSERT_FALSE(count.failed) << k.what;
+    EXPECT_EQ(count.value, k.want) << k.what;
+  }
+}
+
 // Callers changing one balance at once on several connections: none of
 // their changes is lost.
 TEST_P(StoreTest, ConcurrentCoinChangesOfOneAccountAllCount) {

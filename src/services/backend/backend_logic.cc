@@ -175,8 +175,9 @@ Outcome<std::string> BackendLogic::Authorize(const std::string& ticket, int64_t 
   if (check != TokenCheck::Valid)
     return BackendError{BackendErrorCode::InvalidSessionTicket,
                         fmt::format("session ticket refused: {}", Describe(check)), ""};
-  const StoreRead<AccountRow> account = store_.FindAccount(claims.subject);
-  const StoreRead<bool> revoked = store_.IsTicketRevoked(TicketKey(ticket));
+  const BackendStore::TicketCheck held = store_.CheckTicket(claims.subject, TicketKey(ticket));
+  const StoreRead<AccountRow>& account = held.account;
+  const StoreRead<bool>& revoked = held.revoked;
   if (account.failed || revoked.failed) return StorageFailed();
   if (!account.value)
     return BackendError{BackendErrorCode::InvalidSessionTicket, "the ticket's account is gone", ""};

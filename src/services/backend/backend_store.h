@@ -153,6 +153,17 @@ class BackendStore {
   virtual bool RevokeTicket(const std::string& ticket_key, const std::string& player_id,
                             int64_t expires_ms, int64_t now_ms) = 0;
   virtual StoreRead<bool> IsTicketRevoked(const std::string& ticket_key) const = 0;
+  // What a call with a session ticket checks first: the account it names
+  // and whether the ticket was revoked. A database server's store answers
+  // both in one round trip; by default, the two reads above.
+  struct TicketCheck {
+    StoreRead<AccountRow> account;
+    StoreRead<bool> revoked;
+  };
+  virtual TicketCheck CheckTicket(const std::string& player_id,
+                                  const std::string& ticket_key) const {
+    return {FindAccount(player_id), IsTicketRevoked(ticket_key)};
+  }
 
   // The account's ledger, oldest first (rows of one millisecond in any
   // order; an empty list when it has none).
