@@ -13,6 +13,7 @@
 #                process keeps to its own node)
 #   REFEREED=1   refereed matches instead of the plain turn relay
 #   DURATION, WARMUP   seconds measured and played before (20, 10)
+#   CONNECT_RATE new connections per second of each load process (1000)
 #   NODE_CORES   first core of the nodes (2); the load takes the cores after
 #                them up to 14
 # Prints each load process's report, each node's descriptor line, and the
@@ -92,7 +93,7 @@ for i in $(seq 1 "$nodes"); do
     target="ws://127.0.0.1:${port[$i]}"
     [ "${SPREAD:-0}" = 1 ] && target=$servers
     taskset -c "$cores" "$load" --server "$target" --clients $((per_node / 2)) \
-      --duration "$duration" --warmup "$warmup" --threads 2 --connect-rate 1000 \
+      --duration "$duration" --warmup "$warmup" --threads 2 --connect-rate "${CONNECT_RATE:-1000}" \
       --source-addresses 64 --signing-key-file "$dir/key" --server-pid "${node_pid[$i]}" \
       --refereed "$refereed" --offset $((i * 10000000 + h * 1000000)) >"$dir/load$i$h.out" \
       2>"$dir/load$i$h.err" &
@@ -101,7 +102,7 @@ for i in $(seq 1 "$nodes"); do
   done
 done
 # The shared directory while the load runs.
-sleep $((warmup + duration / 2 + per_node / 2000))
+sleep $((per_node / 2 / ${CONNECT_RATE:-1000} + warmup + duration / 2))
 rooms=$(redis-cli -p "${redis#*:}" ZCARD zelmora:rooms)
 for p in "${loads[@]}"; do wait "$p" || true; done
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
