@@ -643,10 +643,20 @@ bool RedisRoomDirectory::Heartbeat(RedisClient& client) {
       {draining ? "SADD" : "SREM", K("draining"), settings_.node_id},
       {"SMEMBERS", K("draining")}};
   // Presence lasts while this node holds the player (after the replies
-  // read below).
-  for (const auto& [user, held] : written_places_)
+  // read below). Each beat refreshes the next slice of the players, so
+  // that each is refreshed about three times a time to live: a node of
+  // 20,000 players sends a few thousand commands a beat, not all of them.
+  const size_t beats_per_round = static_cast<size_t>(
+      std::max(1, settings_.presence_ttl_ms / std::max(1, 3 * settings_.heartbeat_ms)));
+  const size_t slice = (written_places_.size() + beats_per_round - 1) / beats_per_round;
+  auto next = written_places_.upper_bound(presence_cursor_);
+  for (size_t n = 0; n < slice; ++n) {
+    if (next == written_places_.end()) next = written_places_.begin();
     commands.push_back(
-        {"PEXPIRE", K("presence:" + user), std::to_string(settings_.presence_ttl_ms)});
+        {"PEXPIRE", K("presence:" + next->first), std::to_string(settings_.presence_ttl_ms)});
+    presence_cursor_ = next->first;
+    ++next;
+  }
   std::optional<std::vector<RedisReply>> replies = client.Pipeline(commands);
   if (!replies) return false;
   if ((*replies)[1].integer == 1) {

@@ -188,6 +188,8 @@ class RedisRoomDirectory final : public services::RoomDirectory {
   // Writer-owned: what Redis was last told, rewritten after a reconnect.
   std::map<std::string, DirectoryRecord, std::less<>> written_rooms_;
   std::map<std::string, int, std::less<>> written_places_;
+  // The last player whose presence a heartbeat refreshed.
+  std::string presence_cursor_;
   std::map<std::string, std::string> script_sha_;
 
   // Other nodes' records, filled by the listener.

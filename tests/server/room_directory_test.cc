@@ -375,6 +375,23 @@ TEST_F(RedisCluster, PresenceSaysWhichNodeHoldsAPlayerUntilHeLeaves) {
   EXPECT_EQ(Where(*b_, "ann"), std::nullopt);
 }
 
+// Each heartbeat refreshes a slice of the node's players: every one of
+// them still outlives many times his presence's time to live.
+TEST_F(RedisCluster, EveryHeldPlayersPresenceOutlivesItsTimeToLive) {
+  auto settings = NodeSettings(*redis_, prefix_, "busy");
+  settings.heartbeat_ms = 100;
+  settings.presence_ttl_ms = 1500;  // five beats a round
+  auto busy = std::make_unique<RedisRoomDirectory>(settings);
+  for (int i = 0; i < 50; ++i) busy->HoldPlace("p" + std::to_string(i));
+  ASSERT_TRUE(busy->Flush(3000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+  auto raw = RawClient(*redis_);
+  int present = 0;
+  for (int i = 0; i < 50; ++i)
+    present += raw->Command({"EXISTS", prefix_ + "presence:p" + std::to_string(i)})->integer;
+  EXPECT_EQ(present, 50);
+}
+
 TEST_F(RedisCluster, ADeadNodesRoomsLeaveTheDirectory) {
   // A node that wrote its records and stopped: its heartbeat key runs out.
   auto raw = RawClient(*redis_);
