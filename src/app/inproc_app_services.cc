@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/config/reward_table.h"
 #include "app/app_services.h"
 #include "app/device_gate.h"
 #include "app/inproc_referee.h"
@@ -81,6 +82,11 @@ class InProcessServices : public AppServices {
     config.backend.title_id = settings.backendTitleId;
     config.backend.room_service_app_ids = {settings.roomServiceAppId};
     config.backend.seed = seed;
+    // The same table as a server; the local ad network and test store are
+    // the in-process backend's own.
+    config.backend.rewards = GameRewardRules();
+    config.backend.reward_proof_key = fmt::format("in-process-reward-key-{:016x}", seed);
+    config.backend.issue_reward_proofs = true;
     config.rooms.app_id = settings.roomServiceAppId;
     config.rooms.seed = seed;
     config.seed = seed;

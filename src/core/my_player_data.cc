@@ -106,11 +106,9 @@ std::string MyPlayerData::GetChats() const {
   return ReadText(ChatsKey, "");
 }
 
-std::string MyPlayerData::GetLastFortuneTime() {
+std::string MyPlayerData::GetLastFortuneTime() const {
   if (auto stored = Value(FortuneWheelLastFreeKey)) return *stored;
-  std::string ticks = OneMonthAgoTicks();
-  UpdateUserData({{FortuneWheelLastFreeKey, ticks}});
-  return ticks;
+  return OneMonthAgoTicks();
 }
 
 void MyPlayerData::UpdateUserData(const Changes& changes, Completion done) {
@@ -146,6 +144,10 @@ void MyPlayerData::UpdateUserData(const Changes& changes, Completion done) {
   for (const auto& [key, value] : changes) request.data[key] = value;
   request.permission = platform::UserDataPermission::Public;
   backend->UpdateUserData(request, succeeded, failed);
+}
+
+void MyPlayerData::SetFromServer(const std::string& key, const std::string& value) {
+  if (data) (*data)[key].value = value;
 }
 
 void MyPlayerData::AddCoins(int amount) {
@@ -192,8 +194,7 @@ MyPlayerData::Changes MyPlayerData::InitialUserDataPart1(bool facebook) {
 }
 
 MyPlayerData::Changes MyPlayerData::InitialUserDataPart2() {
-  return {{FortuneWheelLastFreeKey, OneMonthAgoTicks()},
-          {PlayerXPLevelKey, "1"},
+  return {{PlayerXPLevelKey, "1"},
           {PlayerCountryKey, std::string(CountriesDB::countries()[CountriesDB::kIndiaIndex])}};
 }
 

@@ -91,9 +91,10 @@ class MyPlayerData {
   std::string GetPlayerCountry() const;
   std::string GetEmoji() const;
   std::string GetChats() const;
-  // The ticks text of the last free wheel spin. When the key is missing, the
-  // ticks of one calendar month ago (UTC) are pushed under it and returned.
-  std::string GetLastFortuneTime();
+  // The ticks text of the last free wheel spin as an older client stored it;
+  // one calendar month ago (UTC) when the key is missing. Never pushed: the
+  // wheel's clock is the server's.
+  std::string GetLastFortuneTime() const;
 
   // The one path to the backend. Logs "Print Data: <key> | Value: <value>"
   // for each pair; with data loaded, logs "SAVE: <key>" for each pair and,
@@ -103,6 +104,10 @@ class MyPlayerData {
   // and done(true), or "Data updated error <message>" and done(false). No
   // backend on the device counts as a failure, reported the same way.
   void UpdateUserData(const Changes& changes, Completion done = {});
+
+  // A value the server decided (a balance it paid, a figure it counts): kept
+  // in the local copy (added when missing), never pushed.
+  void SetFromServer(const std::string& key, const std::string& value);
 
   // Pushes "Coins" = GetCoins() + amount (kept within 32 bits), then sends
   // "OnCoinValueChanged" on the device's message bus.
@@ -119,9 +124,9 @@ class MyPlayerData {
   // completed. Part 1, nine keys: TotalEarnings "0", Chats "", Emoji "",
   // Coins (Facebook or guest start balance), AvatarIndex ("fb", or a random
   // catalogue index), GamesPlayed, TwoPlayerWins, FourPlayerWins "0",
-  // TitleFirstLogin "1". Part 2, the same for every login method, three keys:
-  // FortuneWheelLastFreeTime (one calendar month ago), PlayerXPLevel "1",
-  // PlayerCountry "India".
+  // TitleFirstLogin "1". Part 2, the same for every login method, two keys:
+  // PlayerXPLevel "1", PlayerCountry "India" (the wheel's clock is the
+  // server's).
   static Changes InitialUserDataPart1(bool facebook);
   static Changes InitialUserDataPart2();
 

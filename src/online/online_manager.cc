@@ -27,6 +27,7 @@
 #include "rules/match_events.h"
 #include "screens/game_ui_view_controller.h"
 #include "screens/no_internet_view_controller.h"
+#include "screens/server_reward.h"
 #include "screens/ui_manager.h"
 
 namespace zelmora {
@@ -484,22 +485,25 @@ void OnlineManager::LinkFacebookAccount() {
       [self, facebookId = token->user_id](const platform::EmptyResult&) {
         if (!self) return;
         GameManager& gm = GameManager::Instance();
-        const int coins = gm.myPlayerData->GetCoins() + GameConfig::CoinsForLinkToFacebook;
         self->Push({{MyPlayerData::LoggedTypeKey, "Facebook"},
                     {MyPlayerData::FacebookIDKey, facebookId},
                     {MyPlayerData::PlayerAvatarUrlKey, gm.avatarMyUrl},
                     {MyPlayerData::PlayerNameKey, gm.nameMy},
-                    {MyPlayerData::AvatarIndexKey, MyPlayerData::FacebookAvatarIndex},
-                    {MyPlayerData::CoinsKey, std::to_string(coins)}});
+                    {MyPlayerData::AvatarIndexKey, MyPlayerData::FacebookAvatarIndex}});
         // The screens that show the player's own picture and name refresh on
-        // this message; the coin label is left as it was.
+        // this message.
         if (gm.facebookAvatar) gm.avatarMy = gm.facebookAvatar;
         self->app().bus().Send("OnPlayerProfileUpdated");
         if (self->socialLoginManager) self->socialLoginManager->HideLinkButton();
-        UIManager::Instance().ShowMessage("PopupBtn1", "Account Linked",
-                                          "Your account is linked to Facebook: +" +
-                                              std::to_string(GameConfig::CoinsForLinkToFacebook) +
-                                              " coins.");
+        // The server pays the bonus once per account (a refusal says so).
+        platform::ClaimRewardRequest bonus;
+        bonus.kind = platform::RewardKind::LinkBonus;
+        ClaimServerReward(bonus, [](const platform::RewardResult& result) {
+          LandServerBalance(result);
+          UIManager::Instance().ShowMessage(
+              "PopupBtn1", "Account Linked",
+              "Your account is linked to Facebook: +" + std::to_string(result.coins) + " coins.");
+        });
       },
       [self](const platform::BackendError& error) {
         engine::LogError("Error linking facebook account: " + error.message + "\n" + error.details);

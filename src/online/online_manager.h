@@ -100,9 +100,9 @@ class OnlineManager : public engine::Component, public platform::RoomServiceList
   // <message>\n<details>" and the no-internet view.
   void LoginWithFacebook();
   // Links the current Facebook token to the logged-in guest account (moving
-  // it from another account if need be), then pushes the Facebook profile
-  // and the balance plus CoinsForLinkToFacebook, and announces the new
-  // profile. Failure: "Error linking facebook account: <message>\n<details>"
+  // it from another account if need be), then pushes the Facebook profile,
+  // announces it and claims the link bonus, which the server pays once per
+  // account. Failure: "Error linking facebook account: <message>\n<details>"
   // and the no-internet view.
   void LinkFacebookAccount();
   // The Google variant: no control starts it; it logs in with an empty custom

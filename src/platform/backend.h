@@ -34,6 +34,16 @@ enum class BackendErrorCode {
   InvalidDisplayName,
   InvalidAppId,
   InvalidGuestSecret,
+  // A key only the server writes (coins, progress figures, reward clocks).
+  ProtectedKey,
+  // The reward's clock has not come round yet (the wheel's free spin, the
+  // next daily reward), or there is no reward to claim.
+  RewardNotReady,
+  // This reward, token or receipt was paid already.
+  AlreadyClaimed,
+  NotEnoughCoins,
+  // The video's completion token or the store's receipt was refused.
+  InvalidRewardProof,
   StorageFailure,
   ServiceUnavailable,
 };
@@ -55,6 +65,11 @@ inline const char* ToString(BackendErrorCode code) {
                                        "InvalidDisplayName",
                                        "InvalidAppId",
                                        "InvalidGuestSecret",
+                                       "ProtectedKey",
+                                       "RewardNotReady",
+                                       "AlreadyClaimed",
+                                       "NotEnoughCoins",
+                                       "InvalidRewardProof",
                                        "StorageFailure",
                                        "ServiceUnavailable"};
   static_assert(std::size(kNames) == static_cast<size_t>(BackendErrorCode::ServiceUnavailable) + 1);
@@ -135,6 +150,52 @@ struct EmptyResult {};
 // Ends the session of the last login.
 struct LogoutRequest {};
 
+// The rewards and purchases the server pays, each by its own rule.
+enum class RewardKind {
+  WheelFreeSpin,  // once per free-spin period of the server's clock
+  WheelPaidSpin,  // takes the spin's cost, pays the sector drawn
+  WheelDouble,    // the last spin's prize again, for a watched video
+  DailyReward,    // the calendar's day (doubled with a watched video)
+  LevelReward,    // once per level reached (doubled with a watched video)
+  LinkBonus,      // once per account, after a social link
+  RewardedVideo,  // the video's coins
+  CoinPack,       // the pack a store receipt names
+  ChatEmoji,      // not a reward: an emoji sent in a match costs coins
+};
+
+struct ClaimRewardRequest {
+  RewardKind kind = RewardKind::DailyReward;
+  // A completion token of a watched rewarded video (IssueRewardProof).
+  std::string video_token;
+  // The store's receipt of a coin pack (IssueRewardProof).
+  std::string receipt;
+  // Names a paid spin or an emoji, so that a request sent twice pays once (up to 64
+  // letters, digits or "_.-").
+  std::string request_id;
+};
+
+// What the server paid, as it decided it.
+struct RewardResult {
+  int64_t coins = 0;    // the change of the balance (a paid spin: prize minus cost)
+  int64_t balance = 0;  // the balance after it
+  int sector = -1;      // the wheel's sector drawn
+  int day = 0;          // the daily reward's day
+  // The wheel's next free spin or the next daily reward, and the server's
+  // time of the answer (milliseconds since the epoch), so that the device
+  // counts down by the server's clock.
+  int64_t next_ms = 0;
+  int64_t server_ms = 0;
+};
+
+// Proofs a local stand-in for a real provider hands out: a rewarded video's
+// completion token from the local ad network, a coin pack's receipt from the
+// local test store. A real provider signs its own.
+enum class RewardProofKind { VideoCompletion, StoreReceipt };
+struct RewardProofRequest {
+  RewardProofKind kind = RewardProofKind::VideoCompletion;
+  std::string product_id;  // the receipt's coin pack
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -164,6 +225,15 @@ class Backend {
   virtual void GetRoomServiceToken(const std::string& app_id,
                                    BackendCallback<std::string> on_success,
                                    BackendErrorCallback on_error) = 0;
+
+  // Claims a reward or purchase: the server decides and pays it once.
+  virtual void ClaimReward(const ClaimRewardRequest& request,
+                           BackendCallback<RewardResult> on_success,
+                           BackendErrorCallback on_error) = 0;
+  // A signed proof from the local ad network or test store for the caller.
+  virtual void IssueRewardProof(const RewardProofRequest& request,
+                                BackendCallback<std::string> on_success,
+                                BackendErrorCallback on_error) = 0;
 
   // Revokes the session ticket of the last login: the backend refuses it
   // from then on. The client forgets it at once, whatever the answer.

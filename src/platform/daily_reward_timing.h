@@ -42,6 +42,9 @@ class IDailyRewardTiming {
   // Claims the available day and notifies the claim listeners; nothing
   // (logged) when no day is available.
   virtual void ClaimPrize() = 0;
+  // Records the day the server paid as claimed now (the server's calendar
+  // wins over this one's) and notifies the claim listeners.
+  virtual void RecordServerClaim(int day) = 0;
   // Moves the component's notion of now forward to the current time.
   virtual void TickTime() = 0;
   // Time until the next day becomes claimable; zero or less when one is.

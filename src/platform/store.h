@@ -27,8 +27,9 @@ class IStoreListener {
  public:
   virtual ~IStoreListener() = default;
   virtual void OnStoreInitialized(bool ok, const std::string& message) = 0;
-  // The product was paid for and is to be handed over now (consumed).
-  virtual void OnPurchaseCompleted(const std::string& productId) = 0;
+  // The product was paid for and is to be handed over now (consumed); the
+  // store's signed receipt says so to the game's server.
+  virtual void OnPurchaseCompleted(const std::string& productId, const std::string& receipt) = 0;
   virtual void OnPurchaseFailed(const std::string& productId, PurchaseFailure failure) = 0;
 };
 

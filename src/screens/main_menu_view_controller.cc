@@ -12,6 +12,7 @@
 #include "screens/coin_label.h"
 #include "screens/no_internet_view_controller.h"
 #include "screens/screen_links.h"
+#include "screens/server_reward.h"
 #include "screens/ui_manager.h"
 #include "screens/view_helpers.h"
 
@@ -187,10 +188,14 @@ void MainMenuViewController::OnFreeVideoCoinsCompleted(bool completed) {
     ui.ShowPopupFreeVideoAdsNotCompleted();
     return;
   }
-  constexpr int reward = GameConfig::rewardForVideoAd;
-  ui.ShowPopupFreeVideoAdsCompleted(reward);
-  GameManager::Instance().myPlayerData->AddCoins(reward);
-  AudioManager::Instance().OnCoinBonusReward();
+  // The server pays the video's coins for its completion token, once.
+  platform::ClaimRewardRequest request;
+  request.kind = platform::RewardKind::RewardedVideo;
+  ClaimServerRewardWithVideo(request, [](const platform::RewardResult& result) {
+    UIManager::Instance().ShowPopupFreeVideoAdsCompleted(static_cast<int>(result.coins));
+    LandServerBalance(result);
+    AudioManager::Instance().OnCoinBonusReward();
+  });
 }
 
 void MainMenuViewController::BtnSwitchUserPressed() {

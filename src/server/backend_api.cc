@@ -214,6 +214,13 @@ ApiResponse BackendApi::Backend(std::string_view path, std::string_view bearer,
     case BackendOp::Logout:
       return with(std::type_identity<platform::LogoutRequest>{},
                   [&](const auto& r) { return Answer(backend_.Logout(ticket, r, now)); });
+    case BackendOp::ClaimReward:
+      return with(std::type_identity<platform::ClaimRewardRequest>{},
+                  [&](const auto& r) { return Answer(backend_.ClaimReward(ticket, r, now)); });
+    case BackendOp::IssueRewardProof:
+      return with(std::type_identity<platform::RewardProofRequest>{}, [&](const auto& r) {
+        return Answer(backend_.IssueRewardProof(ticket, r, now));
+      });
   }
   return ErrorResponse(404, "NotFound", fmt::format("no endpoint {}", path));
 }

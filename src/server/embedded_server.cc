@@ -28,6 +28,7 @@ EmbeddedServer::EmbeddedServer(EmbeddedServerOptions options, services::LogSink 
   // The game's social login is the local one, and only this player's
   // processes reach this loopback port.
   config.local_social = true;
+  config.local_rewards = true;
   if (!options.title_id.empty()) config.backend.title_id = options.title_id;
   if (!options.app_id.empty()) {
     config.rooms.app_id = options.app_id;

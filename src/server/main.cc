@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
   std::optional<int> threads;
   std::optional<std::string> log_level;
   bool local_social = false;
+  bool local_rewards = false;
   std::optional<std::string> web_root;
   bool cluster = false;
   std::optional<std::string> redis;
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"info", "warning", "error"}));
   app.add_flag("--local-social", local_social,
                "serve the local social network (it logs anyone in under any account name)");
+  app.add_flag("--local-rewards", local_rewards,
+               "play the local ad network and test store (they prove any video or purchase)");
   app.add_option("--web-root", web_root,
                  "Serve the web client from this folder (make web: build/web/site)")
       ->check(CLI::ExistingDirectory);
@@ -84,6 +87,7 @@ int main(int argc, char** argv) {
     if (threads) config.threads = *threads;
     if (log_level) config.log_level = *log_level;
     if (local_social) config.local_social = true;
+    if (local_rewards) config.local_rewards = true;
     if (web_root) config.web_root = *web_root;
     if (cluster) config.cluster = true;
     if (redis) config.redis = *redis;

@@ -77,6 +77,14 @@ constexpr std::pair<const char*, const char*> kStatements[] = {
      "ORDER BY time_ms"},
 };
 
+// Inserts or replaces the player's rows inside the open transaction.
+void WriteRows(pqxx::transaction_base& t, const std::string& player_id,
+               const services::UserData& rows) {
+  for (const auto& [key, record] : rows)
+    t.exec_prepared("write_user_data", player_id, key, record.value, record.last_updated_ms,
+                    record.permission == services::UserDataPermission::Public ? 1 : 0);
+}
+
 // The ledger's view of an open PostgreSQL transaction: the account rows are
 // locked, so nodes changing one balance at once take turns.
 class PostgresLedger : public services::LedgerTransaction {
@@ -445,9 +453,7 @@ bool PostgresBackendStore::WriteUserData(const std::string& player_id,
         !services::RecordClientBalance(player_id, balance->second.value,
                                        balance->second.last_updated_ms, ledger))
       return false;
-    for (const auto& [key, record] : rows)
-      t.exec_prepared("write_user_data", player_id, key, record.value, record.last_updated_ms,
-                      record.permission == services::UserDataPermission::Public ? 1 : 0);
+    WriteRows(t, player_id, rows);
     return true;
   });
 }
@@ -487,13 +493,17 @@ services::BackendStore::TicketCheck PostgresBackendStore::CheckTicket(
   return check;
 }
 
-services::LedgerOutcome PostgresBackendStore::ApplyLedger(
-    const std::vector<services::LedgerEntry>& entries) {
+services::LedgerOutcome PostgresBackendStore::ApplyLedgerWithRows(
+    const std::vector<services::LedgerEntry>& entries, const std::string& player_id,
+    const services::UserData& rows) {
+  if (rows.count(services::kCoinBalanceKey)) return services::LedgerOutcome::Failed;
   services::LedgerOutcome outcome = services::LedgerOutcome::Failed;
   const bool kept = Write("changing coins", [&](pqxx::transaction_base& t) {
     PostgresLedger ledger(t);
     outcome = services::ApplyLedgerEntries(entries, ledger);
-    return outcome == services::LedgerOutcome::Applied;
+    if (outcome != services::LedgerOutcome::Applied) return false;
+    WriteRows(t, player_id, rows);
+    return true;
   });
   // Applied but not committed: the storage failed.
   if (!kept && outcome == services::LedgerOutcome::Applied) return services::LedgerOutcome::Failed;

@@ -68,7 +68,9 @@ class PostgresBackendStore : public services::BackendStore {
   // One statement for both.
   TicketCheck CheckTicket(const std::string& player_id,
                           const std::string& ticket_key) const override;
-  services::LedgerOutcome ApplyLedger(const std::vector<services::LedgerEntry>& entries) override;
+  services::LedgerOutcome ApplyLedgerWithRows(const std::vector<services::LedgerEntry>& entries,
+                                              const std::string& player_id,
+                                              const services::UserData& rows) override;
   services::StoreRead<std::vector<services::LedgerEntry>> ReadLedger(
       const std::string& player_id) const override;
   Commits CommitCounts() const override { return {commits_.batches(), commits_.writes()}; }

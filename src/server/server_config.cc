@@ -117,6 +117,11 @@ const std::map<std::string, Setter>& Setters() {
          if (!v.is_boolean()) throw Bad(k, "must be true or false");
          c.local_social = v.get<bool>();
        }},
+      {"local_rewards",
+       [](const Json& v, const std::string& k, ServerConfig& c) {
+         if (!v.is_boolean()) throw Bad(k, "must be true or false");
+         c.local_rewards = v.get<bool>();
+       }},
       {"threads", [](const Json& v, const std::string& k,
                      ServerConfig& c) { c.threads = static_cast<int>(Integer(v, k, 1, 256)); }},
       {"backend_threads",

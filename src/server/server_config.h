@@ -105,6 +105,11 @@ struct ServerConfig {
   // for one player's machine (the game's embedded server), an impersonation
   // hole anywhere else. Off unless configured.
   bool local_social = false;
+  // The local ad network and test store: they hand any player a signed
+  // proof of a watched video or a bought coin pack, so only a server for one
+  // player's machine (the embedded one) or a test plays them. Off unless
+  // configured; the proofs are checked either way.
+  bool local_rewards = false;
   // A node of a cluster: its rooms' records, presence and heartbeat in
   // Redis (`redis`, host:port), accounts and player data in PostgreSQL.
   bool cluster = false;

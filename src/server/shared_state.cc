@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "core/config/reward_table.h"
 #include "server/postgres_backend_store.h"
 #include "server/sqlite_backend_store.h"
 #include "services/backend/memory_backend_store.h"
@@ -50,11 +51,20 @@ std::unique_ptr<services::RoomDirectory> OpenDirectory(const ServerConfig& confi
   return directory;
 }
 
+// The game's reward table, and the key of the proofs the local ad network
+// and test store sign (derived from the signing key like the social one's).
+ServerConfig WithRewards(ServerConfig config, const std::string& signing_key) {
+  config.backend.rewards = GameRewardRules();
+  config.backend.reward_proof_key = DeriveKey(signing_key, "local-rewards");
+  config.backend.issue_reward_proofs = config.local_rewards;
+  return config;
+}
+
 }  // namespace
 
 SharedState::SharedState(ServerConfig config, const std::string& signing_key, services::LogSink log,
                          Clock clock)
-    : config_(Seeded(std::move(config))),
+    : config_(WithRewards(Seeded(std::move(config)), signing_key)),
       log_(std::move(log)),
       clock_(std::move(clock)),
       budgets_(config_.budgets),

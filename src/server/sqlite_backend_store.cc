@@ -135,6 +135,26 @@ void KeepPrivate(const std::string& path, const services::LogSink& log) {
   }
 }
 
+// Inserts or replaces the player's rows inside the open transaction.
+void WriteRows(SqliteConnection& db, const std::string& player_id,
+               const services::UserData& rows) {
+  if (rows.empty()) return;
+  SQLite::Statement& q = db.Prepare(
+      "INSERT INTO user_data (player_id, key, value, last_updated_ms, public) "
+      "VALUES (?, ?, ?, ?, ?) ON CONFLICT (player_id, key) DO UPDATE SET "
+      "value = excluded.value, last_updated_ms = excluded.last_updated_ms, "
+      "public = excluded.public");
+  for (const auto& [key, record] : rows) {
+    q.bind(1, player_id);
+    q.bind(2, key);
+    q.bind(3, record.value);
+    q.bind(4, record.last_updated_ms);
+    q.bind(5, record.permission == services::UserDataPermission::Public ? 1 : 0);
+    q.exec();
+    q.reset();
+  }
+}
+
 // Before SQLite's first use in the process: no global memory statistics
 // (their one mutex serialises every allocation of every connection), and no
 // per-connection mutex, since a connection here is only ever used by one
@@ -458,20 +478,7 @@ bool SqliteBackendStore::WriteUserData(const std::string& player_id,
         !services::RecordClientBalance(player_id, balance->second.value,
                                        balance->second.last_updated_ms, ledger))
       return false;
-    SQLite::Statement& q = db.Prepare(
-        "INSERT INTO user_data (player_id, key, value, last_updated_ms, public) "
-        "VALUES (?, ?, ?, ?, ?) ON CONFLICT (player_id, key) DO UPDATE SET "
-        "value = excluded.value, last_updated_ms = excluded.last_updated_ms, "
-        "public = excluded.public");
-    for (const auto& [key, record] : rows) {
-      q.bind(1, player_id);
-      q.bind(2, key);
-      q.bind(3, record.value);
-      q.bind(4, record.last_updated_ms);
-      q.bind(5, record.permission == services::UserDataPermission::Public ? 1 : 0);
-      q.exec();
-      q.reset();
-    }
+    WriteRows(db, player_id, rows);
     return true;
   });
 }
@@ -503,13 +510,17 @@ StoreRead<bool> SqliteBackendStore::IsTicketRevoked(const std::string& ticket_ke
   return read;
 }
 
-services::LedgerOutcome SqliteBackendStore::ApplyLedger(
-    const std::vector<services::LedgerEntry>& entries) {
+services::LedgerOutcome SqliteBackendStore::ApplyLedgerWithRows(
+    const std::vector<services::LedgerEntry>& entries, const std::string& player_id,
+    const services::UserData& rows) {
+  if (rows.count(services::kCoinBalanceKey)) return services::LedgerOutcome::Failed;
   services::LedgerOutcome outcome = services::LedgerOutcome::Failed;
   const bool kept = Write("changing coins", [&](SqliteConnection& db) {
     SqliteLedger ledger(db);
     outcome = services::ApplyLedgerEntries(entries, ledger);
-    return outcome == services::LedgerOutcome::Applied;
+    if (outcome != services::LedgerOutcome::Applied) return false;
+    WriteRows(db, player_id, rows);
+    return true;
   });
   // Applied but not committed: the storage failed.
   if (!kept && outcome == services::LedgerOutcome::Applied) return services::LedgerOutcome::Failed;

@@ -63,7 +63,9 @@ class SqliteBackendStore : public services::BackendStore {
   bool RevokeTicket(const std::string& ticket_key, const std::string& player_id, int64_t expires_ms,
                     int64_t now_ms) override;
   StoreRead<bool> IsTicketRevoked(const std::string& ticket_key) const override;
-  services::LedgerOutcome ApplyLedger(const std::vector<services::LedgerEntry>& entries) override;
+  services::LedgerOutcome ApplyLedgerWithRows(const std::vector<services::LedgerEntry>& entries,
+                                              const std::string& player_id,
+                                              const services::UserData& rows) override;
   StoreRead<std::vector<services::LedgerEntry>> ReadLedger(
       const std::string& player_id) const override;
   Commits CommitCounts() const override { return {commits_.batches(), commits_.writes()}; }

@@ -81,6 +81,18 @@ void RecordingBackend::Logout(platform::BackendCallback<platform::EmptyResult> o
   inner_->Logout(std::move(ok), std::move(error));
 }
 
+void RecordingBackend::ClaimReward(const platform::ClaimRewardRequest& request,
+                                   platform::BackendCallback<platform::RewardResult> ok,
+                                   platform::BackendErrorCallback error) {
+  inner_->ClaimReward(request, std::move(ok), std::move(error));
+}
+
+void RecordingBackend::IssueRewardProof(const platform::RewardProofRequest& request,
+                                        platform::BackendCallback<std::string> ok,
+                                        platform::BackendErrorCallback error) {
+  inner_->IssueRewardProof(request, std::move(ok), std::move(error));
+}
+
 void RecordingBackend::GetRoomServiceToken(const std::string& app_id,
                                            platform::BackendCallback<std::string> ok,
                                            platform::BackendErrorCallback error) {

@@ -56,6 +56,12 @@ class RecordingBackend : public platform::Backend {
                          platform::BackendErrorCallback error) override;
   void Logout(platform::BackendCallback<platform::EmptyResult> ok,
               platform::BackendErrorCallback error) override;
+  void ClaimReward(const platform::ClaimRewardRequest& request,
+                   platform::BackendCallback<platform::RewardResult> on_success,
+                   platform::BackendErrorCallback on_error) override;
+  void IssueRewardProof(const platform::RewardProofRequest& request,
+                        platform::BackendCallback<std::string> on_success,
+                        platform::BackendErrorCallback on_error) override;
   void GetRoomServiceToken(const std::string& app_id, platform::BackendCallback<std::string> ok,
                            platform::BackendErrorCallback error) override;
   const std::string& PlayerId() const override { return inner_->PlayerId(); }

@@ -170,7 +170,7 @@ TEST_F(RecordTest, OwnDataFillsTheSharedState) {
   EXPECT_EQ(gm.nameMy, "unchanged");
 }
 
-TEST_F(RecordTest, LastFortuneTimeIsPushedOnlyWhenMissing) {
+TEST_F(RecordTest, LastFortuneTimeIsReadAndNeverPushed) {
   MyPlayerData with(Fetched({{"FortuneWheelLastFreeTime", "638000000000000000"}}), false);
   EXPECT_EQ(with.GetLastFortuneTime(), "638000000000000000");
   EXPECT_TRUE(backend->updates.empty());
@@ -182,7 +182,8 @@ TEST_F(RecordTest, LastFortuneTimeIsPushedOnlyWhenMissing) {
   ASSERT_TRUE(ParseTicks(got));
   EXPECT_GE(*ParseTicks(got), low);
   EXPECT_LE(*ParseTicks(got), high);
-  EXPECT_EQ(backend->Pushed("FortuneWheelLastFreeTime"), (std::vector<std::string>{got}));
+  // The server owns the wheel's clock: a client write of it would be refused.
+  EXPECT_TRUE(backend->Pushed("FortuneWheelLastFreeTime").empty());
 }
 
 TEST_F(RecordTest, InitialDataComesInTwoOrderedParts) {
@@ -205,11 +206,9 @@ TEST_F(RecordTest, InitialDataComesInTwoOrderedParts) {
   }
   {
     const Changes part2 = MyPlayerData::InitialUserDataPart2();
-    EXPECT_EQ(Keys(part2), (std::vector<std::string>{"FortuneWheelLastFreeTime", "PlayerXPLevel",
-                                                     "PlayerCountry"}));
-    EXPECT_TRUE(ParseTicks(part2[0].second));
-    EXPECT_EQ(part2[1].second, "1");
-    EXPECT_EQ(part2[2].second, "India");
+    EXPECT_EQ(Keys(part2), (std::vector<std::string>{"PlayerXPLevel", "PlayerCountry"}));
+    EXPECT_EQ(part2[0].second, "1");
+    EXPECT_EQ(part2[1].second, "India");
   }
 }
 

@@ -30,9 +30,10 @@ TEST_F(CoinStoreTest, AConfirmedTestPurchaseCreditsThePackAndSaysSo) {
   EXPECT_EQ(coins(), 1000);
 
   dialog->buttons[0]->Press();
-  device.Step(kFrame);
+  Run(0.2);  // the receipt, then the server's credit
   EXPECT_EQ(coins(), 6000);
-  EXPECT_EQ(backend->Pushed("Coins").back(), "6000");
+  EXPECT_EQ(server->Balance(), 6000);
+  EXPECT_TRUE(backend->Pushed("Coins").empty());
   engine::Popup* done = Popup("PopupBtn1");
   ASSERT_TRUE(done);
   EXPECT_EQ(done->text(0), "Purchase Completed");
@@ -51,7 +52,7 @@ TEST_F(CoinStoreTest, CancelledBadAndOverlappingPurchasesCreditNothing) {
   iap->BuyProductConsume(2);
   iap->BuyProductConsume(-1);
   EXPECT_TRUE(Logged("No coin pack at index 2"));
-  iap->OnPurchaseCompleted("zelmora.coins.unknown");
+  iap->OnPurchaseCompleted("zelmora.coins.unknown", "receipt");
   EXPECT_TRUE(Logged("Purchase of an unknown product: zelmora.coins.unknown"));
   Run(0.3);
   EXPECT_EQ(coins(), 1000);
@@ -63,8 +64,40 @@ TEST_F(CoinStoreTest, CancelledBadAndOverlappingPurchasesCreditNothing) {
   device.Step(kFrame);
   store->autoConfirm = true;
   iap->BuyProductConsume(0);
-  device.Step(kFrame);
+  Run(0.2);
   EXPECT_EQ(coins(), 6000);
+}
+
+TEST_F(CoinStoreTest, AReceiptIsCreditedOnceAndAForgedOneNever) {
+  store->autoConfirm = true;
+  iap->BuyProductConsume(0);
+  Run(0.2);
+  ASSERT_EQ(coins(), 6000);
+  ASSERT_FALSE(backend->claims.empty());
+  const std::string receipt = backend->claims.back().receipt;
+  struct Case {
+    const char* name;
+    std::string receipt;
+    const char* message;
+  };
+  const std::vector<Case> cases{
+      {"the same receipt again", receipt, "This reward was paid already."},
+      {"a receipt altered", receipt.substr(0, receipt.size() - 2) + "xx",
+       "The store's receipt was refused: bad token signature."},
+      {"no receipt", "", "The store's receipt was refused: malformed token."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    iap->OnPurchaseCompleted("zelmora.coins.5000", c.receipt);
+    Run(0.2);
+    EXPECT_EQ(coins(), 6000);
+    EXPECT_EQ(server->Balance(), 6000);
+    engine::Popup* popup = Popup("PopupBtn1");
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->text(1), c.message);
+    popup->buttons[0]->Press();
+    Run(0.3);
+  }
 }
 
 TEST(CoinStoreWithoutStore, BuysNothing) {

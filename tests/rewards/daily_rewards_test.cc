@@ -24,11 +24,15 @@ struct DailyTest : RewardFixture {
     calendar->rewards = Week();
   }
   void Later(TickDuration by) { UtcClock::Of(device.app()).Advance(by); }
-  // Stores a claim of `day` made `ago` before now.
+  // Stores a claim of `day` made `ago` before now, here and on the server.
   void Claimed(int day, TickDuration ago) {
     device.app().prefs().SetString(DailyRewardCalendar::LastClaimTimeKey,
                                    TicksText(UtcClock::Of(device.app()).Now() - ago));
     device.app().prefs().SetInt(DailyRewardCalendar::LastClaimDayKey, day);
+    server->Store(services::kDailyLastClaimKey,
+                  std::to_string(server->NowMs() -
+                                 std::chrono::duration_cast<milliseconds>(ago).count()));
+    server->Store(services::kDailyLastDayKey, std::to_string(day));
   }
   std::pair<int, int> State() {
     calendar->RefreshRewardsState();
@@ -123,14 +127,15 @@ TEST_F(DailyViewTest, ClaimingDayThreeAddsItsCoinsOnceOrTwiceWithAVideo) {
       daily->UpdateUI();
       ASSERT_TRUE(daily->buttonDoubleReward->interactable);
       daily->buttonDoubleReward->Press();
-      device.Step(kFrame);
     } else {
       daily->buttonClaim->Press();
     }
+    EXPECT_EQ(coins(), 1000);  // until the server answers
+    Run(0.2);
     EXPECT_EQ(coins(), c.coins);
+    EXPECT_EQ(server->Balance(), c.coins);
     EXPECT_EQ(daily->textReward->text, c.text);
     EXPECT_TRUE(daily->panelReward->activeSelf());
-    EXPECT_FALSE(daily->doubleReward);
     daily->buttonCloseReward->Press();
     Run(0.3);
     EXPECT_FALSE(daily->canvas->isShown());
@@ -143,6 +148,7 @@ TEST_F(DailyViewTest, AfterAClaimTheStatusLineCountsDownToTheNextDay) {
   EXPECT_FALSE(daily->buttonDoubleReward->interactable);  // no video ready
   daily->buttonClaim->Press();
   EXPECT_FALSE(daily->readyToClaim);
+  device.Step(kFrame);  // the server's answer
   EXPECT_FALSE(Shown(daily->buttonClaim));
   EXPECT_FALSE(Shown(daily->buttonDoubleReward));
   EXPECT_TRUE(Shown(daily->buttonClose));
@@ -167,11 +173,12 @@ TEST_F(DailyViewTest, ADoubledRewardIsUsedForOneGrantOnly) {
   VideoReady(PlacementResult::Finished);
   daily->UpdateUI();
   daily->buttonDoubleReward->Press();
-  device.Step(kFrame);
+  Run(0.2);
   EXPECT_EQ(coins(), 1200);  // day 1: 2 x 100
   Later(hours(24));
   daily->UpdateUI();
   daily->buttonClaim->Press();
+  Run(0.2);
   EXPECT_EQ(coins(), 1400);  // day 2: 200
   // A video ending after its day was claimed some other way doubles nothing later.
   Later(hours(24));
@@ -181,12 +188,34 @@ TEST_F(DailyViewTest, ADoubledRewardIsUsedForOneGrantOnly) {
   daily->buttonDoubleReward->Press();
   daily->buttonClaim->Press();  // day 3: 300
   ads.placement->Finish("rewardedVideo", PlacementResult::Finished);
-  EXPECT_FALSE(daily->doubleReward);
+  Run(0.2);
   EXPECT_EQ(coins(), 1700);
   Later(hours(24));
   daily->UpdateUI();
   daily->buttonClaim->Press();
+  Run(0.2);
   EXPECT_EQ(coins(), 2200);  // day 4: 500, not doubled
+  EXPECT_EQ(server->Balance(), 2200);
+}
+
+TEST_F(DailyViewTest, TheServersCalendarDecidesAndARefusalIsShown) {
+  // This device's calendar says day 1 is claimable; the server's says the
+  // day was claimed an hour ago (on another device).
+  server->Store(services::kDailyLastClaimKey, std::to_string(server->NowMs() - 3600 * 1000));
+  server->Store(services::kDailyLastDayKey, "1");
+  Open();
+  ASSERT_TRUE(daily->readyToClaim);
+  daily->buttonClaim->Press();
+  daily->buttonClaim->Press();  // asked once while the first is under way
+  Run(0.2);
+  EXPECT_EQ(backend->claims.size(), 1u);
+  EXPECT_EQ(coins(), 1000);
+  EXPECT_EQ(server->Balance(), 1000);
+  engine::Popup* popup = Popup("PopupBtn1");
+  ASSERT_TRUE(popup);
+  EXPECT_EQ(popup->text(0), "Not Now");
+  EXPECT_EQ(popup->text(1), "The next daily reward comes in 23:00:00.");
+  EXPECT_FALSE(daily->panelReward->activeSelf());
 }
 
 TEST_F(DailyViewTest, DebugControlsShowOnlyInDebugAndMoveTheClock) {
@@ -197,6 +226,7 @@ TEST_F(DailyViewTest, DebugControlsShowOnlyInDebugAndMoveTheClock) {
   device.Step(kFrame);
   ASSERT_TRUE(debug.panelDebug->activeInHierarchy());
   debug.buttonClaim->Press();
+  device.Step(kFrame);
   debug.buttonAdvanceHour->Press();
   EXPECT_FALSE(debug.readyToClaim);
   debug.buttonAdvanceDay->Press();

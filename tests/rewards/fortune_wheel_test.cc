@@ -2,6 +2,7 @@
 
 #include "progress/rewards/fortune_wheel_view.h"
 #include "progress/rewards/wheel_rules.h"
+#include "services/backend/reward_rules.h"
 #include "reward_fixture.h"
 
 namespace zelmora {
@@ -24,12 +25,12 @@ FortuneWheelSettings Settings(std::vector<int> weights, int hours = 4) {
 }
 
 TEST(WheelRules, WeightedDrawAndStopAngles) {
-  const std::vector<int> weights{10, 20, 30, 40};
+  const std::vector<services::WheelSectorRule> sectors{{100, 10}, {200, 20}, {300, 30}, {400, 40}};
   for (int r = 1; r <= 99; ++r) {
     const int expected = r <= 10 ? 0 : r <= 30 ? 1 : r <= 60 ? 2 : 3;
-    EXPECT_EQ(DrawSector(weights, r), expected) << r;
+    EXPECT_EQ(services::DrawWheelSector(sectors, r), expected) << r;
   }
-  EXPECT_EQ(DrawSector({0, 0, 0}, 1), 0);
+  EXPECT_EQ(services::DrawWheelSector({{1, 0}, {2, 0}, {3, 0}}, 1), 0);
   for (int k = 0; k < 4; ++k) EXPECT_EQ(SectorStopAngle(k, 4), 90 * (k + 1));
   // Seven sectors span 51 degrees each; the last stops at 357.
   EXPECT_EQ(SectorStopAngle(0, 7), 51);
@@ -53,7 +54,17 @@ TEST(WheelRules, CountdownReadsWholeUnitsUntilReady) {
 struct WheelTest : RewardFixture {
   FortuneWheelManager* wheel = nullptr;
 
+  // The wheel shows `settings`; the server pays by the same table.
   void Build(const FortuneWheelSettings& settings) {
+    services::RewardRules table = rules;
+    table.wheel.clear();
+    for (const WheelSectorSetting& sector : settings.sectors)
+      table.wheel.push_back({std::stoll(sector.rewardValue), sector.probability});
+    table.wheel_spin_cost = settings.turnCost;
+    table.wheel_free_period_ms =
+        ((settings.timerMaxHours * 60LL + settings.timerMaxMinutes) * 60 + settings.timerMaxSeconds) *
+        1000;
+    Serve(table, coins());
     wheel = &BuildFortuneWheelView(device.app().scene(), settings);
     device.Step(kFrame);
   }
@@ -66,6 +77,7 @@ struct WheelTest : RewardFixture {
   double Spin() {
     const double start = device.app().clock().time();
     wheel->TurnWheelButtonClick();
+    device.Step(kFrame);  // the server's answer
     EXPECT_TRUE(wheel->isStarted());
     while (wheel->isStarted() && device.app().clock().time() - start < 10) device.Step(kFrame);
     return device.app().clock().time() - start;
@@ -93,7 +105,8 @@ TEST_F(WheelTest, AFreeSpinStartsTheCountdownInUtc) {
   Spin();
   const std::string ten = std::to_string(ToTicks(At(10, 0, 0)));
   EXPECT_EQ(device.app().prefs().GetString("LastFreeTurnTimeTicks"), ten);
-  EXPECT_EQ(backend->Pushed("FortuneWheelLastFreeTime"), (std::vector<std::string>{ten}));
+  // The clock is the server's: the client writes none of it.
+  EXPECT_TRUE(backend->Pushed("FortuneWheelLastFreeTime").empty());
   SetNow(At(10, 0, 1));
   EXPECT_EQ(wheel->freeTurnTimerText(), "03:59:59");
   EXPECT_FALSE(wheel->FreeTurnButton->sceneObject().activeSelf());
@@ -136,11 +149,17 @@ TEST_F(WheelTest, ASpinTakesSixSecondsAndPaysTheDrawnSector) {
     const int before = coins();
     const float from = wheel->startAngle();
     wheel->TurnWheelButtonClick();
+    EXPECT_TRUE(wheel->isClaiming());
+    EXPECT_FALSE(wheel->isStarted());
+    device.Step(kFrame);  // the server's answer starts the spin
+    double seconds = kFrame;
+    ASSERT_TRUE(wheel->isStarted());
     const int sector = wheel->finalSector();
     EXPECT_EQ(wheel->finalAngle(), SectorStopAngle(sector, 4) + 1800);
-    EXPECT_EQ(coins(), before - 300);
-    device.Step(kFrame);
-    double seconds = kFrame;
+    EXPECT_EQ(wheel->currentCoinsAmount(), before - 300);
+    // The server has paid; the balance shows when the wheel stops.
+    EXPECT_EQ(server->Balance(), before - 300 + 100 * (sector + 1));
+    EXPECT_EQ(coins(), before);
     EXPECT_FALSE(wheel->PaidTurnButton->interactable);  // while the wheel turns
     EXPECT_NEAR(wheel->Circle->rotation, from, 1.0f);   // the spin starts where the last ended
     while (wheel->isStarted()) {
@@ -204,6 +223,7 @@ TEST_F(WheelTest, DoublingByVideoPaysThePrizeAgainOnlyWhenWatched) {
                         Case{PlacementResult::Skipped, 0, "Reward"}}) {
     SCOPED_TRACE(c.title);
     VideoReady(c.result);
+    UtcClock::Of(device.app()).Advance(std::chrono::hours(4));  // the server's free spin
     wheel->ResetTimer();
     wheel->SetupTimerMainMenu();
     device.Step(kFrame);
@@ -224,6 +244,29 @@ TEST_F(WheelTest, DoublingByVideoPaysThePrizeAgainOnlyWhenWatched) {
   }
 }
 
+TEST_F(WheelTest, TheServerRefusesAFreeSpinBeforeItsTimeAndNothingTurns) {
+  Build(Settings({10, 20, 30, 40}, 4));
+  Open();
+  Spin();
+  Run(4);
+  // A device whose clock says ready (or that forgot its spin) asks anyway.
+  wheel->ResetTimer();
+  wheel->SetupTimerMainMenu();
+  device.Step(kFrame);
+  ASSERT_TRUE(wheel->isFreeTurnAvailable());
+  const int64_t balance = server->Balance();
+  wheel->TurnWheelButtonClick();
+  Run(0.2);
+  EXPECT_FALSE(wheel->isStarted());
+  EXPECT_FALSE(wheel->isClaiming());
+  EXPECT_EQ(server->Balance(), balance);
+  EXPECT_EQ(coins(), balance);
+  engine::Popup* popup = Popup("PopupBtn1");
+  ASSERT_TRUE(popup);
+  EXPECT_EQ(popup->text(0), "Not Now");
+  EXPECT_EQ(popup->text(1), "The next free spin comes in 04:00:00.");
+}
+
 TEST_F(WheelTest, TheBackKeyClosesTheView) {
   Build(Settings({1, 1}));
   Open();
@@ -234,6 +277,7 @@ TEST_F(WheelTest, TheBackKeyClosesTheView) {
   EXPECT_FALSE(wheel->view->sceneObject().activeSelf());
   // The countdown goes on while the view is hidden.
   wheel->TurnWheelForFree();
+  device.Step(kFrame);
   SetNow(At(10, 0, 1));
   EXPECT_EQ(wheel->freeTurnTimerText(), "03:59:59");
 }

@@ -52,7 +52,9 @@ TEST_F(LevelsTest, OneGainRaisesAtMostOneLevel) {
   // Two level-ups before a claim: one reward.
   xp->ShowUIPopupReward();
   ASSERT_TRUE(Popup("RewardXPLevelUp")->buttons[0]->Press());
+  Run(0.2);
   EXPECT_EQ(coins(), 1500);
+  EXPECT_EQ(server->Balance(), 1500);
 }
 
 TEST_F(LevelsTest, TheAwardsOfMatchStartAndFinish) {
@@ -95,14 +97,24 @@ TEST_F(LevelsTest, ClaimingGrantsTheRewardOnce) {
   EXPECT_EQ(device.audio().Count("clipCoinBonus"), 1);
 
   popup->buttons[0]->Press();
-  EXPECT_EQ(coins(), 1500);
   EXPECT_FALSE(xp->GetRewardAvailable());
   Run(0.3);
+  EXPECT_EQ(coins(), 1500);
   EXPECT_TRUE(device.OpenPopups().empty());
   // A popup left over from before the claim grants nothing more.
   xp->ShowUIPopupReward();
   Popup("RewardXPLevelUp")->buttons[0]->Press();
+  Run(0.3);
   EXPECT_EQ(coins(), 1500);
+  // Nor does a second claim of the level that reaches the server.
+  xp->SetRewardAvailable();
+  xp->ShowUIPopupReward();
+  Popup("RewardXPLevelUp")->buttons[0]->Press();
+  Run(0.3);
+  EXPECT_EQ(coins(), 1500);
+  EXPECT_EQ(server->Balance(), 1500);
+  ASSERT_TRUE(Popup("PopupBtn1"));
+  EXPECT_EQ(Popup("PopupBtn1")->text(1), "This level's reward was paid already.");
 }
 
 TEST_F(LevelsTest, TheDoubleButtonPlaysAVideoAndGrantsByItsEnd) {

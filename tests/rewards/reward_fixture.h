@@ -1,7 +1,9 @@
 #pragma once
 // A headless device with what the reward features need: sound stand-ins,
-// the popup manager, ad-network doubles, a backend that records pushes and a
-// player record holding 1000 coins at level 1, and a UTC clock at a set time.
+// the popup manager, ad-network doubles, a backend that records pushes and
+// answers reward claims by the server's rules (RewardServer), a player record
+// holding 1000 coins at level 1 (the server's balance too), and a UTC clock
+// at a set time.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include "progress/rewards/utc_clock.h"
 #include "screens/ui_manager.h"
 #include "support/fake_backend.h"
+#include "support/reward_server.h"
 
 namespace zelmora::testing {
 
@@ -41,15 +44,23 @@ struct RewardFixture : ::testing::Test {
     SetDefaultClips(AudioManager::Instance());
     UIManager::Instance();
     AdsManager::Instance();
-    SetRecord({{"Coins", "1000"}, {"PlayerXPLevel", "1"}});
     UtcClock::Of(device.app()).Set(At(10, 0, 0));
+    SetRecord({{"Coins", "1000"}, {"PlayerXPLevel", "1"}});
     device.Step(kFrame);
   }
 
+  // The record holds `values`; a new server account holds its coins.
   void SetRecord(const std::map<std::string, std::string>& values) {
     platform::UserData data;
     for (const auto& [key, value] : values) data[key].value = value;
     GameManager::Instance().myPlayerData = std::make_shared<MyPlayerData>(data, false);
+    if (auto it = values.find("Coins"); it != values.end()) Serve(rules, std::stoll(it->second));
+  }
+  // A new server account paying by `table`, holding `coins`.
+  void Serve(const services::RewardRules& table, int64_t coins) {
+    rules = table;
+    server.reset();
+    server = std::make_unique<RewardServer>(device.app(), *backend, coins, rules);
   }
   MyPlayerData& record() { return *GameManager::Instance().myPlayerData; }
   int coins() { return record().GetCoins(); }
@@ -69,6 +80,8 @@ struct RewardFixture : ::testing::Test {
   engine::AppContext::Scope scope;
   TestAdNetworks ads;
   std::shared_ptr<FakeBackend> backend;
+  services::RewardRules rules = GameRewardRules();
+  std::unique_ptr<RewardServer> server;
 };
 
 }  // namespace zelmora::testing

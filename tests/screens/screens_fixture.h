@@ -173,6 +173,15 @@ class ProfileBackend : public platform::Backend {
               platform::BackendErrorCallback) override {
     ++logouts;
   }
+  void ClaimReward(const platform::ClaimRewardRequest&,
+                   platform::BackendCallback<platform::RewardResult>,
+                   platform::BackendErrorCallback fail) override {
+    Fail(std::move(fail));
+  }
+  void IssueRewardProof(const platform::RewardProofRequest&, platform::BackendCallback<std::string>,
+                        platform::BackendErrorCallback fail) override {
+    Fail(std::move(fail));
+  }
   const std::string& PlayerId() const override { return id_; }
   bool IsLoggedIn() const override { return true; }
 

@@ -22,6 +22,8 @@ class GameConfig {
   static constexpr int CoinsForLinkToFacebook = 5000;
   static constexpr int rewardForVideoAd = 200;
   static constexpr int costPerEmoji = 5;
+  // A level reached (a watched video doubles it).
+  static constexpr int rewardForLevelUp = 500;
 
   // Timing (seconds) and switches.
   static constexpr float WaitTimeUntilStartWithBots = 5.0f;

@@ -10,6 +10,7 @@
 #include "platform/room_service.h"
 #include "rules/match_events.h"
 #include "screens/screen_style.h"
+#include "screens/server_reward.h"
 #include "screens/ui_manager.h"
 #include "screens/view_helpers.h"
 
@@ -57,14 +58,20 @@ void ChatWindowController::SendMessageEventEmoji(int index) {
   if (emojiSelected && emojiSelected->isRunning && emojiSelected->isActiveAndEnabled()) return;
   AudioManager::Instance().OnButtonClick();
   ToggleActive();
-  // An emoji costs what the window says, through the record like every coin.
+  // An emoji costs what the window says; the server takes it (once per
+  // request) and its balance lands when it answers.
   if (MyPlayerData* record = GameManager::Instance().myPlayerData.get()) {
     constexpr int cost = GameConfig::costPerEmoji;
     if (record->GetCoins() < cost) {
       UIManager::Instance().ShowPopupNoMoreCoins();
       return;
     }
-    record->AddCoins(-cost);
+    platform::ClaimRewardRequest spend;
+    spend.kind = platform::RewardKind::ChatEmoji;
+    spend.request_id = NewRewardRequestId();
+    ClaimServerReward(spend, [](const platform::RewardResult& result) {
+      LandServerBalance(result);
+    });
   }
   const uint8_t code = Code(EnumRoomEvent::SendChatEmojiMessage);
   if (auto* rooms = app().Get<platform::RoomService>()) {

@@ -80,7 +80,11 @@ void DailyRewardCalendar::ClaimPrize() {
     engine::LogWarning("No daily reward to claim");
     return;
   }
-  const int day = available_;
+  RecordServerClaim(available_);
+}
+
+void DailyRewardCalendar::RecordServerClaim(int day) {
+  now_ = Now();
   app().prefs().SetString(LastClaimTimeKey, TicksText(now_));
   app().prefs().SetInt(LastClaimDayKey, day);
   last_claim_ = now_;

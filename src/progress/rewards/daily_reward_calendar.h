@@ -47,6 +47,7 @@ class DailyRewardCalendar : public PersistentSingleton<DailyRewardCalendar>,
   int LastReward() const override { return last_; }
   bool KeepOpen() const override { return keepOpen; }
   void ClaimPrize() override;
+  void RecordServerClaim(int day) override;
   void TickTime() override;
   std::chrono::seconds TimeUntilNextReward() const override;
   void AddDebugTime(std::chrono::seconds offset) override;

@@ -8,6 +8,7 @@
 #include "engine/app_context.h"
 #include "engine/log.h"
 #include "progress/rewards/daily_reward_calendar.h"
+#include "screens/server_reward.h"
 #include "screens/fx_coin.h"
 
 namespace zelmora {
@@ -169,9 +170,7 @@ void DailyRewardsInterface::UpdateUI() {
 
 void DailyRewardsInterface::BtnClaimPressed() {
   AudioManager::Instance().OnCoinAdded();
-  timing_->ClaimPrize();
-  readyToClaim = false;
-  UpdateUI();
+  Claim(false);
 }
 
 void DailyRewardsInterface::BtnDoubleRewardPressed() {
@@ -179,13 +178,35 @@ void DailyRewardsInterface::BtnDoubleRewardPressed() {
   AdsManager::Instance().ShowRewaredVideo([self](bool watched) {
     if (!self) return;
     AudioManager::Instance().OnCoinAdded();
-    self->doubleReward = watched;
-    self->timing_->ClaimPrize();
-    // Claimed already (no day available): the double must not carry over.
-    self->doubleReward = false;
-    self->readyToClaim = false;
-    self->UpdateUI();
+    // A video not watched claims the single reward.
+    self->Claim(watched);
   });
+}
+
+void DailyRewardsInterface::Claim(bool withVideo) {
+  if (claiming_) return;
+  claiming_ = true;
+  readyToClaim = false;
+  engine::Ref<DailyRewardsInterface> self(this);
+  platform::ClaimRewardRequest request;
+  request.kind = platform::RewardKind::DailyReward;
+  auto paid = [self](const platform::RewardResult& result) {
+    if (!self) return;
+    self->claiming_ = false;
+    self->paid_ = result;
+    self->timing_->RecordServerClaim(result.day);
+    self->paid_.reset();
+    self->UpdateUI();
+  };
+  auto refused = [self](const platform::BackendError&) {
+    if (!self) return;
+    self->claiming_ = false;
+    self->UpdateUI();
+  };
+  if (withVideo)
+    ClaimServerRewardWithVideo(request, paid, refused);
+  else
+    ClaimServerReward(request, paid, refused);
 }
 
 void DailyRewardsInterface::BtnCloseRewardPressed() {
@@ -210,16 +231,13 @@ void DailyRewardsInterface::OnClaimPrize(int day) {
     auto it = rewardPictures.find(reward->sprite);
     imageReward->picture = it != rewardPictures.end() ? it->second : DrawCoinPicture(128);
   }
-  int amount = reward->reward;
-  if (doubleReward) {
-    amount *= 2;
-    doubleReward = false;
-  }
+  // The coins the server paid for the claim (none: a claim made here only).
+  const int amount = paid_ ? static_cast<int>(paid_->coins) : reward->reward;
   if (textReward) {
     textReward->text = amount < 1 ? "You got " + reward->unit + "!"
                                   : "You got " + std::to_string(amount) + " " + reward->unit + "!";
   }
-  GameManager::Instance().myPlayerData->AddCoins(amount);
+  if (paid_) LandServerBalance(*paid_);
 }
 
 void DailyRewardsInterface::OnInitialize(bool error, const std::string& message) {

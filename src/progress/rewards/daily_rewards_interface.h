@@ -6,6 +6,7 @@
 // view (`canvas`), so the ready check runs while the view is hidden.
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/ref.h"
 #include "engine/ui.h"
 #include "engine/views.h"
+#include "platform/backend.h"
 #include "platform/daily_reward_timing.h"
 
 namespace zelmora {
@@ -53,7 +55,6 @@ class DailyRewardsInterface : public engine::Component {
   std::map<std::string, engine::Picture> rewardPictures;
 
   bool readyToClaim = false;
-  bool doubleReward = false;
 
   // The first daily-rewards controller of the current device's scene, or null.
   static DailyRewardsInterface* Find();
@@ -75,12 +76,14 @@ class DailyRewardsInterface : public engine::Component {
 
   // Cell states and buttons from the timing component; sets readyToClaim.
   void UpdateUI();
-  // Grants the day's coins (doubled once if doubleReward) and shows them.
+  // Shows the day's reward as the server paid it and lands its balance.
   void OnClaimPrize(int day);
   void OnInitialize(bool error, const std::string& message);
   void CheckTimeDifference();
 
   // The button actions.
+  // Claim asks the server for the day; the double asks after a video, with
+  // its completion token (not watched: the single reward).
   void BtnClaimPressed();
   void BtnDoubleRewardPressed();
   void BtnCloseRewardPressed();
@@ -90,9 +93,15 @@ class DailyRewardsInterface : public engine::Component {
 
  private:
   void Listen(bool on);
+  // Asks the server for today's reward (doubled by a watched video); its
+  // answer is recorded on the calendar, a refusal shown.
+  void Claim(bool withVideo);
 
   platform::IDailyRewardTiming* timing_ = nullptr;
   platform::IDailyRewardTiming::ListenerId claim_id_ = 0, init_id_ = 0;
+  bool claiming_ = false;
+  // The server's answer while its claim is being recorded.
+  std::optional<platform::RewardResult> paid_;
 };
 
 }  // namespace zelmora

@@ -1,5 +1,6 @@
 #include "progress/rewards/fortune_wheel_manager.h"
 
+#include <chrono>
 #include <cmath>
 
 #include "ads/ads_manager.h"
@@ -12,6 +13,7 @@
 #include "progress/rewards/utc_clock.h"
 #include "progress/rewards/wheel_rules.h"
 #include "screens/coin_label.h"
+#include "screens/server_reward.h"
 #include "screens/ui_manager.h"
 
 namespace zelmora {
@@ -87,29 +89,53 @@ void FortuneWheelManager::TurnWheel(bool free) {
     engine::LogError("The fortune wheel has no sectors");
     return;
   }
+  if (_isStarted || claiming_) return;
+  // The server draws the sector and moves the clock; the wheel turns onto
+  // its answer.
+  claiming_ = true;
+  platform::ClaimRewardRequest request;
+  request.kind = free ? platform::RewardKind::WheelFreeSpin : platform::RewardKind::WheelPaidSpin;
+  if (!free) request.request_id = NewRewardRequestId();
+  engine::Ref<FortuneWheelManager> self(this);
+  ClaimServerReward(
+      request,
+      [self, free](const platform::RewardResult& result) {
+        if (self) self->StartSpin(free, result);
+      },
+      [self](const platform::BackendError&) {
+        if (self) self->claiming_ = false;
+      });
+}
+
+void FortuneWheelManager::StartSpin(bool free, const platform::RewardResult& result) {
+  claiming_ = false;
+  const int n = static_cast<int>(Sectors.size());
+  if (result.sector < 0 || result.sector >= n) {
+    engine::LogError("The server drew a sector the wheel does not have: " +
+                     std::to_string(result.sector));
+    LandServerBalance(result);
+    return;
+  }
   AudioManager::Instance().OnSpinWheelRotation();
   _currentLerpRotationTime = 0;
-  std::vector<int> weights;
-  int total = 0;
-  for (const FortuneWheelSector& sector : Sectors) {
-    weights.push_back(sector.Probability);
-    total += sector.Probability;
-  }
-  const int r = app().random().Range(1, total);
-  _finalSector = DrawSector(weights, r);
+  _finalSector = result.sector;
+  spin_result_ = result;
   _previousCoinsAmount = _currentCoinsAmount;
   _isStarted = true;
   _finalAngle = static_cast<float>(SectorStopAngle(_finalSector, n) + kWheelExtraDegrees);
 
   if (free) {
-    const std::string now = TicksText(UtcClock::Of(app()).Now());
-    app().prefs().SetString(MyPlayerData::LastFreeTurnTimePrefKey, now);
-    Record().UpdateUserData({{MyPlayerData::FortuneWheelLastFreeKey, now}});
+    // The server's clock decides; the countdown runs from its answer.
+    const TickTime now = UtcClock::Of(app()).Now();
+    const TickTime next = now + std::chrono::milliseconds(result.next_ms - result.server_ms);
+    using namespace std::chrono;
+    const TickDuration period =
+        hours(TimerMaxHours) + minutes(TimerMaxMinutes) + seconds(TimerMaxSeconds);
+    app().prefs().SetString(MyPlayerData::LastFreeTurnTimePrefKey, TicksText(next - period));
     SetNextFreeTime();
   } else {
     _currentCoinsAmount -= TurnCost;
     if (DeltaCoinsText) DeltaCoinsText->text = "-" + std::to_string(TurnCost);
-    Record().AddCoins(-TurnCost);
     UIManager::Instance().ShowFXCoin(CurrentCoinsText.get(), _previousCoinsAmount,
                                      _currentCoinsAmount, true);
   }
@@ -144,7 +170,9 @@ void FortuneWheelManager::RewardCoins(int amount) {
   if (DeltaCoinsText) DeltaCoinsText->text = "+" + std::to_string(amount);
   if (viewRewardCoins) viewRewardCoins->SetActive(true);
   AudioManager::Instance().OnSpinWheelWin();
-  Record().AddCoins(amount);
+  // The spin has landed: the balance the server paid shows now.
+  if (spin_result_) LandServerBalance(*spin_result_);
+  spin_result_.reset();
   UIManager::Instance().ShowFXCoin(CurrentCoinsText.get(), _previousCoinsAmount,
                                    _currentCoinsAmount, true);
 }
@@ -158,18 +186,27 @@ void FortuneWheelManager::BtnDoubleRewardPressed() {
 
 void FortuneWheelManager::OnDoubleRewardCompleted(bool watched) {
   if (buttonDoubleReward) buttonDoubleReward->SetActive(false);
-  if (watched) {
-    _currentCoinsAmount += lastRewardAmount;
-    Record().AddCoins(lastRewardAmount);
-  }
+  if (!watched) return ShowPrizePopup(false);
+  engine::Ref<FortuneWheelManager> self(this);
+  platform::ClaimRewardRequest request;
+  request.kind = platform::RewardKind::WheelDouble;
+  ClaimServerRewardWithVideo(request, [self](const platform::RewardResult& result) {
+    if (!self) return;
+    self->_currentCoinsAmount += static_cast<int>(result.coins);
+    LandServerBalance(result);
+    self->ShowPrizePopup(true);
+  });
+}
+
+void FortuneWheelManager::ShowPrizePopup(bool doubled) {
   AudioManager::Instance().OnCoinBonusReward();
   UIManager::Instance().ShowFXCoin(CurrentCoinsText.get(), _previousCoinsAmount,
                                    _currentCoinsAmount, true);
   engine::Popup* popup = app().views().GetPopup("PopupBtn1");
   if (!popup) return;
-  const int shown = watched ? 2 * lastRewardAmount : lastRewardAmount;
+  const int shown = doubled ? 2 * lastRewardAmount : lastRewardAmount;
   popup->SetTexts(
-      {watched ? "Double Reward" : "Reward", "You Got +" + std::to_string(shown) + " coins."});
+      {doubled ? "Double Reward" : "Reward", "You Got +" + std::to_string(shown) + " coins."});
   popup->SetButtonCallback(0, [] { AudioManager::Instance().OnButtonClick(); });
   popup->Show();
 }

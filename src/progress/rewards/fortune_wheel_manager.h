@@ -9,6 +9,7 @@
 // so the countdown, the buttons and the back key are handled every frame
 // even while the view is hidden.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "engine/ref.h"
 #include "engine/ui.h"
 #include "engine/views.h"
+#include "platform/backend.h"
 #include "progress/rewards/fortune_wheel_sector.h"
 
 namespace zelmora {
@@ -58,17 +60,20 @@ class FortuneWheelManager : public engine::Component {
   // else a paid one if enabled and affordable, else nothing. Ignored while
   // the wheel turns.
   void TurnWheelButtonClick();
-  // Draws the sector and starts the spin; a free spin stores now as the last
-  // free spin (preferences and backend), a paid one takes TurnCost coins.
-  // A wheel without sectors does not turn (logged).
+  // Asks the server for the spin (it draws the sector, takes a paid spin's
+  // cost and moves the free-spin clock) and turns the wheel onto its answer;
+  // a refusal is shown and nothing turns. A wheel without sectors does not
+  // turn (logged); a spin already asked for or turning is not asked again.
   void TurnWheel(bool free);
   void TurnWheelForFree() { TurnWheel(true); }
   void TurnWheelForCoins() { TurnWheel(false); }
 
-  // Grants a sector's prize: balance, "+N", prize view, win sound, coins.
+  // Shows a sector's prize once the wheel stops: "+N", prize view, win
+  // sound, and the balance the server answered for the spin.
   void RewardCoins(int amount);
   void BtnDoubleRewardPressed();
-  // Watched: the prize again; either way a "PopupBtn1" popup tells the total.
+  // Watched: the server pays the prize again for the video; either way (or
+  // once paid) a "PopupBtn1" popup tells the total.
   void OnDoubleRewardCompleted(bool watched);
 
   // The full period from the last free spin (a month ago when none).
@@ -88,6 +93,8 @@ class FortuneWheelManager : public engine::Component {
 
   // State the screens and tests read.
   bool isStarted() const { return _isStarted; }
+  // A spin asked of the server, not answered yet.
+  bool isClaiming() const { return claiming_; }
   bool isFreeTurnAvailable() const { return _isFreeTurnAvailable; }
   float startAngle() const { return _startAngle; }
   float finalAngle() const { return _finalAngle; }
@@ -98,6 +105,9 @@ class FortuneWheelManager : public engine::Component {
   const std::string& freeTurnTimerText() const { return timer_text_; }
 
  private:
+  // Turns the wheel onto the sector the server drew.
+  void StartSpin(bool free, const platform::RewardResult& result);
+  void ShowPrizePopup(bool doubled);
   void RotationStep();
   void StoreMonthOldSpinIfAbsent();
   TickTime LastFreeSpin() const;
@@ -113,6 +123,9 @@ class FortuneWheelManager : public engine::Component {
   int lastRewardAmount = 0;
   std::string timer_text_;
   int coin_listener_ = 0;
+  bool claiming_ = false;
+  // The server's answer for the spin that turns, landed when it stops.
+  std::optional<platform::RewardResult> spin_result_;
 };
 
 }  // namespace zelmora

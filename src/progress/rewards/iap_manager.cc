@@ -4,6 +4,7 @@
 
 #include "core/game_manager.h"
 #include "engine/log.h"
+#include "screens/server_reward.h"
 #include "screens/ui_manager.h"
 
 namespace zelmora {
@@ -67,7 +68,7 @@ void IAPManager::OnStoreInitialized(bool ok, const std::string& message) {
   }
 }
 
-void IAPManager::OnPurchaseCompleted(const std::string& productId) {
+void IAPManager::OnPurchaseCompleted(const std::string& productId, const std::string& receipt) {
   const auto pack = std::find_if(products.begin(), products.end(),
                                  [&](const CoinPack& p) { return p.productId == productId; });
   if (pack == products.end()) {
@@ -75,8 +76,13 @@ void IAPManager::OnPurchaseCompleted(const std::string& productId) {
     return;
   }
   engine::LogInfo("Purchase completed: " + productId);
-  GameManager::Instance().myPlayerData->AddCoins(pack->coins);
-  UIManager::Instance().ShowPopupPurchaseCompleted(pack->coins);
+  platform::ClaimRewardRequest request;
+  request.kind = platform::RewardKind::CoinPack;
+  request.receipt = receipt;
+  ClaimServerReward(request, [](const platform::RewardResult& result) {
+    LandServerBalance(result);
+    UIManager::Instance().ShowPopupPurchaseCompleted(static_cast<int>(result.coins));
+  });
 }
 
 void IAPManager::OnPurchaseFailed(const std::string& productId, platform::PurchaseFailure failure) {

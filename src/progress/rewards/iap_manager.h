@@ -1,8 +1,9 @@
 #pragma once
 // The coin store's purchases: the coin packs of the store catalogue (product
 // id, coins, price) sold through the device's store service (the app
-// context slot platform::IStore). A completed purchase credits the pack's
-// coins through AddCoins and says so with the "Purchase Completed" popup.
+// context slot platform::IStore). A completed purchase's receipt goes to the
+// server, which credits the pack once; its answer lands on the balance with
+// the "Purchase Completed" popup.
 
 #include <vector>
 
@@ -28,7 +29,8 @@ class IAPManager : public PersistentSingleton<IAPManager>, public platform::ISto
   void OnStoreInitialized(bool ok, const std::string& message) override;
   // Credits the pack of `productId` (an id outside the catalogue is logged
   // and credits nothing) and shows the "Purchase Completed" popup.
-  void OnPurchaseCompleted(const std::string& productId) override;
+  // Hands the receipt to the server, which credits the pack once.
+  void OnPurchaseCompleted(const std::string& productId, const std::string& receipt) override;
   void OnPurchaseFailed(const std::string& productId, platform::PurchaseFailure failure) override;
 
   // "100 Rs.", as the pack cells show prices.

@@ -4,6 +4,7 @@
 
 #include "engine/app_context.h"
 #include "engine/log.h"
+#include "platform/backend.h"
 #include "screens/popup_style.h"
 
 namespace zelmora {
@@ -79,14 +80,33 @@ void LocalTestStore::Finish(const std::string& productId, bool bought,
   engine::LogInfo("Test store: " + productId +
                   (bought ? " handed over, nothing charged" : " not bought"));
   std::weak_ptr<const char> life = life_;
-  app_.Post([this, life, productId, bought, failure] {
-    if (life.expired() || !listener_) return;
-    if (bought) {
-      listener_->OnPurchaseCompleted(productId);
-    } else {
-      listener_->OnPurchaseFailed(productId, failure);
-    }
-  });
+  if (!bought) {
+    app_.Post([this, life, productId, failure] {
+      if (!life.expired() && listener_) listener_->OnPurchaseFailed(productId, failure);
+    });
+    return;
+  }
+  // The receipt is signed by the test store's side on the game's server,
+  // which alone holds its key.
+  platform::Backend* backend = app_.Get<platform::Backend>();
+  if (!backend) {
+    engine::LogError("Test store: no backend to sign the receipt of " + productId);
+    app_.Post([this, life, productId] {
+      if (!life.expired() && listener_)
+        listener_->OnPurchaseFailed(productId, platform::PurchaseFailure::Declined);
+    });
+    return;
+  }
+  backend->IssueRewardProof(
+      {platform::RewardProofKind::StoreReceipt, productId},
+      [this, life, productId](const std::string& receipt) {
+        if (!life.expired() && listener_) listener_->OnPurchaseCompleted(productId, receipt);
+      },
+      [this, life, productId](const platform::BackendError& error) {
+        engine::LogError("Test store: no receipt for " + productId + ": " + error.message);
+        if (!life.expired() && listener_)
+          listener_->OnPurchaseFailed(productId, platform::PurchaseFailure::Declined);
+      });
 }
 
 std::shared_ptr<LocalTestStore> InstallLocalTestStore(engine::AppContext& app) {

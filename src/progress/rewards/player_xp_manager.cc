@@ -4,6 +4,7 @@
 #include "audio/audio_manager.h"
 #include "core/game_manager.h"
 #include "engine/log.h"
+#include "screens/server_reward.h"
 #include "screens/popup_style.h"
 
 namespace zelmora {
@@ -119,7 +120,11 @@ void PlayerXPManager::Claim() {
   AudioManager::Instance().OnButtonClick();
   if (!GetRewardAvailable()) return;
   SetRewardClaimed();
-  GameManager::Instance().myPlayerData->AddCoins(rewardCoinsPerLevelUp);
+  platform::ClaimRewardRequest request;
+  request.kind = platform::RewardKind::LevelReward;
+  ClaimServerReward(request, [](const platform::RewardResult& result) {
+    LandServerBalance(result);
+  });
 }
 
 void PlayerXPManager::OnDoubleRewardCompleted(bool watched) {
@@ -127,14 +132,24 @@ void PlayerXPManager::OnDoubleRewardCompleted(bool watched) {
   // Claimed some other way while the video ran: one reward per level-up.
   if (!GetRewardAvailable()) return;
   SetRewardClaimed();
-  const int amount = watched ? 2 * rewardCoinsPerLevelUp : rewardCoinsPerLevelUp;
-  GameManager::Instance().myPlayerData->AddCoins(amount);
-  engine::Popup* popup = app().views().GetPopup("PopupBtn1");
-  if (!popup) return;
-  popup->SetTexts(
-      {watched ? "Double Reward" : "Reward", "You Got +" + std::to_string(amount) + " coins."});
-  popup->SetButtonCallback(0, [] { AudioManager::Instance().OnButtonClick(); });
-  popup->Show();
+  engine::Ref<PlayerXPManager> self(this);
+  auto paid = [self, watched](const platform::RewardResult& result) {
+    LandServerBalance(result);
+    if (!self) return;
+    engine::Popup* popup = self->app().views().GetPopup("PopupBtn1");
+    if (!popup) return;
+    popup->SetTexts({watched ? "Double Reward" : "Reward",
+                     "You Got +" + std::to_string(result.coins) + " coins."});
+    popup->SetButtonCallback(0, [] { AudioManager::Instance().OnButtonClick(); });
+    popup->Show();
+  };
+  platform::ClaimRewardRequest request;
+  request.kind = platform::RewardKind::LevelReward;
+  // Not watched: the single reward.
+  if (watched)
+    ClaimServerRewardWithVideo(request, paid);
+  else
+    ClaimServerReward(request, paid);
 }
 
 }  // namespace zelmora

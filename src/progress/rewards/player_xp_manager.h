@@ -12,6 +12,7 @@
 #include "core/persistent_singleton.h"
 #include "engine/ref.h"
 #include "engine/views.h"
+#include "core/config/game_config.h"
 #include "progress/experience_award.h"
 #include "progress/rewards/xp_manager.h"
 
@@ -22,7 +23,8 @@ class GameManager;
 class PlayerXPManager : public PersistentSingleton<PlayerXPManager>, public IExperienceAward {
  public:
   engine::Ref<XpManager> xpData;
-  int rewardCoinsPerLevelUp = 500;
+  // What the server pays for a level (GameConfig), for the popup.
+  int rewardCoinsPerLevelUp = GameConfig::rewardForLevelUp;
   GameManager* gameManager = nullptr;  // taken when the component starts
   std::string key_rewardStatus = "key_rewardStatus";
   int XPGamePlayed = 1;
@@ -61,9 +63,10 @@ class PlayerXPManager : public PersistentSingleton<PlayerXPManager>, public IExp
   // reward popup is not opened a second time. A claim made when no reward is
   // pending any more (claimed elsewhere) only closes the popup.
   void ShowUIPopupReward();
-  // The double-reward video's end: grants twice the reward when watched,
-  // else the single reward, and says so in a "PopupBtn1" popup. Nothing is
-  // granted when the reward was claimed otherwise meanwhile.
+  // The double-reward video's end: the server pays twice the reward for a
+  // watched video (its completion token), else the single reward, and a
+  // "PopupBtn1" popup says what it paid. Nothing is asked when the reward
+  // was claimed otherwise meanwhile.
   void OnDoubleRewardCompleted(bool watched);
 
  protected:

@@ -9,15 +9,6 @@ int SectorStopAngle(int k, int n) {
   return (k + 1) * (360 / n);
 }
 
-int DrawSector(const std::vector<int>& weights, int r) {
-  long long sum = 0;
-  for (size_t k = 0; k < weights.size(); ++k) {
-    sum += weights[k];
-    if (sum >= r) return static_cast<int>(k);
-  }
-  return 0;
-}
-
 float SpinCurve(float a) {
   const float a3 = a * a * a;
   return 6 * a3 * a * a - 15 * a3 * a + 10 * a3;

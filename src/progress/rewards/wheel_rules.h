@@ -1,6 +1,7 @@
 #pragma once
 // The fortune wheel's arithmetic, free of any scene: where each sector
-// stops, the weighted draw, the spin's easing and the free-spin countdown.
+// stops, the spin's easing and the free-spin countdown (the server draws
+// the sector: services/backend/reward_rules.h).
 
 #include <optional>
 #include <string>
@@ -18,10 +19,6 @@ inline constexpr int kWheelExtraDegrees = 1800;
 // The angle (degrees) at which the pointer shows sector `k` of `n`:
 // (k + 1) * (360 / n), the division an integer one. n must be positive.
 int SectorStopAngle(int k, int n);
-
-// The sector drawn for `r` (in [1, total weight)): the first whose running
-// weight sum is >= r; the first sector when none is (all weights 0).
-int DrawSector(const std::vector<int>& weights, int r);
 
 // The spin's ease-in-out at fraction `a` of its time: 6a^5 - 15a^4 + 10a^3.
 float SpinCurve(float a);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "services/backend/server_owned_keys.h"
 #include "services/text_rules.h"
 
 namespace zelmora::services {
@@ -39,7 +40,11 @@ BackendLogic::BackendLogic(BackendConfig config, BackendStore& store, TokenIssue
       tokens_(tokens),
       social_(social),
       log_(std::move(log)),
-      ids_(config_.seed) {}
+      ids_(config_.seed),
+      proofs_(config_.reward_proof_key.empty()
+                  ? nullptr
+                  : std::make_unique<TokenIssuer>(config_.reward_proof_key)),
+      draws_(config_.seed ^ 0x77ee1) {}
 
 BackendError BackendLogic::Refuse(BackendErrorCode code, std::string message,
                                   const std::string& who) {
@@ -277,6 +282,9 @@ Outcome<EmptyResult> BackendLogic::UpdateUserData(const std::string& ticket,
                     fmt::format("value of \"{}\" must be UTF-8 of at most {} bytes", key,
                                 limits.max_value_bytes),
                     me);
+    if (IsServerOwnedKey(key))
+      return Refuse(BackendErrorCode::ProtectedKey,
+                    fmt::format("\"{}\" is written by the server only", key), me);
     if (key == kCoinBalanceKey) {
       const std::optional<int64_t> coins = ParseCoinBalance(value);
       if (!coins || *coins < 0 || *coins > kMaxCoinBalance)

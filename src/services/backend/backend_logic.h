@@ -9,6 +9,7 @@
 // Thread-safe when its store is: the server calls it from a pool of threads.
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -17,18 +18,22 @@
 #include "platform/backend.h"
 #include "services/backend/backend_store.h"
 #include "services/backend/outcome.h"
+#include "services/backend/reward_rules.h"
 #include "services/backend/social_token_verifier.h"
 #include "services/backend/token_issuer.h"
 #include "services/service_log.h"
 
 namespace zelmora::services {
 
+using platform::ClaimRewardRequest;
 using platform::CustomIdLoginRequest;
 using platform::EmptyResult;
 using platform::GetUserDataRequest;
 using platform::LinkSocialRequest;
 using platform::LoginResult;
 using platform::LogoutRequest;
+using platform::RewardProofRequest;
+using platform::RewardResult;
 using platform::SocialLoginRequest;
 using platform::UpdateUserDataRequest;
 
@@ -55,6 +60,16 @@ struct BackendConfig {
   // (a guest's device id or a social login); the game's own figures.
   int64_t starting_coins_guest = 5000;
   int64_t starting_coins_social = 10000;
+  // What each reward pays and when.
+  RewardRules rewards;
+  // Checks the proofs of watched videos and store purchases (at least 16
+  // bytes; empty: every proof is refused).
+  std::string reward_proof_key;
+  // Whether this server also plays the local ad network and test store,
+  // handing out those proofs (signed with reward_proof_key) to its players.
+  bool issue_reward_proofs = false;
+  // How long a proof stays good.
+  int64_t reward_proof_ttl_ms = 60LL * 60 * 1000;
   BackendLimits limits;
 };
 
@@ -82,6 +97,14 @@ class BackendLogic {
   // Revokes the caller's ticket: every later call with it is refused.
   Outcome<EmptyResult> Logout(const std::string& ticket, const LogoutRequest& request,
                               int64_t now_ms);
+  // Pays the reward by its rule, once (RewardNotReady, AlreadyClaimed,
+  // NotEnoughCoins or InvalidRewardProof when the rule says no).
+  Outcome<RewardResult> ClaimReward(const std::string& ticket, const ClaimRewardRequest& request,
+                                    int64_t now_ms);
+  // A proof the local ad network or test store hands the caller; refused
+  // (NotAuthorized) unless the server plays them.
+  Outcome<std::string> IssueRewardProof(const std::string& ticket,
+                                        const RewardProofRequest& request, int64_t now_ms);
   // A token the room service accepts, bound to the caller and `app_id`.
   Outcome<std::string> GetRoomServiceToken(const std::string& ticket, const std::string& app_id,
                                            int64_t now_ms);
@@ -97,6 +120,14 @@ class BackendLogic {
   // first one shown to an account that has none (kept from then on).
   Outcome<EmptyResult> CheckGuestSecret(const std::string& custom_id, const std::string& secret,
                                         const std::string& player_id);
+  // The ledger reference of a valid proof of `purpose` for `me` and
+  // `audience` (its signature, unique per proof).
+  Outcome<std::string> CheckProof(const std::string& proof, const char* purpose,
+                                  const std::string& me, const std::string& audience,
+                                  int64_t now_ms);
+  // Applies the reward's ledger rows with `rows` and answers what it paid.
+  Outcome<RewardResult> Pay(const std::string& me, const std::vector<LedgerEntry>& entries,
+                            const UserData& rows, RewardResult result, int64_t now_ms);
   // The player id the ticket belongs to.
   Outcome<std::string> Authorize(const std::string& ticket, int64_t now_ms) const;
   std::string NewPlayerId();
@@ -112,6 +143,9 @@ class BackendLogic {
   LogSink log_;
   std::mutex ids_mutex_;
   std::mt19937_64 ids_;
+  std::unique_ptr<TokenIssuer> proofs_;
+  std::mutex draws_mutex_;
+  std::mt19937_64 draws_;
 };
 
 }  // namespace zelmora::services

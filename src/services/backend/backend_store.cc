@@ -7,7 +7,7 @@
 namespace zelmora::services {
 namespace {
 
-constexpr std::array<std::pair<LedgerReason, const char*>, 12> kReasonNames = {{
+constexpr std::array<std::pair<LedgerReason, const char*>, 13> kReasonNames = {{
     {LedgerReason::StartingCoins, "starting coins"},
     {LedgerReason::MatchStake, "match stake"},
     {LedgerReason::MatchPrize, "match prize"},
@@ -20,6 +20,7 @@ constexpr std::array<std::pair<LedgerReason, const char*>, 12> kReasonNames = {{
     {LedgerReason::Purchase, "purchase"},
     {LedgerReason::OpeningBalance, "opening balance"},
     {LedgerReason::ClientWrite, "client write"},
+    {LedgerReason::ChatEmoji, "chat emoji"},
 }};
 
 }  // namespace

@@ -56,6 +56,8 @@ enum class LedgerReason {
   OpeningBalance,
   // A balance the client wrote itself: the difference to the stored one.
   ClientWrite,
+  // An emoji sent in a match.
+  ChatEmoji,
 };
 
 // The stored text of a reason, e.g. "match stake".
@@ -146,7 +148,14 @@ class BackendStore {
 
   // Applies every entry, all or none, in one transaction with the balances
   // they move (a balance row created public when missing).
-  virtual LedgerOutcome ApplyLedger(const std::vector<LedgerEntry>& entries) = 0;
+  LedgerOutcome ApplyLedger(const std::vector<LedgerEntry>& entries) {
+    return ApplyLedgerWithRows(entries, {}, {});
+  }
+  // The same, and in the same transaction writes `rows` of `player_id`
+  // (never the balance): a reward's clock moves with its payment or not at all.
+  virtual LedgerOutcome ApplyLedgerWithRows(const std::vector<LedgerEntry>& entries,
+                                            const std::string& player_id,
+                                            const UserData& rows) = 0;
   // Refuses the session ticket whose key is `ticket_key` until it expires;
   // forgets revocations of tickets expired by `now_ms`, so the list holds
   // only tickets that could still be used.

@@ -202,12 +202,20 @@ StoreRead<bool> MemoryBackendStore::IsTicketRevoked(const std::string& ticket_ke
   return Found(std::optional(revoked_until_.count(ticket_key) > 0));
 }
 
-LedgerOutcome MemoryBackendStore::ApplyLedger(const std::vector<LedgerEntry>& entries) {
+LedgerOutcome MemoryBackendStore::ApplyLedgerWithRows(const std::vector<LedgerEntry>& entries,
+                                                      const std::string& player_id,
+                                                      const UserData& rows) {
   std::lock_guard lock(mutex_);
-  if (failing_) return LedgerOutcome::Failed;
+  if (failing_ || rows.count(kCoinBalanceKey) || (!rows.empty() && !accounts_.count(player_id)))
+    return LedgerOutcome::Failed;
   PendingLedger t(accounts_, user_data_, ledger_);
   const LedgerOutcome outcome = ApplyLedgerEntries(entries, t);
-  if (outcome == LedgerOutcome::Applied) t.Commit();
+  if (outcome != LedgerOutcome::Applied) return outcome;
+  t.Commit();
+  if (!rows.empty()) {
+    UserData& stored = user_data_[player_id];
+    for (const auto& [key, record] : rows) stored[key] = record;
+  }
   return outcome;
 }
 

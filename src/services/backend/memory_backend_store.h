@@ -36,7 +36,8 @@ class MemoryBackendStore : public BackendStore {
   bool RevokeTicket(const std::string& ticket_key, const std::string& player_id, int64_t expires_ms,
                     int64_t now_ms) override;
   StoreRead<bool> IsTicketRevoked(const std::string& ticket_key) const override;
-  LedgerOutcome ApplyLedger(const std::vector<LedgerEntry>& entries) override;
+  LedgerOutcome ApplyLedgerWithRows(const std::vector<LedgerEntry>& entries,
+                                    const std::string& player_id, const UserData& rows) override;
   StoreRead<std::vector<LedgerEntry>> ReadLedger(const std::string& player_id) const override;
 
   // While set, every read and every write fails.

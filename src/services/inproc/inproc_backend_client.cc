@@ -136,4 +136,18 @@ void InProcBackendClient::GetRoomServiceToken(const std::string& app_id,
                   std::move(on_success), std::move(on_error));
 }
 
+void InProcBackendClient::ClaimReward(const platform::ClaimRewardRequest& request,
+                                      BackendCallback<platform::RewardResult> on_success,
+                                      BackendErrorCallback on_error) {
+  CallWithSession(BackendCall::ClaimReward, &BackendLogic::ClaimReward, request,
+                  std::move(on_success), std::move(on_error));
+}
+
+void InProcBackendClient::IssueRewardProof(const platform::RewardProofRequest& request,
+                                           BackendCallback<std::string> on_success,
+                                           BackendErrorCallback on_error) {
+  CallWithSession(BackendCall::IssueRewardProof, &BackendLogic::IssueRewardProof, request,
+                  std::move(on_success), std::move(on_error));
+}
+
 }  // namespace zelmora::services

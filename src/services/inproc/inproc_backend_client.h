@@ -37,6 +37,12 @@ class InProcBackendClient : public platform::Backend {
                          platform::BackendErrorCallback on_error) override;
   void Logout(platform::BackendCallback<platform::EmptyResult> on_success,
               platform::BackendErrorCallback on_error) override;
+  void ClaimReward(const platform::ClaimRewardRequest& request,
+                   platform::BackendCallback<platform::RewardResult> on_success,
+                   platform::BackendErrorCallback on_error) override;
+  void IssueRewardProof(const platform::RewardProofRequest& request,
+                        platform::BackendCallback<std::string> on_success,
+                        platform::BackendErrorCallback on_error) override;
   void GetRoomServiceToken(const std::string& app_id,
                            platform::BackendCallback<std::string> on_success,
                            platform::BackendErrorCallback on_error) override;

@@ -37,6 +37,8 @@ enum class BackendCall {
   UpdateDisplayName,
   GetRoomServiceToken,
   Logout,
+  ClaimReward,
+  IssueRewardProof,
 };
 
 struct LinkTimings {

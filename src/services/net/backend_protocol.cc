@@ -19,7 +19,7 @@ struct OpPath {
   BackendOp op;
   const char* path;
 };
-constexpr std::array<OpPath, 8> kPaths{{
+constexpr std::array<OpPath, 10> kPaths{{
     {BackendOp::LoginWithCustomId, "/v1/backend/login/custom-id"},
     {BackendOp::LoginWithSocial, "/v1/backend/login/social"},
     {BackendOp::LinkSocial, "/v1/backend/link/social"},
@@ -28,7 +28,23 @@ constexpr std::array<OpPath, 8> kPaths{{
     {BackendOp::UpdateDisplayName, "/v1/backend/display-name"},
     {BackendOp::GetRoomServiceToken, "/v1/backend/room-token"},
     {BackendOp::Logout, "/v1/backend/logout"},
+    {BackendOp::ClaimReward, "/v1/backend/reward/claim"},
+    {BackendOp::IssueRewardProof, "/v1/backend/reward/proof"},
 }};
+
+// The wire names of the reward kinds and proof kinds, in enum order.
+constexpr std::array<const char*, 9> kRewardKinds = {
+    "wheel_free_spin", "wheel_paid_spin", "wheel_double",  "daily_reward", "level_reward",
+    "link_bonus",      "rewarded_video",  "coin_pack",     "chat_emoji"};
+static_assert(kRewardKinds.size() == static_cast<size_t>(platform::RewardKind::ChatEmoji) + 1);
+constexpr std::array<const char*, 2> kProofKinds = {"video_completion", "store_receipt"};
+
+template <class Enum, size_t N>
+std::optional<Enum> EnumFrom(const std::array<const char*, N>& names, const std::string& name) {
+  for (size_t i = 0; i < N; ++i)
+    if (name == names[i]) return static_cast<Enum>(i);
+  return std::nullopt;
+}
 
 const char* PermissionName(platform::UserDataPermission p) {
   return p == platform::UserDataPermission::Public ? "public" : "private";
@@ -104,6 +120,44 @@ struct Reader<SocialGraphRequest> {
   static SocialGraphRequest Read(FieldReader& f) { return {f.Text("query")}; }
 };
 
+template <>
+struct Reader<platform::ClaimRewardRequest> {
+  static platform::ClaimRewardRequest Read(FieldReader& f) {
+    platform::ClaimRewardRequest r;
+    const auto kind = EnumFrom<platform::RewardKind>(kRewardKinds, f.Text("kind"));
+    if (!kind) f.Fail("field \"kind\" names no reward");
+    r.kind = kind.value_or(platform::RewardKind::DailyReward);
+    r.video_token = f.Text("video_token", false);
+    r.receipt = f.Text("receipt", false);
+    r.request_id = f.Text("request_id", false);
+    return r;
+  }
+};
+template <>
+struct Reader<platform::RewardProofRequest> {
+  static platform::RewardProofRequest Read(FieldReader& f) {
+    platform::RewardProofRequest r;
+    const auto kind = EnumFrom<platform::RewardProofKind>(kProofKinds, f.Text("kind"));
+    if (!kind) f.Fail("field \"kind\" names no proof");
+    r.kind = kind.value_or(platform::RewardProofKind::VideoCompletion);
+    r.product_id = f.Text("product_id", false);
+    return r;
+  }
+};
+template <>
+struct Reader<platform::RewardResult> {
+  static platform::RewardResult Read(FieldReader& f) {
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    platform::RewardResult r;
+    r.coins = f.Int("coins", kMin, kInt64Max, true);
+    r.balance = f.Int("balance", kMin, kInt64Max, true);
+    r.sector = static_cast<int>(f.Int("sector", -1, 1 << 20, false, -1));
+    r.day = static_cast<int>(f.Int("day", 0, 1 << 20, false));
+    r.next_ms = f.Int("next_ms", 0, kInt64Max, false);
+    r.server_ms = f.Int("server_ms", 0, kInt64Max, false);
+    return r;
+  }
+};
 template <>
 struct Reader<platform::LoginResult> {
   static platform::LoginResult Read(FieldReader& f) {
@@ -182,7 +236,7 @@ std::string Result(Json result) {
   return Dump(Json{{"result", std::move(result)}});
 }
 
-constexpr std::array<BackendErrorCode, 17> kAllCodes = {
+constexpr std::array<BackendErrorCode, 22> kAllCodes = {
     BackendErrorCode::NotLoggedIn,
     BackendErrorCode::InvalidSessionTicket,
     BackendErrorCode::InvalidTitleId,
@@ -198,6 +252,11 @@ constexpr std::array<BackendErrorCode, 17> kAllCodes = {
     BackendErrorCode::InvalidDisplayName,
     BackendErrorCode::InvalidAppId,
     BackendErrorCode::InvalidGuestSecret,
+    BackendErrorCode::ProtectedKey,
+    BackendErrorCode::RewardNotReady,
+    BackendErrorCode::AlreadyClaimed,
+    BackendErrorCode::NotEnoughCoins,
+    BackendErrorCode::InvalidRewardProof,
     BackendErrorCode::StorageFailure,
     BackendErrorCode::ServiceUnavailable};
 static_assert(kAllCodes.size() == static_cast<size_t>(BackendErrorCode::ServiceUnavailable) + 1);
@@ -255,6 +314,15 @@ std::string EncodeBody(const platform::LogoutRequest&) {
 std::string EncodeBody(const SocialGraphRequest& r) {
   return Dump({{"query", r.query}});
 }
+std::string EncodeBody(const platform::ClaimRewardRequest& r) {
+  return Dump({{"kind", kRewardKinds[static_cast<size_t>(r.kind)]},
+               {"video_token", r.video_token},
+               {"receipt", r.receipt},
+               {"request_id", r.request_id}});
+}
+std::string EncodeBody(const platform::RewardProofRequest& r) {
+  return Dump({{"kind", kProofKinds[static_cast<size_t>(r.kind)]}, {"product_id", r.product_id}});
+}
 
 template <class T>
 Decoded<T> DecodeBody(std::string_view text) {
@@ -270,6 +338,8 @@ template Decoded<RoomTokenRequest> DecodeBody(std::string_view);
 template Decoded<SocialProviderLoginRequest> DecodeBody(std::string_view);
 template Decoded<SocialGraphRequest> DecodeBody(std::string_view);
 template Decoded<platform::LogoutRequest> DecodeBody(std::string_view);
+template Decoded<platform::ClaimRewardRequest> DecodeBody(std::string_view);
+template Decoded<platform::RewardProofRequest> DecodeBody(std::string_view);
 
 std::string EncodeResult(const platform::LoginResult& r) {
   return Result({{"player_id", r.player_id},
@@ -296,6 +366,14 @@ std::string EncodeResult(const platform::SocialAccessToken& r) {
                  {"permissions", r.permissions},
                  {"json", r.json}});
 }
+std::string EncodeResult(const platform::RewardResult& r) {
+  return Result({{"coins", r.coins},
+                 {"balance", r.balance},
+                 {"sector", r.sector},
+                 {"day", r.day},
+                 {"next_ms", r.next_ms},
+                 {"server_ms", r.server_ms}});
+}
 std::string EncodeResult(const platform::GraphResult& r) {
   return Result({{"error", r.error}, {"raw_json", r.raw_json}, {"result", r.result}});
 }
@@ -310,6 +388,7 @@ template Decoded<platform::EmptyResult> DecodeResult(std::string_view);
 template Decoded<std::string> DecodeResult(std::string_view);
 template Decoded<platform::SocialAccessToken> DecodeResult(std::string_view);
 template Decoded<platform::GraphResult> DecodeResult(std::string_view);
+template Decoded<platform::RewardResult> DecodeResult(std::string_view);
 
 std::string EncodeError(const BackendError& error) {
   return Dump({{"error",
@@ -350,11 +429,16 @@ int HttpStatusFor(BackendErrorCode code) {
     case BackendErrorCode::InvalidSocialToken:
       return 401;
     case BackendErrorCode::NotAuthorized:
+    case BackendErrorCode::ProtectedKey:
+    case BackendErrorCode::InvalidRewardProof:
       return 403;
     case BackendErrorCode::AccountNotFound:
       return 404;
     case BackendErrorCode::LinkedAccountAlreadyClaimed:
     case BackendErrorCode::AccountAlreadyLinked:
+    case BackendErrorCode::RewardNotReady:
+    case BackendErrorCode::AlreadyClaimed:
+    case BackendErrorCode::NotEnoughCoins:
       return 409;
     case BackendErrorCode::StorageFailure:
       return 500;

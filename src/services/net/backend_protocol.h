@@ -58,6 +58,8 @@ std::string EncodeBody(const RoomTokenRequest& r);
 std::string EncodeBody(const SocialProviderLoginRequest& r);
 std::string EncodeBody(const SocialGraphRequest& r);
 std::string EncodeBody(const platform::LogoutRequest& r);
+std::string EncodeBody(const platform::ClaimRewardRequest& r);
+std::string EncodeBody(const platform::RewardProofRequest& r);
 
 template <class T>
 Decoded<T> DecodeBody(std::string_view text);
@@ -69,6 +71,7 @@ std::string EncodeResult(const platform::EmptyResult& r);
 std::string EncodeResult(const std::string& r);
 std::string EncodeResult(const platform::SocialAccessToken& r);
 std::string EncodeResult(const platform::GraphResult& r);
+std::string EncodeResult(const platform::RewardResult& r);
 
 template <class T>
 Decoded<T> DecodeResult(std::string_view text);

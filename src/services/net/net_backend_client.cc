@@ -152,6 +152,20 @@ void NetBackendClient::GetRoomServiceToken(const std::string& app_id,
                     std::move(on_success), std::move(on_error));
 }
 
+void NetBackendClient::ClaimReward(const platform::ClaimRewardRequest& request,
+                                   platform::BackendCallback<platform::RewardResult> on_success,
+                                   platform::BackendErrorCallback on_error) {
+  Call<platform::RewardResult>(BackendPath(BackendOp::ClaimReward), request, true,
+                               std::move(on_success), std::move(on_error));
+}
+
+void NetBackendClient::IssueRewardProof(const platform::RewardProofRequest& request,
+                                        platform::BackendCallback<std::string> on_success,
+                                        platform::BackendErrorCallback on_error) {
+  Call<std::string>(BackendPath(BackendOp::IssueRewardProof), request, true,
+                    std::move(on_success), std::move(on_error));
+}
+
 // --- social login -------------------------------------------------------------
 
 NetSocialLogin::NetSocialLogin(std::shared_ptr<Transport> network, NetBackendOptions options,

@@ -5,6 +5,7 @@
 
 #include "audio/audio_manager.h"
 #include "audio/default_clips.h"
+#include "core/config/reward_table.h"
 #include "core/game_manager.h"
 #include "core/my_player_data.h"
 #include "engine/ui.h"
@@ -35,6 +36,9 @@ services::ServiceHostConfig HostConfig(uint64_t seed) {
   config.social_signing_key = "harness-social-key-0123456789abcdef";
   config.backend.title_id = kTitle;
   config.backend.room_service_app_ids = {kApp};
+  config.backend.rewards = GameRewardRules();
+  config.backend.reward_proof_key = "harness-reward-key-0123456789abcdef";
+  config.backend.issue_reward_proofs = true;
   config.rooms.app_id = kApp;
   return config;
 }

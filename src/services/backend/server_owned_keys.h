@@ -1,0 +1,14 @@
+#pragma once
+// The keys of a player's data that only the server writes: the rewards'
+// clocks now, and (once no client writes them any more) the coins and the
+// progress figures of matches. A client write naming one is refused whole
+// with ProtectedKey.
+
+#include <string_view>
+
+namespace zelmora::services {
+
+// Whether a client write of `key` is refused.
+bool IsServerOwnedKey(std::string_view key);
+
+}  // namespace zelmora::services
