@@ -6,10 +6,10 @@
 #include <cmath>
 #include <vector>
 
-#include "core/config/reward_table.h"
 #include "app/app_services.h"
 #include "app/device_gate.h"
 #include "app/inproc_referee.h"
+#include "core/config/reward_table.h"
 #include "engine/app_context.h"
 #include "engine/component.h"
 #include "platform/backend.h"

@@ -218,9 +218,8 @@ ApiResponse BackendApi::Backend(std::string_view path, std::string_view bearer,
       return with(std::type_identity<platform::ClaimRewardRequest>{},
                   [&](const auto& r) { return Answer(backend_.ClaimReward(ticket, r, now)); });
     case BackendOp::IssueRewardProof:
-      return with(std::type_identity<platform::RewardProofRequest>{}, [&](const auto& r) {
-        return Answer(backend_.IssueRewardProof(ticket, r, now));
-      });
+      return with(std::type_identity<platform::RewardProofRequest>{},
+                  [&](const auto& r) { return Answer(backend_.IssueRewardProof(ticket, r, now)); });
   }
   return ErrorResponse(404, "NotFound", fmt::format("no endpoint {}", path));
 }

@@ -136,8 +136,7 @@ void KeepPrivate(const std::string& path, const services::LogSink& log) {
 }
 
 // Inserts or replaces the player's rows inside the open transaction.
-void WriteRows(SqliteConnection& db, const std::string& player_id,
-               const services::UserData& rows) {
+void WriteRows(SqliteConnection& db, const std::string& player_id, const services::UserData& rows) {
   if (rows.empty()) return;
   SQLite::Statement& q = db.Prepare(
       "INSERT INTO user_data (player_id, key, value, last_updated_ms, public) "

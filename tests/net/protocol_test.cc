@@ -190,8 +190,46 @@ TEST(BackendProtocol, BodiesResultsAndErrorsRoundTrip) {
   EXPECT_EQ(again.message, "no");
   EXPECT_EQ(HttpStatusFor(platform::BackendErrorCode::NotAuthorized), 403);
   EXPECT_EQ(DecodeError("<html>").code, platform::BackendErrorCode::ServiceUnavailable);
-  for (auto op : {BackendOp::LoginWithCustomId, BackendOp::GetRoomServiceToken})
+  for (auto op : {BackendOp::LoginWithCustomId, BackendOp::GetRoomServiceToken,
+                  BackendOp::ClaimReward, BackendOp::IssueRewardProof})
     EXPECT_EQ(BackendOpFromPath(BackendPath(op)), op);
+}
+
+TEST(BackendProtocol, EveryRewardKindAndItsAnswerRoundTrip) {
+  for (int k = 0; k <= static_cast<int>(platform::RewardKind::ChatEmoji); ++k) {
+    const platform::ClaimRewardRequest claim{static_cast<platform::RewardKind>(k), "v", "r", "id"};
+    const auto back = DecodeBody<platform::ClaimRewardRequest>(EncodeBody(claim));
+    ASSERT_TRUE(back.value) << k;
+    EXPECT_EQ(back.value->kind, claim.kind);
+    EXPECT_EQ(back.value->video_token, "v");
+    EXPECT_EQ(back.value->receipt, "r");
+    EXPECT_EQ(back.value->request_id, "id");
+  }
+  EXPECT_FALSE(DecodeBody<platform::ClaimRewardRequest>(R"({"kind":"jackpot"})").value);
+  EXPECT_FALSE(DecodeBody<platform::ClaimRewardRequest>(R"({"kind":3})").value);
+  const auto proof = DecodeBody<platform::RewardProofRequest>(
+      EncodeBody(platform::RewardProofRequest{platform::RewardProofKind::StoreReceipt, "p"}));
+  ASSERT_TRUE(proof.value);
+  EXPECT_EQ(proof.value->kind, platform::RewardProofKind::StoreReceipt);
+  EXPECT_EQ(proof.value->product_id, "p");
+
+  const platform::RewardResult paid{-250, 4750, 2, 0, 1'700'000'000'000, 1'699'999'000'000};
+  const auto result = DecodeResult<platform::RewardResult>(EncodeResult(paid));
+  ASSERT_TRUE(result.value);
+  EXPECT_EQ(result.value->coins, -250);
+  EXPECT_EQ(result.value->balance, 4750);
+  EXPECT_EQ(result.value->sector, 2);
+  EXPECT_EQ(result.value->next_ms, paid.next_ms);
+  EXPECT_EQ(result.value->server_ms, paid.server_ms);
+  for (auto code :
+       {platform::BackendErrorCode::ProtectedKey, platform::BackendErrorCode::InvalidRewardProof})
+    EXPECT_EQ(HttpStatusFor(code), 403);
+  for (auto code :
+       {platform::BackendErrorCode::RewardNotReady, platform::BackendErrorCode::AlreadyClaimed,
+        platform::BackendErrorCode::NotEnoughCoins})
+    EXPECT_EQ(HttpStatusFor(code), 409);
+  EXPECT_EQ(DecodeError(EncodeError({platform::BackendErrorCode::AlreadyClaimed, "m", ""})).code,
+            platform::BackendErrorCode::AlreadyClaimed);
 }
 
 }  // namespace

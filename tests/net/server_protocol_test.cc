@@ -215,6 +215,86 @@ TEST(ServerProtocol, ImpossibleBalancesAndRevokedTicketsAreRefused) {
   ExpectHealthy(port);
 }
 
+// A hostile client tries every write of the server's own keys and replays
+// every reward: each is refused with its documented code, nothing is paid
+// twice, and the balance moves only by what the server paid.
+TEST(ServerProtocol, ServerOwnedKeysAndReplayedRewardsAreRefused) {
+  server::ServerConfig config = LoopbackConfig();
+  config.local_rewards = true;
+  Running s(config);
+  const uint16_t port = s.port();
+  auto [ticket, me] = HttpLogin(port, "mallory", kWorldTitle);
+  const auto call = [&](const char* path, const Json& body) {
+    return HttpCall(port, http::verb::post, path, body.dump(), ticket);
+  };
+  const auto balance = [&] {
+    return std::stoll(std::string(call("/v1/backend/user-data/get", Json::object())
+                                      .json()["result"]["data"]["Coins"]["value"]));
+  };
+  int64_t expected = balance();
+  for (const char* key :
+       {"WheelLastFreeSpinMs", "WheelLastSpin", "WheelLastPrize", "DailyRewardLastClaimMs",
+        "DailyRewardLastClaimDay", "LevelRewardPaid", "FortuneWheelLastFreeTime"}) {
+    const HttpReply r = call("/v1/backend/user-data/update", {{"data", {{key, "0"}}}});
+    EXPECT_EQ(r.status, 403) << key;
+    EXPECT_EQ(r.json()["error"]["code"], "ProtectedKey") << key;
+  }
+  const auto proof = [&](const char* kind, const char* product = "") {
+    return std::string(call("/v1/backend/reward/proof", {{"kind", kind}, {"product_id", product}})
+                           .json()["result"]["value"]);
+  };
+  const std::string video = proof("video_completion");
+  const std::string receipt = proof("store_receipt", "zelmora.coins.5000");
+  struct Case {
+    const char* name;
+    Json claim;
+    const char* replayed;  // the code of the same claim sent again
+  };
+  const std::vector<Case> cases{
+      {"free spin", {{"kind", "wheel_free_spin"}}, "RewardNotReady"},
+      {"paid spin", {{"kind", "wheel_paid_spin"}, {"request_id", "spin-1"}}, "AlreadyClaimed"},
+      {"daily reward", {{"kind", "daily_reward"}}, "RewardNotReady"},
+      {"rewarded video", {{"kind", "rewarded_video"}, {"video_token", video}}, "AlreadyClaimed"},
+      {"coin pack", {{"kind", "coin_pack"}, {"receipt", receipt}}, "AlreadyClaimed"},
+      {"emoji", {{"kind", "chat_emoji"}, {"request_id", "emoji-1"}}, "AlreadyClaimed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HttpReply paid = call("/v1/backend/reward/claim", c.claim);
+    ASSERT_EQ(paid.status, 200) << paid.body;
+    expected += paid.json()["result"]["coins"].get<int64_t>();
+    EXPECT_EQ(paid.json()["result"]["balance"].get<int64_t>(), expected);
+    const HttpReply again = call("/v1/backend/reward/claim", c.claim);
+    EXPECT_EQ(again.status, 409);
+    EXPECT_EQ(again.json()["error"]["code"], c.replayed);
+    EXPECT_EQ(balance(), expected);
+  }
+  // Rewards it has not earned, proofs it made up, a kind that does not exist.
+  const std::vector<std::pair<Json, const char*>> refused{
+      {{{"kind", "level_reward"}}, "RewardNotReady"},
+      {{{"kind", "link_bonus"}}, "RewardNotReady"},
+      {{{"kind", "rewarded_video"}, {"video_token", video + "x"}}, "InvalidRewardProof"},
+      {{{"kind", "coin_pack"}, {"receipt", video}}, "InvalidRewardProof"},
+      {{{"kind", "jackpot"}}, "BadRequest"},
+  };
+  for (const auto& [claim, code] : refused) {
+    const HttpReply r = call("/v1/backend/reward/claim", claim);
+    EXPECT_NE(r.status, 200) << claim.dump();
+    EXPECT_EQ(r.json()["error"]["code"], code) << claim.dump();
+  }
+  EXPECT_EQ(balance(), expected);
+  ExpectHealthy(port);
+}
+
+TEST(ServerProtocol, AServerWithoutTheLocalProvidersHandsOutNoProofs) {
+  Running s(LoopbackConfig());
+  auto [ticket, me] = HttpLogin(s.port(), "mallory", kWorldTitle);
+  const HttpReply r = HttpCall(s.port(), http::verb::post, "/v1/backend/reward/proof",
+                               R"({"kind":"video_completion"})", ticket);
+  EXPECT_EQ(r.status, 403);
+  EXPECT_EQ(r.json()["error"]["code"], "NotAuthorized");
+}
+
 TEST(ServerProtocol, HttpRefusalsAreClearAndLeaveTheServerHealthy) {
   server::ServerConfig config = LoopbackConfig();
   config.limits.max_body_bytes = 1024;

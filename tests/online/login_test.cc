@@ -52,11 +52,10 @@ TEST(Login, FirstStartAsGuestGoesFromTheChoiceToTheMenu) {
   EXPECT_EQ(world.host.store().FindAccount(id).value->display_name, id);
 
   // Part 1, part 2, the name, the display name, the record: in that order.
-  const std::vector<int> order = {LineOf(phone, "Print Data: TotalEarnings"),
-                                  LineOf(phone, "Print Data: FortuneWheelLastFreeTime"),
-                                  LineOf(phone, "Print Data: PlayerName | Value: " + name),
-                                  LineOf(phone, "Title Display name updated successfully"),
-                                  LineOf(phone, "MY DATA LOADED")};
+  const std::vector<int> order = {
+      LineOf(phone, "Print Data: TotalEarnings"), LineOf(phone, "Print Data: PlayerCountry"),
+      LineOf(phone, "Print Data: PlayerName | Value: " + name),
+      LineOf(phone, "Title Display name updated successfully"), LineOf(phone, "MY DATA LOADED")};
   for (size_t i = 0; i < order.size(); ++i) {
     EXPECT_GE(order[i], 0) << i;
     if (i) {

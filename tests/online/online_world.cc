@@ -5,6 +5,7 @@
 
 #include "audio/audio_manager.h"
 #include "audio/default_clips.h"
+#include "core/config/reward_table.h"
 #include "core/config/settings.h"
 #include "engine/headless/recording_analytics.h"
 #include "engine/image_codec.h"
@@ -36,6 +37,10 @@ services::ServiceHostConfig HostConfig() {
   config.social_signing_key = "online-test-social-key-0123456789";
   config.backend.title_id = defaults.backendTitleId;
   config.backend.room_service_app_ids = {defaults.roomServiceAppId};
+  // The game's own rewards, as the app's in-process backend pays them.
+  config.backend.rewards = GameRewardRules();
+  config.backend.reward_proof_key = "online-test-reward-key-0123456789";
+  config.backend.issue_reward_proofs = true;
   config.rooms.app_id = defaults.roomServiceAppId;
   return config;
 }

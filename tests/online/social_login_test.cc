@@ -119,7 +119,8 @@ TEST(FacebookLogin, LinkingAGuestKeepsTheAccountAndAddsTheBonus) {
   EXPECT_EQ(data.at("PlayerName"), "Meera Iyer");
   EXPECT_EQ(data.at("FacebookID"), phone.social->CurrentAccessToken()->user_id);
   EXPECT_EQ(phone.gm().myPlayerData->GetCoins(), 10000);
-  EXPECT_EQ(coinMessages, 0);
+  // The server paid the bonus; the coin label shows its balance.
+  EXPECT_EQ(coinMessages, 1);
   EXPECT_EQ(profileMessages, 1);
   // The identity now logs in to the same account.
   const auto again = world.host.backend().LoginWithSocial(

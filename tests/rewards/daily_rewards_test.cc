@@ -29,9 +29,9 @@ struct DailyTest : RewardFixture {
     device.app().prefs().SetString(DailyRewardCalendar::LastClaimTimeKey,
                                    TicksText(UtcClock::Of(device.app()).Now() - ago));
     device.app().prefs().SetInt(DailyRewardCalendar::LastClaimDayKey, day);
-    server->Store(services::kDailyLastClaimKey,
-                  std::to_string(server->NowMs() -
-                                 std::chrono::duration_cast<milliseconds>(ago).count()));
+    server->Store(
+        services::kDailyLastClaimKey,
+        std::to_string(server->NowMs() - std::chrono::duration_cast<milliseconds>(ago).count()));
     server->Store(services::kDailyLastDayKey, std::to_string(day));
   }
   std::pair<int, int> State() {

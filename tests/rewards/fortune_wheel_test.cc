@@ -2,8 +2,8 @@
 
 #include "progress/rewards/fortune_wheel_view.h"
 #include "progress/rewards/wheel_rules.h"
-#include "services/backend/reward_rules.h"
 #include "reward_fixture.h"
+#include "services/backend/reward_rules.h"
 
 namespace zelmora {
 namespace {
@@ -61,9 +61,9 @@ struct WheelTest : RewardFixture {
     for (const WheelSectorSetting& sector : settings.sectors)
       table.wheel.push_back({std::stoll(sector.rewardValue), sector.probability});
     table.wheel_spin_cost = settings.turnCost;
-    table.wheel_free_period_ms =
-        ((settings.timerMaxHours * 60LL + settings.timerMaxMinutes) * 60 + settings.timerMaxSeconds) *
-        1000;
+    table.wheel_free_period_ms = ((settings.timerMaxHours * 60LL + settings.timerMaxMinutes) * 60 +
+                                  settings.timerMaxSeconds) *
+                                 1000;
     Serve(table, coins());
     wheel = &BuildFortuneWheelView(device.app().scene(), settings);
     device.Step(kFrame);

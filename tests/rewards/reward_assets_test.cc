@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/config/reward_table.h"
 #include "engine/headless/headless_device.h"
 #include "progress/rewards/daily_reward_calendar.h"
 #include "progress/rewards/iap_manager.h"
@@ -33,6 +34,33 @@ TEST(RewardAssets, TheShippedFilesLoad) {
   EXPECT_FLOAT_EQ(PlayerXPManager::Instance().xpData->GetXPValue("XP", 1), 10);
   EXPECT_EQ(DailyRewardCalendar::Instance().rewards.size(), 7u);
   EXPECT_EQ(IAPManager::Instance().products.size(), assets.coinPacks.size());
+}
+
+// The server pays by the table built into it: the very files the client shows.
+TEST(RewardAssets, TheServerPaysByTheTableTheClientShows) {
+  engine::headless::HeadlessDevice device;
+  engine::AppContext::Scope scope(device.app());
+  const RewardAssets assets = LoadRewardAssets(ZELMORA_ASSETS_DIR);
+  const services::RewardRules rules = GameRewardRules();
+  ASSERT_EQ(rules.wheel.size(), assets.wheel.sectors.size());
+  for (size_t k = 0; k < rules.wheel.size(); ++k) {
+    EXPECT_EQ(std::to_string(rules.wheel[k].coins), assets.wheel.sectors[k].rewardValue) << k;
+    EXPECT_EQ(rules.wheel[k].weight, assets.wheel.sectors[k].probability) << k;
+  }
+  EXPECT_EQ(rules.wheel_spin_cost, assets.wheel.turnCost);
+  EXPECT_EQ(rules.wheel_free_period_ms,
+            ((assets.wheel.timerMaxHours * 60LL + assets.wheel.timerMaxMinutes) * 60 +
+             assets.wheel.timerMaxSeconds) *
+                1000);
+  EXPECT_EQ(rules.wheel_free_spins, assets.wheel.isFreeTurnEnabled);
+  EXPECT_EQ(rules.wheel_paid_spins, assets.wheel.isPaidTurnEnabled);
+  ASSERT_EQ(rules.daily.size(), assets.dailyRewards.size());
+  for (size_t d = 0; d < rules.daily.size(); ++d)
+    EXPECT_EQ(rules.daily[d], assets.dailyRewards[d].reward) << d;
+  ASSERT_EQ(rules.coin_packs.size(), assets.coinPacks.size());
+  for (const CoinPack& pack : assets.coinPacks)
+    EXPECT_EQ(rules.coin_packs.at(pack.productId), pack.coins) << pack.productId;
+  EXPECT_EQ(rules.level_reward, PlayerXPManager::Instance().rewardCoinsPerLevelUp);
 }
 
 TEST(RewardAssets, MalformedTextsAreRefusedWithAReason) {

@@ -86,9 +86,13 @@ TEST_F(MainMenuTest, FreeCoinsWithoutAVideoSayNoneAreAvailable) {
 
 TEST_F(MainMenuTest, AWatchedVideoAddsTwoHundredCoinsAndAnUnfinishedOneNothing) {
   SetVideoReady(true);
+  backend->claimAnswer = platform::RewardResult{200, 5200};
   ASSERT_TRUE(Tap(Menu("Rewards/BtnFreeCoins")));
   ads.placement->Finish("rewardedVideo", platform::PlacementResult::Finished);
-  Frames(1);
+  Frames(3);  // the video's token, then the server's payment
+  ASSERT_EQ(backend->claims.size(), 1u);
+  EXPECT_EQ(backend->claims[0].kind, platform::RewardKind::RewardedVideo);
+  EXPECT_EQ(backend->claims[0].video_token, "a-proof");
   EXPECT_EQ(PopupText("PopupBtn1", 0), "Free Coins");
   EXPECT_EQ(PopupText("PopupBtn1", 1), "You have received 200 coins and added to your wallet.");
   EXPECT_EQ(game().myPlayerData->GetCoins(), 5200);
@@ -105,6 +109,7 @@ TEST_F(MainMenuTest, AWatchedVideoAddsTwoHundredCoinsAndAnUnfinishedOneNothing) 
   EXPECT_EQ(PopupText("PopupBtn1", 0), "No Free Coins");
   EXPECT_EQ(PopupText("PopupBtn1", 1), "Watch video ads till end to get the reward.");
   EXPECT_EQ(game().myPlayerData->GetCoins(), 5200);
+  EXPECT_EQ(backend->claims.size(), 1u);
 }
 
 TEST_F(MainMenuTest, TheRatingCounterStepsPastEveryEighthMatchUntilTheGameIsRated) {

@@ -107,6 +107,7 @@ TEST_F(ChatTest, WithoutTheCoinsAnEmojiIsNotSentAndTheNoCoinsPopupShows) {
 }
 
 TEST_F(ChatTest, AnEmojiGoesToTheRoomAndPlaysOverTheOwnAvatarForThreeSeconds) {
+  backend->claimAnswer = platform::RewardResult{-5, 4995};
   ASSERT_TRUE(Tap("Board/ChatWindow/BtnEmoji"));
   ASSERT_TRUE(Tap(Cell(3)));
   ASSERT_EQ(rooms->raised.size(), 1u);
@@ -114,7 +115,9 @@ TEST_F(ChatTest, AnEmojiGoesToTheRoomAndPlaysOverTheOwnAvatarForThreeSeconds) {
   EXPECT_EQ(rooms->raised[0].payload, platform::RoomValue("3;PLAYER-ONE"));
   EXPECT_FALSE(Shown("Board/ChatWindow/Window"));
   EXPECT_TRUE(bubble->activeInHierarchy());
-  EXPECT_EQ(game().myPlayerData->GetCoins(), 4995) << "an emoji costs the 5 coins shown";
+  ASSERT_EQ(backend->claims.size(), 1u);
+  EXPECT_EQ(backend->claims[0].kind, platform::RewardKind::ChatEmoji);
+  EXPECT_FALSE(backend->claims[0].request_id.empty());
 
   // The frames of emoji 3 follow each other 0.05 s apart.
   EXPECT_EQ(BubbleImage().picture->name, "emoji3_0");
@@ -131,6 +134,8 @@ TEST_F(ChatTest, AnEmojiGoesToTheRoomAndPlaysOverTheOwnAvatarForThreeSeconds) {
   Advance(3.1);
   EXPECT_FALSE(bubble->activeInHierarchy());
   EXPECT_EQ(BubbleImage().picture, nullptr);
+  // The server took the cost.
+  EXPECT_EQ(game().myPlayerData->GetCoins(), 4995) << "an emoji costs the 5 coins shown";
 
   // Once it has gone, the next one is sent (the ignored pick left the
   // picker open).

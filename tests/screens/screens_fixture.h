@@ -173,19 +173,27 @@ class ProfileBackend : public platform::Backend {
               platform::BackendErrorCallback) override {
     ++logouts;
   }
-  void ClaimReward(const platform::ClaimRewardRequest&,
-                   platform::BackendCallback<platform::RewardResult>,
+  // Answered with claimAnswer when the test sets one, else unreachable.
+  void ClaimReward(const platform::ClaimRewardRequest& request,
+                   platform::BackendCallback<platform::RewardResult> ok,
                    platform::BackendErrorCallback fail) override {
-    Fail(std::move(fail));
+    claims.push_back(request);
+    if (claimAnswer)
+      app_.Post([ok, answer = *claimAnswer] { ok(answer); });
+    else
+      Fail(std::move(fail));
   }
-  void IssueRewardProof(const platform::RewardProofRequest&, platform::BackendCallback<std::string>,
-                        platform::BackendErrorCallback fail) override {
-    Fail(std::move(fail));
+  void IssueRewardProof(const platform::RewardProofRequest&,
+                        platform::BackendCallback<std::string> ok,
+                        platform::BackendErrorCallback) override {
+    app_.Post([ok] { ok("a-proof"); });
   }
   const std::string& PlayerId() const override { return id_; }
   bool IsLoggedIn() const override { return true; }
 
   bool failDisplayName = false, failData = false;
+  std::vector<platform::ClaimRewardRequest> claims;
+  std::optional<platform::RewardResult> claimAnswer;
   int logouts = 0;
   std::vector<std::string> displayNames;
   std::vector<platform::UpdateUserDataRequest> updates;

@@ -176,6 +176,56 @@ TEST_P(StoreTest, TheLedgerMovesBalancesOnceAndAllOrNothing) {
   for (const char* id : {"P1", "P2", "P3"}) ExpectLedgerMatches(*store, id);
 }
 
+// A reward's clock is written in the transaction that pays it: both are
+// kept, or neither, and across a reopen.
+TEST_P(StoreTest, ARewardsRowsMoveWithItsPaymentOrNotAtAll) {
+  const auto row = [](const std::string& value) {
+    return services::UserDataRecord{value, 40, UserDataPermission::Public};
+  };
+  {
+    auto store = Open();
+    ASSERT_TRUE(store->InsertAccount({"P1", "", 10}, IdentityKind::CustomId, "d1", 100));
+    struct Case {
+      const char* what;
+      std::vector<LedgerEntry> entries;
+      services::UserData rows;
+      LedgerOutcome outcome;
+    };
+    const Case cases[] = {
+        {"paid with its clock",
+         {{"P1", 50, LedgerReason::Wheel, "free:0", 40}},
+         {{"WheelLastFreeSpinMs", row("40")}, {"WheelLastSpin", row("free:0")}},
+         LedgerOutcome::Applied},
+        {"the same spin again",
+         {{"P1", 50, LedgerReason::Wheel, "free:0", 41}},
+         {{"WheelLastFreeSpinMs", row("41")}},
+         LedgerOutcome::AlreadyApplied},
+        {"a cost it cannot pay",
+         {{"P1", -1000, LedgerReason::Wheel, "paid:1", 42}},
+         {{"WheelLastSpin", row("paid:1")}},
+         LedgerOutcome::NotEnoughCoins},
+        {"rows that would write the balance",
+         {{"P1", 5, LedgerReason::ChatEmoji, "emoji:1", 43}},
+         {{"Coins", row("999")}},
+         LedgerOutcome::Failed},
+        {"an emoji, no rows",
+         {{"P1", -5, LedgerReason::ChatEmoji, "emoji:2", 44}},
+         {},
+         LedgerOutcome::Applied},
+    };
+    for (const Case& c : cases)
+      EXPECT_EQ(store->ApplyLedgerWithRows(c.entries, "P1", c.rows), c.outcome) << c.what;
+  }
+  auto store = Open();
+  const auto data = *store->ReadUserData("P1").value;
+  EXPECT_EQ(data.at("WheelLastFreeSpinMs").value, "40");
+  EXPECT_EQ(data.at("WheelLastSpin").value, "free:0");
+  EXPECT_EQ(Balance(*store, "P1"), "145");
+  EXPECT_EQ(store->ReadLedger("P1").value->back(),
+            (LedgerEntry{"P1", -5, LedgerReason::ChatEmoji, "emoji:2", 44}));
+  ExpectLedgerMatches(*store, "P1");
+}
+
 TEST_P(StoreTest, AStoredBalanceBecomesTheOpeningLedgerRow) {
   const std::vector<std::string> balances = {"5000", "-20", "abc", "0", "99999999999999999999",
                                              "1-2"};

@@ -69,9 +69,8 @@ void ChatWindowController::SendMessageEventEmoji(int index) {
     platform::ClaimRewardRequest spend;
     spend.kind = platform::RewardKind::ChatEmoji;
     spend.request_id = NewRewardRequestId();
-    ClaimServerReward(spend, [](const platform::RewardResult& result) {
-      LandServerBalance(result);
-    });
+    ClaimServerReward(spend,
+                      [](const platform::RewardResult& result) { LandServerBalance(result); });
   }
   const uint8_t code = Code(EnumRoomEvent::SendChatEmojiMessage);
   if (auto* rooms = app().Get<platform::RoomService>()) {

@@ -8,8 +8,8 @@
 #include "engine/app_context.h"
 #include "engine/log.h"
 #include "progress/rewards/daily_reward_calendar.h"
-#include "screens/server_reward.h"
 #include "screens/fx_coin.h"
+#include "screens/server_reward.h"
 
 namespace zelmora {
 

@@ -4,8 +4,8 @@
 #include "audio/audio_manager.h"
 #include "core/game_manager.h"
 #include "engine/log.h"
-#include "screens/server_reward.h"
 #include "screens/popup_style.h"
+#include "screens/server_reward.h"
 
 namespace zelmora {
 
@@ -122,9 +122,8 @@ void PlayerXPManager::Claim() {
   SetRewardClaimed();
   platform::ClaimRewardRequest request;
   request.kind = platform::RewardKind::LevelReward;
-  ClaimServerReward(request, [](const platform::RewardResult& result) {
-    LandServerBalance(result);
-  });
+  ClaimServerReward(request,
+                    [](const platform::RewardResult& result) { LandServerBalance(result); });
 }
 
 void PlayerXPManager::OnDoubleRewardCompleted(bool watched) {

@@ -9,10 +9,10 @@
 
 #include <string>
 
+#include "core/config/game_config.h"
 #include "core/persistent_singleton.h"
 #include "engine/ref.h"
 #include "engine/views.h"
-#include "core/config/game_config.h"
 #include "progress/experience_award.h"
 #include "progress/rewards/xp_manager.h"
 

@@ -63,10 +63,9 @@ Outcome<std::string> BackendLogic::CheckProof(const std::string& proof, const ch
                                               int64_t now_ms) {
   if (!proofs_)
     return Refuse(BackendErrorCode::InvalidRewardProof, "this server accepts no such proof", me);
-  const TokenCheck check =
-      proof.size() > config_.limits.max_token_length
-          ? TokenCheck::Malformed
-          : proofs_->Verify(proof, purpose, me, audience, now_ms);
+  const TokenCheck check = proof.size() > config_.limits.max_token_length
+                               ? TokenCheck::Malformed
+                               : proofs_->Verify(proof, purpose, me, audience, now_ms);
   if (check != TokenCheck::Valid)
     return Refuse(BackendErrorCode::InvalidRewardProof,
                   fmt::format("the {} was refused: {}",
@@ -79,8 +78,7 @@ Outcome<std::string> BackendLogic::CheckProof(const std::string& proof, const ch
 
 Outcome<RewardResult> BackendLogic::Pay(const std::string& me,
                                         const std::vector<LedgerEntry>& entries,
-                                        const UserData& rows, RewardResult result,
-                                        int64_t now_ms) {
+                                        const UserData& rows, RewardResult result, int64_t now_ms) {
   switch (store_.ApplyLedgerWithRows(entries, me, rows)) {
     case LedgerOutcome::Applied:
       break;
@@ -104,8 +102,7 @@ Outcome<RewardResult> BackendLogic::Pay(const std::string& me,
 }
 
 Outcome<RewardResult> BackendLogic::ClaimReward(const std::string& ticket,
-                                                const ClaimRewardRequest& request,
-                                                int64_t now_ms) {
+                                                const ClaimRewardRequest& request, int64_t now_ms) {
   const Outcome<std::string> caller = Authorize(ticket, now_ms);
   if (!caller.ok()) return Refuse(caller.error().code, caller.error().message);
   const std::string& me = caller.value();
@@ -192,10 +189,9 @@ Outcome<RewardResult> BackendLogic::ClaimReward(const std::string& ticket,
           DailyRewardState(last, last_day, static_cast<int>(rules.daily.size()), now_ms);
       result.next_ms = state.next_ms;
       if (state.day == 0)
-        return not_ready(rules.daily.empty()
-                             ? "there is no daily reward"
-                             : fmt::format("the next daily reward comes in {}",
-                                           Wait(state.next_ms - now_ms)));
+        return not_ready(rules.daily.empty() ? "there is no daily reward"
+                                             : fmt::format("the next daily reward comes in {}",
+                                                           Wait(state.next_ms - now_ms)));
       result.day = state.day;
       const int64_t coins = rules.daily[state.day - 1];
       entries.push_back({me, coins, LedgerReason::DailyReward,
@@ -216,8 +212,7 @@ Outcome<RewardResult> BackendLogic::ClaimReward(const std::string& ticket,
           level == data.end() ? std::nullopt : ParseCoinBalance(level->second.value);
       if (!reached || *reached < 2) return not_ready("no level reached yet");
       if (*reached <= StoredNumber(data, kLevelRewardPaidKey).value_or(1))
-        return Refuse(BackendErrorCode::AlreadyClaimed, "this level's reward was paid already",
-                      me);
+        return Refuse(BackendErrorCode::AlreadyClaimed, "this level's reward was paid already", me);
       rows[kLevelRewardPaidKey] = Row(std::to_string(*reached), now_ms);
       entries.push_back({me, rules.level_reward, LedgerReason::LevelReward,
                          fmt::format("level:{}", *reached), now_ms});

@@ -154,8 +154,7 @@ class BackendStore {
   // The same, and in the same transaction writes `rows` of `player_id`
   // (never the balance): a reward's clock moves with its payment or not at all.
   virtual LedgerOutcome ApplyLedgerWithRows(const std::vector<LedgerEntry>& entries,
-                                            const std::string& player_id,
-                                            const UserData& rows) = 0;
+                                            const std::string& player_id, const UserData& rows) = 0;
   // Refuses the session ticket whose key is `ticket_key` until it expires;
   // forgets revocations of tickets expired by `now_ms`, so the list holds
   // only tickets that could still be used.

@@ -60,8 +60,8 @@ int64_t TotalWheelWeight(const std::vector<WheelSectorRule>& sectors);
 //  - more than 48 h (a day missed): day 1.
 // A last claim in the future (the clock went back) waits 24 h from now.
 struct DailyState {
-  int day = 0;             // claimable now; 0 when none
-  int64_t next_ms = 0;     // when the next day becomes claimable (now when one is)
+  int day = 0;          // claimable now; 0 when none
+  int64_t next_ms = 0;  // when the next day becomes claimable (now when one is)
 };
 DailyState DailyRewardState(std::optional<int64_t> last_claim_ms, int last_day, int days,
                             int64_t now_ms);

@@ -34,8 +34,8 @@ constexpr std::array<OpPath, 10> kPaths{{
 
 // The wire names of the reward kinds and proof kinds, in enum order.
 constexpr std::array<const char*, 9> kRewardKinds = {
-    "wheel_free_spin", "wheel_paid_spin", "wheel_double",  "daily_reward", "level_reward",
-    "link_bonus",      "rewarded_video",  "coin_pack",     "chat_emoji"};
+    "wheel_free_spin", "wheel_paid_spin", "wheel_double", "daily_reward", "level_reward",
+    "link_bonus",      "rewarded_video",  "coin_pack",    "chat_emoji"};
 static_assert(kRewardKinds.size() == static_cast<size_t>(platform::RewardKind::ChatEmoji) + 1);
 constexpr std::array<const char*, 2> kProofKinds = {"video_completion", "store_receipt"};
 

@@ -162,8 +162,8 @@ void NetBackendClient::ClaimReward(const platform::ClaimRewardRequest& request,
 void NetBackendClient::IssueRewardProof(const platform::RewardProofRequest& request,
                                         platform::BackendCallback<std::string> on_success,
                                         platform::BackendErrorCallback on_error) {
-  Call<std::string>(BackendPath(BackendOp::IssueRewardProof), request, true,
-                    std::move(on_success), std::move(on_error));
+  Call<std::string>(BackendPath(BackendOp::IssueRewardProof), request, true, std::move(on_success),
+                    std::move(on_error));
 }
 
 // --- social login -------------------------------------------------------------
