@@ -113,7 +113,13 @@ TEST_F(ClusterLobby, OtherNodesRoomsAreListedFollowedAndJoinedFromTheList) {
   ASSERT_TRUE(h_->RunUntil([&] { return h_->Heard(near).Heard("joined"); }));
   const auto& list = h_->Heard(watcher).room_list;
   ASSERT_TRUE(h_->RunUntil([&] { return list.size() == 2; }, 10'000)) << list.size();
-  EXPECT_EQ(Names(list), (std::vector<std::string>{"NEAR-" + run_, "FAR-" + run_}));
+  // A member's list grows in the order the changes came; one who joins now
+  // gets the whole list in the lobby's order.
+  const size_t late = Guest("late", 1);
+  h_->Rooms(late).JoinLobby();
+  ASSERT_TRUE(h_->RunUntil([&] { return h_->Heard(late).room_list.size() == 2; }, 10'000));
+  EXPECT_EQ(Names(h_->Heard(late).room_list),
+            (std::vector<std::string>{"NEAR-" + run_, "FAR-" + run_}));
   const platform::RoomInfo* far = Listed(list, "FAR-" + run_);
   EXPECT_EQ(far->player_count, 1);
   EXPECT_EQ(far->max_players, 4);
