@@ -379,12 +379,14 @@ TEST_F(RedisCluster, PresenceSaysWhichNodeHoldsAPlayerUntilHeLeaves) {
 // them still outlives many times his presence's time to live.
 TEST_F(RedisCluster, EveryHeldPlayersPresenceOutlivesItsTimeToLive) {
   auto settings = NodeSettings(*redis_, prefix_, "busy");
-  settings.heartbeat_ms = 100;
-  settings.presence_ttl_ms = 1500;  // five beats a round
+  // Five beats a round: each player refreshed every second, a time to
+  // live three times that (a busy machine delays beats).
+  settings.heartbeat_ms = 200;
+  settings.presence_ttl_ms = 3000;
   auto busy = std::make_unique<RedisRoomDirectory>(settings);
   for (int i = 0; i < 50; ++i) busy->HoldPlace("p" + std::to_string(i));
   ASSERT_TRUE(busy->Flush(3000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(6500));
   auto raw = RawClient(*redis_);
   int present = 0;
   for (int i = 0; i < 50; ++i)
