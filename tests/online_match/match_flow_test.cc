@@ -157,7 +157,7 @@ TEST_F(MatchFlowTest, ARemoteRollAndMoveAreReplayedWithoutPassingTheTurn) {
   EXPECT_EQ(die->steps, 6);
   for (const auto& seat : Game(0).playerObjects)
     for (const auto& pawn : seat->pawns)
-      EXPECT_FALSE(pawn->GetComponent<engine::Button>()->interactable);
+      EXPECT_FALSE(pawn->GetComponentInChildren<engine::Button>()->interactable);
 
   Inject(1, Code(EnumGame::PawnMove), "2;" + std::to_string(b) + ";6");
   world.Advance(3);

@@ -115,14 +115,23 @@ uint32_t Rgb(engine::Color c) {
   return channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
 }
 
+// The middle pixel of a picture, as 0xRRGGBB.
+uint32_t Middle(const engine::Picture& picture) {
+  const size_t at =
+      (static_cast<size_t>(picture->height / 2) * picture->width + picture->width / 2) * 4;
+  return uint32_t{picture->rgba[at]} << 16 | uint32_t{picture->rgba[at + 1]} << 8 |
+         picture->rgba[at + 2];
+}
+
 engine::Vec2 ScreenPoint(AppDevice& device, const std::string& path) {
   engine::SceneObject* object = device.headless().Find(path);
   EXPECT_NE(object, nullptr) << path;
   return object ? engine::sdl::PlacementOf(*object).position : engine::Vec2{};
 }
 
-// A plain loop square (id 1) shows the theme's track, a pawn its picture;
-// returns the colour painted in the middle of the first pawn.
+// A plain loop square (id 1) shows the theme's track, a pawn its picture
+// (also while it is not offered); returns the colour painted in the middle
+// of the first pawn.
 uint32_t ExpectDrawnIn(AppDevice& device, const BoardTheme& theme, const std::string& board,
                        const std::string& art, const std::string& what) {
   engine::AppContext::Scope scope(device.app());
@@ -136,7 +145,10 @@ uint32_t ExpectDrawnIn(AppDevice& device, const BoardTheme& theme, const std::st
   bool themed = false;
   for (const engine::Picture& p : ThemePawnPictures(device.app(), theme)) themed |= p == picture;
   EXPECT_TRUE(themed) << what << ", " << theme.name << ": the pawn is not the theme's";
-  return painted.At(ScreenPoint(device, board + "/Pieces/Pawn00/Pawn"));
+  // In its own colours, not greyed: the middle as the picture has it.
+  const uint32_t seen = painted.At(ScreenPoint(device, board + "/Pieces/Pawn00/Pawn"));
+  EXPECT_EQ(seen, Middle(picture)) << what << ", " << theme.name << std::hex << ": 0x" << seen;
+  return seen;
 }
 
 TEST(BoardThemes, EveryThemeDrawsBothBoardsAndPassesTheLayoutCheck) {

@@ -134,9 +134,11 @@ class Player:
             if self.tappable("Dice0"):
                 target = "Dice0"
             else:
-                for n in range(1, 5):
-                    if self.tappable("Pawn0%d" % n):
-                        target = "Pawn0%d" % n
+                # A pawn takes its taps on its "Touch" child.
+                for n in range(4):
+                    pawn = "Views/viewGame/GameGui/Pieces/Pawn0%d/Touch" % n
+                    if self.tappable(pawn):
+                        target = pawn
                         break
             if target:
                 spot = self.where(target)

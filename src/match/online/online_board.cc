@@ -146,7 +146,9 @@ void BuildPawns(SceneObject& pieces, OnlineTurnController& game, OnlineMoveContr
     SceneObject& picture =
         AddShape(object, "Pawn", {}, {metrics.pawnSize, metrics.pawnSize}, kWhite, Shape::Circle);
     picture.GetComponent<engine::Image>()->preserveAspect = true;
-    object.AddComponent<engine::Button>();
+    // The tap on a child of its own: a pawn not offered keeps its colours
+    // (a widget that takes no taps is drawn greyed with all it holds).
+    engine::Button& touch = AddTouchTarget(object);
 
     auto& pawn = object.AddComponent<LudoPawnController>();
     pawn.path = path;
@@ -165,7 +167,7 @@ void BuildPawns(SceneObject& pieces, OnlineTurnController& game, OnlineMoveContr
       return print;
     };
     Ref<LudoPawnController> tapped(&pawn);
-    object.GetComponent<engine::Button>()->onClick.AddListener([tapped] {
+    touch.onClick.AddListener([tapped] {
       if (tapped) tapped->PlayLocalMove();
     });
     game.PlayersPawns[seat].objectsArray.emplace_back(&object);

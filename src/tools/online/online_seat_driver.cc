@@ -13,8 +13,9 @@ namespace zelmora {
 
 namespace {
 
+// The object's button, or its child's (a pawn's "Touch"), when it takes taps.
 engine::Button* Tappable(const engine::Ref<engine::SceneObject>& object) {
-  auto* button = object ? object->GetComponent<engine::Button>() : nullptr;
+  auto* button = object ? object->GetComponentInChildren<engine::Button>() : nullptr;
   return button && button->interactable && button->isActiveAndEnabled() ? button : nullptr;
 }
 
@@ -59,7 +60,7 @@ engine::Button* OnlineSeatDriver::NextTap(OnlineTurnController& game) {
         chosen = pawn;
       }
   }
-  return chosen->sceneObject().GetComponent<engine::Button>();
+  return Tappable(engine::Ref<engine::SceneObject>(&chosen->sceneObject()));
 }
 
 }  // namespace zelmora
