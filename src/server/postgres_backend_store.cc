@@ -68,6 +68,9 @@ constexpr std::pair<const char*, const char*> kStatements[] = {
      "SELECT a.display_name, a.created_ms, "
      "EXISTS (SELECT 1 FROM revoked_tickets WHERE ticket_key = $2) "
      "FROM (SELECT 1) AS one LEFT JOIN accounts a ON a.player_id = $1"},
+    {"find_local_social_user",
+     "SELECT account, name, permissions FROM local_social_users WHERE id = $1"},
+    {"save_local_social_user", kSaveLocalSocialUserSql},
     {"identity_secret", "SELECT secret_hash FROM identities WHERE kind = $1 AND external_id = $2"},
     {"claim_identity_secret",
      "UPDATE identities SET secret_hash = $1 WHERE kind = $2 AND external_id = $3 "
@@ -491,6 +494,28 @@ services::BackendStore::TicketCheck PostgresBackendStore::CheckTicket(
   check.account.failed = check.revoked.failed = !ok;
   if (!ok) check.account.value.reset();
   return check;
+}
+
+services::StoreRead<services::LocalSocialUserRow> PostgresBackendStore::FindLocalSocialUser(
+    const std::string& id) const {
+  services::StoreRead<services::LocalSocialUserRow> read;
+  read.failed = !Guard("reading a local social user", [&](pqxx::connection& c) {
+    pqxx::nontransaction t(c);
+    const pqxx::result r = t.exec_prepared("find_local_social_user", id);
+    if (!r.empty())
+      read.value =
+          services::LocalSocialUserRow{id, r[0][0].as<std::string>(), r[0][1].as<std::string>(),
+                                       SplitPermissions(r[0][2].as<std::string>())};
+  });
+  return read;
+}
+
+bool PostgresBackendStore::SaveLocalSocialUser(const services::LocalSocialUserRow& user) {
+  return Write("saving a local social user", [&](pqxx::transaction_base& t) {
+    return t.exec_prepared("save_local_social_user", user.id, user.account, user.name,
+                           JoinPermissions(user.permissions))
+               .affected_rows() == 1;
+  });
 }
 
 services::LedgerOutcome PostgresBackendStore::ApplyLedgerWithRows(

@@ -68,6 +68,9 @@ class PostgresBackendStore : public services::BackendStore {
   // One statement for both.
   TicketCheck CheckTicket(const std::string& player_id,
                           const std::string& ticket_key) const override;
+  services::StoreRead<services::LocalSocialUserRow> FindLocalSocialUser(
+      const std::string& id) const override;
+  bool SaveLocalSocialUser(const services::LocalSocialUserRow& user) override;
   services::LedgerOutcome ApplyLedgerWithRows(const std::vector<services::LedgerEntry>& entries,
                                               const std::string& player_id,
                                               const services::UserData& rows) override;

@@ -70,7 +70,7 @@ SharedState::SharedState(ServerConfig config, const std::string& signing_key, se
       budgets_(config_.budgets),
       tokens_(signing_key),
       store_(OpenStore(config_, log_)),
-      social_(DeriveKey(signing_key, "local-social"), config_.backend.seed ^ 0x5eed),
+      social_(DeriveKey(signing_key, "local-social"), *store_),
       backend_(config_.backend, *store_, tokens_, social_, log_),
       api_(backend_, social_, tokens_, config_.rate_limits.http_per_account, metrics_, budgets_,
            log_, clock_),

@@ -509,6 +509,32 @@ StoreRead<bool> SqliteBackendStore::IsTicketRevoked(const std::string& ticket_ke
   return read;
 }
 
+StoreRead<services::LocalSocialUserRow> SqliteBackendStore::FindLocalSocialUser(
+    const std::string& id) const {
+  StoreRead<services::LocalSocialUserRow> read;
+  read.failed = !Read("reading a local social user", [&](SqliteConnection& db) {
+    SQLite::Statement& q =
+        db.Prepare("SELECT account, name, permissions FROM local_social_users WHERE id = ?");
+    q.bind(1, id);
+    if (q.executeStep())
+      read.value =
+          services::LocalSocialUserRow{id, q.getColumn(0).getString(), q.getColumn(1).getString(),
+                                       SplitPermissions(q.getColumn(2).getString())};
+  });
+  return read;
+}
+
+bool SqliteBackendStore::SaveLocalSocialUser(const services::LocalSocialUserRow& user) {
+  return Write("saving a local social user", [&](SqliteConnection& db) {
+    SQLite::Statement& q = db.Prepare(kSaveLocalSocialUserSql);
+    q.bind(1, user.id);
+    q.bind(2, user.account);
+    q.bind(3, user.name);
+    q.bind(4, JoinPermissions(user.permissions));
+    return q.exec() == 1;
+  });
+}
+
 services::LedgerOutcome SqliteBackendStore::ApplyLedgerWithRows(
     const std::vector<services::LedgerEntry>& entries, const std::string& player_id,
     const services::UserData& rows) {

@@ -63,6 +63,8 @@ class SqliteBackendStore : public services::BackendStore {
   bool RevokeTicket(const std::string& ticket_key, const std::string& player_id, int64_t expires_ms,
                     int64_t now_ms) override;
   StoreRead<bool> IsTicketRevoked(const std::string& ticket_key) const override;
+  StoreRead<services::LocalSocialUserRow> FindLocalSocialUser(const std::string& id) const override;
+  bool SaveLocalSocialUser(const services::LocalSocialUserRow& user) override;
   services::LedgerOutcome ApplyLedgerWithRows(const std::vector<services::LedgerEntry>& entries,
                                               const std::string& player_id,
                                               const services::UserData& rows) override;

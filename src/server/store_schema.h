@@ -6,13 +6,15 @@
 // flags.
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "services/backend/backend_store.h"
 
 namespace zelmora::server {
 
 // The schema version this build writes.
-inline constexpr int kStoreSchemaVersion = 4;
+inline constexpr int kStoreSchemaVersion = 5;
 
 // Entry i moves the schema from version i to i + 1. Never change what an
 // entry does once it has shipped; append a new one.
@@ -76,7 +78,40 @@ inline constexpr std::array<const char*, kStoreSchemaVersion> kStoreMigrations =
     R"sql(
       ALTER TABLE identities ADD COLUMN secret_hash TEXT NOT NULL DEFAULT '';
     )sql",
+    // The local social network's users; permissions as a comma-separated
+    // list.
+    R"sql(
+      CREATE TABLE local_social_users (
+        id TEXT PRIMARY KEY NOT NULL,
+        account TEXT NOT NULL,
+        name TEXT NOT NULL,
+        permissions TEXT NOT NULL
+      );
+    )sql",
 };
+
+// The upsert of a local social user, the same text for both stores.
+inline constexpr const char* kSaveLocalSocialUserSql =
+    "INSERT INTO local_social_users (id, account, name, permissions) VALUES ($1, $2, $3, $4) "
+    "ON CONFLICT (id) DO UPDATE SET account = excluded.account, name = excluded.name, "
+    "permissions = excluded.permissions";
+
+// A local social user's permissions as stored (none holds a comma).
+inline std::string JoinPermissions(const std::vector<std::string>& permissions) {
+  std::string text;
+  for (const std::string& p : permissions) text += (text.empty() ? "" : ",") + p;
+  return text;
+}
+inline std::vector<std::string> SplitPermissions(const std::string& text) {
+  std::vector<std::string> permissions;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) permissions.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return permissions;
+}
 
 // The stored name of an identity kind.
 inline const char* IdentityKindName(services::IdentityKind kind) {

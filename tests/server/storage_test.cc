@@ -110,14 +110,16 @@ class StoreTest : public server_testing::StoreParamTest {
 
   // The backend's logic on `store`, with its own keys.
   struct Logic {
-    explicit Logic(BackendStore& store) : backend(Config(), store, tokens, social) {}
+    explicit Logic(BackendStore& store)
+        : social("storage-test-social-0123456789abcdef", store),
+          backend(Config(), store, tokens, social) {}
     static services::BackendConfig Config() {
       services::BackendConfig config;
       config.title_id = "A1B2C";
       return config;
     }
     services::TokenIssuer tokens{"storage-test-key-0123456789abcdef"};
-    services::LocalSocialIdentityProvider social{"storage-test-social-0123456789abcdef"};
+    services::LocalSocialIdentityProvider social;
     services::BackendLogic backend;
   };
 
@@ -425,6 +427,41 @@ TEST_P(StoreTest, BackendLogicRunsOnIt) {
       backend.LoginWithCustomId({"A1B2C", "dev", true, "dev/guest-secret-0123456789"}, 1004)
           .value()
           .newly_created);
+}
+
+// The local social network's users are stored: after a restart a token it
+// handed out still logs into the linked account, with its name and
+// permissions.
+TEST_P(StoreTest, ASocialLinkedAccountIsFoundAfterARestart) {
+  const std::string name = "Zoë 'x'); DROP TABLE accounts; --";
+  std::string token, player_id;
+  {
+    auto store = Open();
+    Logic logic(*store);
+    token =
+        logic.social.Login({"zoe", name}, {"email", "public_profile", "bogus"}, 1000).token->token;
+    const auto login = logic.backend.LoginWithSocial({"A1B2C", token, true}, 1001);
+    ASSERT_TRUE(login.ok());
+    player_id = login.value().player_id;
+  }
+  auto store = Open();
+  Logic logic(*store);
+  const auto again = logic.backend.LoginWithSocial({"A1B2C", token, false}, 2000);
+  ASSERT_TRUE(again.ok()) << again.error().message;
+  EXPECT_EQ(again.value().player_id, player_id);
+  const platform::GraphResult me = logic.social.Graph(token, "me?fields=id,name,email", 2001);
+  EXPECT_EQ(me.error, "");
+  EXPECT_EQ(me.result.at("name"), name);
+  EXPECT_EQ(me.result.at("email"), me.result.at("id") + "@local-social.invalid");
+  // Logging in again gives the same user; fewer permissions are kept as fewer.
+  const auto relogin = logic.social.Login({"zoe", ""}, {"public_profile"}, 2002).token;
+  EXPECT_EQ(relogin->user_id, me.result.at("id"));
+  EXPECT_EQ(relogin->permissions, std::vector<std::string>{"public_profile"});
+  EXPECT_FALSE(logic.social.Graph(token, "me?fields=email", 2003).result.count("email"));
+  // A well-signed token for a user this store never saw is refused.
+  services::LocalSocialIdentityProvider unsaved("storage-test-social-0123456789abcdef");
+  const std::string stranger = unsaved.Login({"ann", "Ann"}, {}, 2004).token->token;
+  EXPECT_FALSE(logic.social.VerifyAccessToken(stranger, 2005));
 }
 
 // More callers than pooled connections: every write lands, and of several

@@ -100,6 +100,17 @@ std::optional<int64_t> ParseCoinBalance(const std::string& text);
 // not take it below zero, a credit not above kMaxCoinBalance.
 LedgerOutcome CheckCoinChange(int64_t balance, int64_t amount);
 
+// A user of the local social network: its id, the account it logs in with,
+// its name and the permissions its last login granted (its picture is drawn
+// from the id).
+struct LocalSocialUserRow {
+  std::string id;
+  std::string account;
+  std::string name;
+  std::vector<std::string> permissions;
+  bool operator==(const LocalSocialUserRow&) const = default;
+};
+
 // The kinds of outside identity an account can log in with; each account has
 // at most one of each kind and each identity belongs to at most one account.
 enum class IdentityKind { CustomId, Social };
@@ -176,6 +187,12 @@ class BackendStore {
   // The account's ledger, oldest first (rows of one millisecond in any
   // order; an empty list when it has none).
   virtual StoreRead<std::vector<LedgerEntry>> ReadLedger(const std::string& player_id) const = 0;
+
+  // The local social network's user with this id (kept here so a linked
+  // account is found after a restart).
+  virtual StoreRead<LocalSocialUserRow> FindLocalSocialUser(const std::string& id) const = 0;
+  // Inserts the user or replaces the one with its id.
+  virtual bool SaveLocalSocialUser(const LocalSocialUserRow& user) = 0;
 
   // Commits so far and the writes they held (a store that groups writes
   // into one commit has fewer commits than writes), for the metrics.

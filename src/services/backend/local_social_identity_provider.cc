@@ -2,9 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <nlohmann/json.hpp>
+#include <set>
 
+#include "services/backend/memory_backend_store.h"
 #include "services/text_rules.h"
 
 namespace zelmora::services {
@@ -39,9 +42,18 @@ uint64_t Fnv1a(std::string_view text) {
 
 }  // namespace
 
-LocalSocialIdentityProvider::LocalSocialIdentityProvider(std::string signing_key, uint64_t seed,
+LocalSocialIdentityProvider::LocalSocialIdentityProvider(std::string signing_key,
+                                                         BackendStore& users, int64_t token_ttl_ms)
+    : tokens_(std::move(signing_key)), token_ttl_ms_(token_ttl_ms), users_(users) {}
+
+LocalSocialIdentityProvider::LocalSocialIdentityProvider(std::string signing_key,
                                                          int64_t token_ttl_ms)
-    : tokens_(std::move(signing_key)), token_ttl_ms_(token_ttl_ms), ids_(seed) {}
+    : tokens_(std::move(signing_key)),
+      token_ttl_ms_(token_ttl_ms),
+      own_users_(std::make_unique<MemoryBackendStore>()),
+      users_(*own_users_) {}
+
+LocalSocialIdentityProvider::~LocalSocialIdentityProvider() = default;
 
 LocalSocialLogin LocalSocialIdentityProvider::Login(const LocalSocialProfile& profile,
                                                     const std::vector<std::string>& permissions,
@@ -50,28 +62,32 @@ LocalSocialLogin LocalSocialIdentityProvider::Login(const LocalSocialProfile& pr
       !IsPrintableText(profile.account) || profile.display_name.size() > 128 ||
       !IsPrintableText(profile.display_name))
     return {std::nullopt, "local social network: the profile needs a printable account name"};
-  std::unique_lock lock(mutex_);
-  User& user = users_by_account_[profile.account];
-  if (user.id.empty()) {
-    // The same account is the same user after a restart too: the id comes
-    // from the account and the key, so a backend account linked to it is
-    // found again. (A clash, never seen in practice, draws another.)
-    user.id = fmt::format(
-        "{}", 100000000000000ULL +
-                  Fnv1a(tokens_.Mac("social-user:" + profile.account)) % 900000000000000ULL);
-    while (account_by_id_.count(user.id))
-      user.id = fmt::format("{}", 100000000000000ULL + ids_() % 900000000000000ULL);
-    account_by_id_[user.id] = profile.account;
+  // The id comes from the account and the key, so the same account is the
+  // same user on every node and after a restart. A clash with another
+  // account (never seen in practice) takes the account's next candidate,
+  // which is as stable.
+  LocalSocialUserRow user;
+  user.account = profile.account;
+  for (int attempt = 0;; ++attempt) {
+    if (attempt == 16) return {std::nullopt, "local social network: no free user id"};
+    const std::string seed = attempt == 0
+                                 ? "social-user:" + profile.account
+                                 : fmt::format("social-user#{}:{}", attempt, profile.account);
+    user.id = fmt::format("{}", 100000000000000ULL + Fnv1a(tokens_.Mac(seed)) % 900000000000000ULL);
+    const StoreRead<LocalSocialUserRow> stored = users_.FindLocalSocialUser(user.id);
+    if (stored.failed) return {std::nullopt, "local social network: its storage failed"};
+    if (!stored.value || stored.value->account == profile.account) break;
   }
   user.name = profile.display_name.empty() ? profile.account : profile.display_name;
-  user.permissions.clear();
-  for (const std::string& p : permissions)
-    if (kKnownPermissions.count(p)) user.permissions.insert(p);
+  const std::set<std::string> granted(permissions.begin(), permissions.end());
+  for (const std::string& p : granted)
+    if (kKnownPermissions.count(p)) user.permissions.push_back(p);
+  if (!users_.SaveLocalSocialUser(user))
+    return {std::nullopt, "local social network: its storage failed"};
 
   platform::SocialAccessToken token;
   token.user_id = user.id;
-  token.permissions.assign(user.permissions.begin(), user.permissions.end());
-  lock.unlock();
+  token.permissions = user.permissions;
   token.token = tokens_.Issue(
       {kSocialPurpose, token.user_id, std::string(kAudience), now_ms + token_ttl_ms_});
   token.json = nlohmann::json{{"provider", "local-social"},
@@ -88,28 +104,26 @@ std::optional<std::string> LocalSocialIdentityProvider::VerifyAccessToken(std::s
   TokenClaims claims;
   if (tokens_.Verify(token, kSocialPurpose, "", kAudience, now_ms, &claims) != TokenCheck::Valid)
     return std::nullopt;
-  std::lock_guard lock(mutex_);
   if (!FindUser(claims.subject)) return std::nullopt;
   return claims.subject;
 }
 
-const LocalSocialIdentityProvider::User* LocalSocialIdentityProvider::FindUser(
-    std::string_view id) const {
-  auto it = account_by_id_.find(id);
-  if (it == account_by_id_.end()) return nullptr;
-  return &users_by_account_.find(it->second)->second;
+std::optional<LocalSocialUserRow> LocalSocialIdentityProvider::FindUser(
+    const std::string& id) const {
+  return users_.FindLocalSocialUser(id).value;
 }
 
 platform::GraphResult LocalSocialIdentityProvider::Graph(std::string_view access_token,
                                                          std::string_view query,
                                                          int64_t now_ms) const {
-  const std::optional<std::string> id = VerifyAccessToken(access_token, now_ms);
-  if (!id) return GraphError("local social network: invalid or expired access token");
-  User user;
-  {
-    std::lock_guard lock(mutex_);
-    user = *FindUser(*id);
-  }
+  TokenClaims claims;
+  const std::optional<LocalSocialUserRow> found =
+      tokens_.Verify(access_token, kSocialPurpose, "", kAudience, now_ms, &claims) ==
+              TokenCheck::Valid
+          ? FindUser(claims.subject)
+          : std::nullopt;
+  if (!found) return GraphError("local social network: invalid or expired access token");
+  const LocalSocialUserRow& user = *found;
 
   if (!query.empty() && query.front() == '/') query.remove_prefix(1);
   const size_t question = query.find('?');
@@ -129,7 +143,8 @@ platform::GraphResult LocalSocialIdentityProvider::Graph(std::string_view access
     if (name == "name") {
       answer["name"] = user.name;
     } else if (name == "email") {
-      if (user.permissions.count("email")) answer["email"] = user.id + "@local-social.invalid";
+      if (std::count(user.permissions.begin(), user.permissions.end(), "email"))
+        answer["email"] = user.id + "@local-social.invalid";
     } else if (name == "picture") {
       int width = 50, height = 50;
       for (size_t i = 1; i < parts.size(); ++i) {

@@ -2,19 +2,19 @@
 // A local stand-in for the social network: no real social network is
 // reachable, so this provider logs device profiles in, answers the two graph
 // requests the game makes and verifies its own access tokens for the backend.
-// Everything it hands out says it is local ("local-social"). Thread-safe.
+// Everything it hands out says it is local ("local-social"). Its users live
+// in the backend's store, so tokens and linked accounts outlive a restart.
+// Thread-safe.
 
 #include <cstdint>
-#include <map>
-#include <mutex>
+#include <memory>
 #include <optional>
-#include <random>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/social_login.h"
+#include "services/backend/backend_store.h"
 #include "services/backend/social_token_verifier.h"
 #include "services/backend/token_issuer.h"
 
@@ -45,9 +45,16 @@ class LocalSocialIdentityProvider : public SocialTokenVerifier {
   static constexpr std::string_view kAudience = "local-social";
   static constexpr std::string_view kPicturePrefix = "local-social://picture/";
 
-  // `signing_key` comes from configuration (at least 16 bytes).
-  explicit LocalSocialIdentityProvider(std::string signing_key, uint64_t seed = 1,
-                                       int64_t token_ttl_ms = 60LL * 24 * 60 * 60 * 1000);
+  static constexpr int64_t kDefaultTokenTtlMs = 60LL * 24 * 60 * 60 * 1000;
+
+  // `signing_key` comes from configuration (at least 16 bytes); the users are
+  // kept in `users`, which must outlive the provider.
+  LocalSocialIdentityProvider(std::string signing_key, BackendStore& users,
+                              int64_t token_ttl_ms = kDefaultTokenTtlMs);
+  // The same, with users kept in memory of its own (tests, tools).
+  explicit LocalSocialIdentityProvider(std::string signing_key,
+                                       int64_t token_ttl_ms = kDefaultTokenTtlMs);
+  ~LocalSocialIdentityProvider() override;
 
   // Logs the profile in, creating its local user on first use, and grants the
   // requested permissions this provider knows ("public_profile", "email",
@@ -69,21 +76,13 @@ class LocalSocialIdentityProvider : public SocialTokenVerifier {
   static std::optional<LocalPicture> RenderPicture(std::string_view url);
 
  private:
-  struct User {
-    std::string id;
-    std::string name;
-    std::set<std::string> permissions;
-  };
-
-  // The user with this id, or null; the caller holds the lock.
-  const User* FindUser(std::string_view id) const;
+  // The stored user with this id; nothing when unknown or unreadable.
+  std::optional<LocalSocialUserRow> FindUser(const std::string& id) const;
 
   TokenIssuer tokens_;
   int64_t token_ttl_ms_;
-  mutable std::mutex mutex_;
-  std::mt19937_64 ids_;
-  std::map<std::string, User> users_by_account_;
-  std::map<std::string, std::string, std::less<>> account_by_id_;
+  std::unique_ptr<BackendStore> own_users_;
+  BackendStore& users_;
 };
 
 }  // namespace zelmora::services

@@ -227,4 +227,19 @@ StoreRead<std::vector<LedgerEntry>> MemoryBackendStore::ReadLedger(
   return Found(std::optional(it == ledger_.end() ? std::vector<LedgerEntry>{} : it->second));
 }
 
+StoreRead<LocalSocialUserRow> MemoryBackendStore::FindLocalSocialUser(const std::string& id) const {
+  std::lock_guard lock(mutex_);
+  if (failing_) return {true, std::nullopt};
+  auto it = local_social_users_.find(id);
+  if (it == local_social_users_.end()) return {};
+  return Found(std::optional(it->second));
+}
+
+bool MemoryBackendStore::SaveLocalSocialUser(const LocalSocialUserRow& user) {
+  std::lock_guard lock(mutex_);
+  if (failing_) return false;
+  local_social_users_[user.id] = user;
+  return true;
+}
+
 }  // namespace zelmora::services

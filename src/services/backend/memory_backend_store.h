@@ -39,6 +39,8 @@ class MemoryBackendStore : public BackendStore {
   LedgerOutcome ApplyLedgerWithRows(const std::vector<LedgerEntry>& entries,
                                     const std::string& player_id, const UserData& rows) override;
   StoreRead<std::vector<LedgerEntry>> ReadLedger(const std::string& player_id) const override;
+  StoreRead<LocalSocialUserRow> FindLocalSocialUser(const std::string& id) const override;
+  bool SaveLocalSocialUser(const LocalSocialUserRow& user) override;
 
   // While set, every read and every write fails.
   void SetFailing(bool failing) { failing_ = failing; }
@@ -56,6 +58,7 @@ class MemoryBackendStore : public BackendStore {
   std::map<std::string, UserData> user_data_;
   std::map<std::string, std::vector<LedgerEntry>> ledger_;
   std::map<std::string, int64_t> revoked_until_;
+  std::map<std::string, LocalSocialUserRow> local_social_users_;
   std::atomic<bool> failing_{false};
   mutable std::mutex mutex_;
 };

@@ -16,7 +16,7 @@ ServiceHost::ServiceHost(ServiceHostConfig config, LogSink log)
     : config_(std::move(config)),
       log_(std::move(log)),
       tokens_(config_.signing_key),
-      social_(config_.social_signing_key, config_.seed),
+      social_(config_.social_signing_key, store_),
       backend_(config_.backend, store_, tokens_, social_, log_),
       rooms_(config_.rooms, tokens_, *this, log_),
       network_(config_.seed) {}
