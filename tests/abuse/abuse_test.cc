@@ -266,6 +266,37 @@ TEST_F(Abuse, AccountCreationIsBudgetedPerAddress) {
   EXPECT_FALSE(HttpLogin(port_, "newcomer", kTitle, "127.0.0.3").first.empty());
 }
 
+// Throw-away accounts on the local social network: its users are stored, so
+// the logins the budget lets through leave nothing in the server's memory.
+TEST_F(Abuse, SocialLoginsAreBudgetedAndKeepNoUsersInMemory) {
+  ASSERT_NO_FATAL_FAILURE(Start({{"local_social", true}}));
+  std::atomic<int> logged_in{0};
+  Attack("social logins", [&] {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < 250; ++i) {
+          const HttpReply r = HttpCall(port_, http::verb::post, "/v1/social/login",
+                                       Json{{"account", fmt::format("throwaway-{}-{}", t, i)},
+                                            {"display_name", std::string(100, 'x')},
+                                            {"permissions", Json::array({"public_profile"})}}
+                                           .dump(),
+                                       "", kAttacker);
+          if (r.status == 200) ++logged_in;
+        }
+      });
+    for (auto& thread : threads) thread.join();
+  });
+  // The address's burst (100) and what trickled back, of 1,000 tries.
+  EXPECT_LE(logged_in.load(), 110);
+  EXPECT_GE(Refused(port_, "login", "address"), 890);
+  // Another address still logs in.
+  EXPECT_EQ(HttpCall(port_, http::verb::post, "/v1/social/login", Json{{"account", "ann"}}.dump(),
+                     "", "127.0.0.3")
+                .status,
+            200);
+}
+
 TEST_F(Abuse, LoginsAreBudgetedPerAccountAndPerAddress) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_FALSE(HttpLogin(port_, "victim", kTitle).first.empty());

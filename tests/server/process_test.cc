@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Postgres, StoreProcessTest, ::testing::Values(StoreKind
 // linked to one of its users is found again after a restart.
 TEST(ServerProcess, ALocalSocialAccountIsFoundAfterARestart) {
   TempDir dir;
-  std::string player;
+  std::string player, token, user;
   for (int round = 0; round < 2; ++round) {
     std::vector<std::string> args = Args(dir.File("server.db"));
     args.push_back("--local-social");
@@ -196,10 +196,16 @@ TEST(ServerProcess, ALocalSocialAccountIsFoundAfterARestart) {
                                   {"display_name", "Alice"},
                                   {"permissions", Json::array({"public_profile"})}});
     ASSERT_EQ(status, 200) << social.dump();
-    auto [login_status, login] = Post(port, "/v1/backend/login/social",
-                                      {{"title_id", "A1B2C"},
-                                       {"access_token", social["result"]["token"]},
-                                       {"create_account", round == 0}});
+    if (round == 0) {
+      token = social["result"]["token"];
+      user = social["result"]["user_id"];
+    }
+    EXPECT_EQ(social["result"]["user_id"], user);
+    // After the restart the token from before it still logs in: the local
+    // social network's users are stored, not kept in memory.
+    auto [login_status, login] =
+        Post(port, "/v1/backend/login/social",
+             {{"title_id", "A1B2C"}, {"access_token", token}, {"create_account", round == 0}});
     ASSERT_EQ(login_status, 200) << login.dump();
     if (round == 0) player = login["result"]["player_id"];
     EXPECT_EQ(login["result"]["player_id"], player);
