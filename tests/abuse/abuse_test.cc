@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -295,6 +296,28 @@ TEST_F(Abuse, SocialLoginsAreBudgetedAndKeepNoUsersInMemory) {
                      "", "127.0.0.3")
                 .status,
             200);
+}
+
+// Behind a reverse proxy every client comes from 127.0.0.1: with the default
+// configuration nobody logs in to the local social network under someone
+// else's account, and the database files are the owner's only.
+TEST_F(Abuse, BehindAProxyNoOneLogsInAsAnySocialAccount) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  std::atomic<int> answered{0};
+  Attack("social logins through a proxy", [&] {
+    for (int i = 0; i < 200; ++i)
+      if (HttpCall(port_, http::verb::post, "/v1/social/login",
+                   Json{{"account", fmt::format("victim-{}", i)}}.dump())
+              .status != 404)
+        ++answered;
+  });
+  EXPECT_EQ(answered.load(), 0);
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    struct stat info {};
+    const std::string file = dir_.File("server.db") + suffix;
+    if (stat(file.c_str(), &info) != 0) continue;
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << file;
+  }
 }
 
 TEST_F(Abuse, LoginsAreBudgetedPerAccountAndPerAddress) {
