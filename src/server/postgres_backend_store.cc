@@ -48,15 +48,22 @@ constexpr std::pair<const char*, const char*> kStatements[] = {
      "value = excluded.value, last_updated_ms = excluded.last_updated_ms, "
      "public = excluded.public"},
     {"lock_account", "SELECT 1 FROM accounts WHERE player_id = $1 FOR UPDATE"},
-    {"read_balance", "SELECT value FROM user_data WHERE player_id = $1 AND key = $2"},
+    {"read_value", "SELECT value FROM user_data WHERE player_id = $1 AND key = $2"},
     {"ledger_has", "SELECT 1 FROM ledger WHERE player_id = $1 AND reason = $2 AND reference = $3"},
     {"ledger_append",
      "INSERT INTO ledger (player_id, amount, reason, reference, time_ms) "
      "VALUES ($1, $2, $3, $4, $5)"},
-    {"set_balance",
+    {"set_value",
      "INSERT INTO user_data (player_id, key, value, last_updated_ms, public) "
      "VALUES ($1, $2, $3, $4, 1) ON CONFLICT (player_id, key) DO UPDATE SET "
      "value = excluded.value, last_updated_ms = excluded.last_updated_ms"},
+    {"open_stake",
+     "INSERT INTO open_stakes (match_ref, player_id, amount, node, time_ms) "
+     "VALUES ($1, $2, $3, $4, $5)"},
+    {"close_stake", "DELETE FROM open_stakes WHERE match_ref = $1 AND player_id = $2"},
+    {"read_open_stakes",
+     "SELECT match_ref, player_id, amount, node, time_ms FROM open_stakes "
+     "WHERE ($1 = '' OR node = $1) AND ($2 = '' OR match_ref = $2)"},
     {"drop_expired_revocations", "DELETE FROM revoked_tickets WHERE expires_ms <= $1"},
     {"revoke_ticket",
      "INSERT INTO revoked_tickets (ticket_key, player_id, expires_ms) VALUES ($1, $2, $3) "
@@ -99,8 +106,9 @@ class PostgresLedger : public services::LedgerTransaction {
       if (t_.exec_prepared("lock_account", id).empty()) return false;
     return true;
   }
-  std::optional<std::string> StoredBalance(const std::string& player_id) override {
-    const pqxx::result r = t_.exec_prepared("read_balance", player_id, services::kCoinBalanceKey);
+  std::optional<std::string> StoredValue(const std::string& player_id,
+                                         const std::string& key) override {
+    const pqxx::result r = t_.exec_prepared("read_value", player_id, key);
     if (r.empty()) return std::nullopt;
     return r[0][0].as<std::string>();
   }
@@ -113,9 +121,16 @@ class PostgresLedger : public services::LedgerTransaction {
     t_.exec_prepared("ledger_append", entry.player_id, entry.amount,
                      services::LedgerReasonName(entry.reason), entry.reference, entry.time_ms);
   }
-  void SetBalance(const std::string& player_id, int64_t balance, int64_t time_ms) override {
-    t_.exec_prepared("set_balance", player_id, services::kCoinBalanceKey, std::to_string(balance),
-                     time_ms);
+  void OpenStake(const services::OpenStake& stake) override {
+    t_.exec_prepared("open_stake", stake.match, stake.player_id, stake.amount, stake.node,
+                     stake.time_ms);
+  }
+  void CloseStake(const std::string& match, const std::string& player_id) override {
+    t_.exec_prepared("close_stake", match, player_id);
+  }
+  void SetValue(const std::string& player_id, const std::string& key, const std::string& value,
+                int64_t time_ms) override {
+    t_.exec_prepared("set_value", player_id, key, value, time_ms);
   }
 
  private:
@@ -353,8 +368,8 @@ bool PostgresBackendStore::InsertAccount(const services::AccountRow& account,
       return false;
     PostgresLedger ledger(t);
     return starting_coins == 0 ||
-           services::ApplyLedgerEntries({services::StartingCoinsEntry(account, starting_coins)},
-                                        ledger) == services::LedgerOutcome::Applied;
+           services::ApplyLedgerEntries({services::StartingCoinsEntry(account, starting_coins)}, {},
+                                        {}, ledger) == services::LedgerOutcome::Applied;
   });
 }
 
@@ -518,21 +533,33 @@ bool PostgresBackendStore::SaveLocalSocialUser(const services::LocalSocialUserRo
   });
 }
 
-services::LedgerOutcome PostgresBackendStore::ApplyLedgerWithRows(
-    const std::vector<services::LedgerEntry>& entries, const std::string& player_id,
-    const services::UserData& rows) {
-  if (rows.count(services::kCoinBalanceKey)) return services::LedgerOutcome::Failed;
+services::LedgerOutcome PostgresBackendStore::ApplyLedgerBatch(const services::LedgerBatch& batch) {
+  if (batch.rows.count(services::kCoinBalanceKey)) return services::LedgerOutcome::Failed;
   services::LedgerOutcome outcome = services::LedgerOutcome::Failed;
   const bool kept = Write("changing coins", [&](pqxx::transaction_base& t) {
     PostgresLedger ledger(t);
-    outcome = services::ApplyLedgerEntries(entries, ledger);
+    outcome = services::ApplyLedgerEntries(batch.entries, batch.counters, batch.stakes, ledger);
     if (outcome != services::LedgerOutcome::Applied) return false;
-    WriteRows(t, player_id, rows);
+    WriteRows(t, batch.player_id, batch.rows);
     return true;
   });
   // Applied but not committed: the storage failed.
   if (!kept && outcome == services::LedgerOutcome::Applied) return services::LedgerOutcome::Failed;
   return outcome;
+}
+
+services::StoreRead<std::vector<services::OpenStake>> PostgresBackendStore::ReadOpenStakes(
+    const std::string& node, const std::string& match) const {
+  services::StoreRead<std::vector<services::OpenStake>> read;
+  read.failed = !Guard("reading open stakes", [&](pqxx::connection& c) {
+    pqxx::nontransaction t(c);
+    std::vector<services::OpenStake> rows;
+    for (const auto& row : t.exec_prepared("read_open_stakes", node, match))
+      rows.push_back({row[0].as<std::string>(), row[1].as<std::string>(), row[2].as<int64_t>(),
+                      row[3].as<std::string>(), row[4].as<int64_t>()});
+    read.value = std::move(rows);
+  });
+  return read;
 }
 
 services::StoreRead<std::vector<services::LedgerEntry>> PostgresBackendStore::ReadLedger(

@@ -71,9 +71,9 @@ class PostgresBackendStore : public services::BackendStore {
   services::StoreRead<services::LocalSocialUserRow> FindLocalSocialUser(
       const std::string& id) const override;
   bool SaveLocalSocialUser(const services::LocalSocialUserRow& user) override;
-  services::LedgerOutcome ApplyLedgerWithRows(const std::vector<services::LedgerEntry>& entries,
-                                              const std::string& player_id,
-                                              const services::UserData& rows) override;
+  services::LedgerOutcome ApplyLedgerBatch(const services::LedgerBatch& batch) override;
+  services::StoreRead<std::vector<services::OpenStake>> ReadOpenStakes(
+      const std::string& node, const std::string& match) const override;
   services::StoreRead<std::vector<services::LedgerEntry>> ReadLedger(
       const std::string& player_id) const override;
   Commits CommitCounts() const override { return {commits_.batches(), commits_.writes()}; }

@@ -73,11 +73,12 @@ class SqliteLedger : public services::LedgerTransaction {
     }
     return true;
   }
-  std::optional<std::string> StoredBalance(const std::string& player_id) override {
+  std::optional<std::string> StoredValue(const std::string& player_id,
+                                         const std::string& key) override {
     SQLite::Statement& q =
         db_.Prepare("SELECT value FROM user_data WHERE player_id = ? AND key = ?");
     q.bind(1, player_id);
-    q.bind(2, services::kCoinBalanceKey);
+    q.bind(2, key);
     if (!q.executeStep()) return std::nullopt;
     return q.getColumn(0).getString();
   }
@@ -100,14 +101,33 @@ class SqliteLedger : public services::LedgerTransaction {
     q.bind(5, entry.time_ms);
     q.exec();
   }
-  void SetBalance(const std::string& player_id, int64_t balance, int64_t time_ms) override {
+  void OpenStake(const services::OpenStake& stake) override {
+    SQLite::Statement& q = db_.Prepare(
+        "INSERT INTO open_stakes (match_ref, player_id, amount, node, time_ms) "
+        "VALUES (?, ?, ?, ?, ?)");
+    q.bind(1, stake.match);
+    q.bind(2, stake.player_id);
+    q.bind(3, stake.amount);
+    q.bind(4, stake.node);
+    q.bind(5, stake.time_ms);
+    q.exec();
+  }
+  void CloseStake(const std::string& match, const std::string& player_id) override {
+    SQLite::Statement& q =
+        db_.Prepare("DELETE FROM open_stakes WHERE match_ref = ? AND player_id = ?");
+    q.bind(1, match);
+    q.bind(2, player_id);
+    q.exec();
+  }
+  void SetValue(const std::string& player_id, const std::string& key, const std::string& value,
+                int64_t time_ms) override {
     SQLite::Statement& q = db_.Prepare(
         "INSERT INTO user_data (player_id, key, value, last_updated_ms, public) "
         "VALUES (?, ?, ?, ?, 1) ON CONFLICT (player_id, key) DO UPDATE SET "
         "value = excluded.value, last_updated_ms = excluded.last_updated_ms");
     q.bind(1, player_id);
-    q.bind(2, services::kCoinBalanceKey);
-    q.bind(3, std::to_string(balance));
+    q.bind(2, key);
+    q.bind(3, value);
     q.bind(4, time_ms);
     q.exec();
   }
@@ -341,8 +361,8 @@ bool SqliteBackendStore::InsertAccount(const AccountRow& account, IdentityKind k
     i.exec();
     SqliteLedger ledger(db);
     if (starting_coins != 0 &&
-        services::ApplyLedgerEntries({services::StartingCoinsEntry(account, starting_coins)},
-                                     ledger) != services::LedgerOutcome::Applied)
+        services::ApplyLedgerEntries({services::StartingCoinsEntry(account, starting_coins)}, {},
+                                     {}, ledger) != services::LedgerOutcome::Applied)
       return false;
     return true;
   });
@@ -535,16 +555,14 @@ bool SqliteBackendStore::SaveLocalSocialUser(const services::LocalSocialUserRow&
   });
 }
 
-services::LedgerOutcome SqliteBackendStore::ApplyLedgerWithRows(
-    const std::vector<services::LedgerEntry>& entries, const std::string& player_id,
-    const services::UserData& rows) {
-  if (rows.count(services::kCoinBalanceKey)) return services::LedgerOutcome::Failed;
+services::LedgerOutcome SqliteBackendStore::ApplyLedgerBatch(const services::LedgerBatch& batch) {
+  if (batch.rows.count(services::kCoinBalanceKey)) return services::LedgerOutcome::Failed;
   services::LedgerOutcome outcome = services::LedgerOutcome::Failed;
   const bool kept = Write("changing coins", [&](SqliteConnection& db) {
     SqliteLedger ledger(db);
-    outcome = services::ApplyLedgerEntries(entries, ledger);
+    outcome = services::ApplyLedgerEntries(batch.entries, batch.counters, batch.stakes, ledger);
     if (outcome != services::LedgerOutcome::Applied) return false;
-    WriteRows(db, player_id, rows);
+    WriteRows(db, batch.player_id, batch.rows);
     return true;
   });
   // Applied but not committed: the storage failed.
@@ -568,6 +586,25 @@ StoreRead<std::vector<services::LedgerEntry>> SqliteBackendStore::ReadLedger(
       rows.push_back({player_id, q.getColumn(0).getInt64(), *known, q.getColumn(2).getString(),
                       q.getColumn(3).getInt64()});
     }
+    read.value = std::move(rows);
+  });
+  return read;
+}
+
+StoreRead<std::vector<services::OpenStake>> SqliteBackendStore::ReadOpenStakes(
+    const std::string& node, const std::string& match) const {
+  StoreRead<std::vector<services::OpenStake>> read;
+  read.failed = !Read("reading open stakes", [&](SqliteConnection& db) {
+    SQLite::Statement& q = db.Prepare(
+        "SELECT match_ref, player_id, amount, node, time_ms FROM open_stakes "
+        "WHERE (?1 = '' OR node = ?1) AND (?2 = '' OR match_ref = ?2)");
+    q.bind(1, node);
+    q.bind(2, match);
+    std::vector<services::OpenStake> rows;
+    while (q.executeStep())
+      rows.push_back({q.getColumn(0).getString(), q.getColumn(1).getString(),
+                      q.getColumn(2).getInt64(), q.getColumn(3).getString(),
+                      q.getColumn(4).getInt64()});
     read.value = std::move(rows);
   });
   return read;

@@ -65,9 +65,9 @@ class SqliteBackendStore : public services::BackendStore {
   StoreRead<bool> IsTicketRevoked(const std::string& ticket_key) const override;
   StoreRead<services::LocalSocialUserRow> FindLocalSocialUser(const std::string& id) const override;
   bool SaveLocalSocialUser(const services::LocalSocialUserRow& user) override;
-  services::LedgerOutcome ApplyLedgerWithRows(const std::vector<services::LedgerEntry>& entries,
-                                              const std::string& player_id,
-                                              const services::UserData& rows) override;
+  services::LedgerOutcome ApplyLedgerBatch(const services::LedgerBatch& batch) override;
+  StoreRead<std::vector<services::OpenStake>> ReadOpenStakes(
+      const std::string& node, const std::string& match) const override;
   StoreRead<std::vector<services::LedgerEntry>> ReadLedger(
       const std::string& player_id) const override;
   Commits CommitCounts() const override { return {commits_.batches(), commits_.writes()}; }

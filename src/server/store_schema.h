@@ -14,7 +14,7 @@
 namespace zelmora::server {
 
 // The schema version this build writes.
-inline constexpr int kStoreSchemaVersion = 5;
+inline constexpr int kStoreSchemaVersion = 6;
 
 // Entry i moves the schema from version i to i + 1. Never change what an
 // entry does once it has shipped; append a new one.
@@ -87,6 +87,20 @@ inline constexpr std::array<const char*, kStoreSchemaVersion> kStoreMigrations =
         name TEXT NOT NULL,
         permissions TEXT NOT NULL
       );
+    )sql",
+    // Stakes taken for matches not settled yet, with the node running each,
+    // so a node that finds a match lost (its own, or a dead node's) can
+    // refund them.
+    R"sql(
+      CREATE TABLE open_stakes (
+        match_ref TEXT NOT NULL,
+        player_id TEXT NOT NULL REFERENCES accounts(player_id),
+        amount BIGINT NOT NULL,
+        node TEXT NOT NULL,
+        time_ms BIGINT NOT NULL,
+        PRIMARY KEY (match_ref, player_id)
+      );
+      CREATE INDEX open_stakes_by_node ON open_stakes (node);
     )sql",
 };
 

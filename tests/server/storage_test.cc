@@ -228,6 +228,111 @@ TEST_P(StoreTest, ARewardsRowsMoveWithItsPaymentOrNotAtAll) {
   ExpectLedgerMatches(*store, "P1");
 }
 
+// A match's figures move in the transaction of its coins: with them, or not
+// at all.
+TEST_P(StoreTest, CountersMoveOnlyWithTheLedgerRowsTheyCameWith) {
+  auto store = Open();
+  ASSERT_TRUE(store->InsertAccount({"P1", "", 10}, IdentityKind::CustomId, "d1", 300));
+  ASSERT_TRUE(store->InsertAccount({"P2", "", 11}, IdentityKind::CustomId, "d2", 50));
+  ASSERT_TRUE(
+      store->WriteUserData("P2", {{"GamesPlayed", {"x7", 12, UserDataPermission::Public}}}));
+  const auto played = [](const std::string& id) {
+    return services::CounterChange{id, "GamesPlayed", 1};
+  };
+  struct Case {
+    const char* what;
+    std::vector<LedgerEntry> entries;
+    std::vector<services::CounterChange> counters;
+    LedgerOutcome outcome;
+  };
+  const Case cases[] = {
+      {"stakes with games played",
+       {{"P1", -100, LedgerReason::MatchStake, "m/1", 20},
+        {"P2", -50, LedgerReason::MatchStake, "m/1", 20}},
+       {played("P1"), played("P2")},
+       LedgerOutcome::Applied},
+      {"the same stakes again",
+       {{"P1", -100, LedgerReason::MatchStake, "m/1", 21}},
+       {played("P1")},
+       LedgerOutcome::AlreadyApplied},
+      {"a seat that cannot pay",
+       {{"P1", -100, LedgerReason::MatchStake, "m/2", 22},
+        {"P2", -1, LedgerReason::MatchStake, "m/2", 22}},
+       {played("P1"), played("P2")},
+       LedgerOutcome::NotEnoughCoins},
+      {"a prize with its figures",
+       {{"P1", 200, LedgerReason::MatchPrize, "m/1", 23}},
+       {{"P1", "TotalEarnings", 200}, {"P1", "TwoPlayerWins", 1}},
+       LedgerOutcome::Applied},
+      {"a figure kept from going below zero",
+       {{"P2", 0, LedgerReason::MatchPrize, "m/1", 24}},
+       {{"P2", "TotalEarnings", -5}},
+       LedgerOutcome::Applied},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(store->ApplyLedgerBatch({c.entries, c.counters, {}, {}, {}}), c.outcome) << c.what;
+  const services::UserData p1 = *store->ReadUserData("P1").value;
+  const services::UserData p2 = *store->ReadUserData("P2").value;
+  EXPECT_EQ(p1.at("Coins").value, "400");
+  EXPECT_EQ(p1.at("GamesPlayed").value, "1");
+  EXPECT_EQ(p1.at("TotalEarnings").value, "200");
+  EXPECT_EQ(p1.at("TwoPlayerWins").value, "1");
+  EXPECT_EQ(p1.at("TwoPlayerWins").permission, UserDataPermission::Public);
+  // A figure that was not an integer counts from zero.
+  EXPECT_EQ(p2.at("GamesPlayed").value, "1");
+  EXPECT_EQ(p2.at("TotalEarnings").value, "0");
+  EXPECT_EQ(p2.at("Coins").value, "0");
+  for (const char* id : {"P1", "P2"}) ExpectLedgerMatches(*store, id);
+}
+
+// Open stakes are opened and settled in the transaction of their ledger
+// rows, and any node reads them back by node or match.
+TEST_P(StoreTest, OpenStakesMoveWithTheirLedgerRows) {
+  auto store = Open();
+  ASSERT_TRUE(store->InsertAccount({"P1", "", 10}, IdentityKind::CustomId, "d1", 300));
+  ASSERT_TRUE(store->InsertAccount({"P2", "", 11}, IdentityKind::CustomId, "d2", 50));
+  const auto stake = [](const std::string& match, const std::string& id, int64_t amount,
+                        const std::string& node) {
+    return services::OpenStake{match, id, amount, node, 20};
+  };
+  const auto debit = [](const std::string& match, const std::string& id, int64_t amount) {
+    return LedgerEntry{id, -amount, LedgerReason::MatchStake, match, 20};
+  };
+  ASSERT_EQ(
+      store->ApplyLedgerBatch({{debit("m/1", "P1", 100), debit("m/1", "P2", 50)},
+                               {},
+                               {{stake("m/1", "P1", 100, "n1"), stake("m/1", "P2", 50, "n1")}, {}},
+                               {},
+                               {}}),
+      LedgerOutcome::Applied);
+  ASSERT_EQ(store->ApplyLedgerBatch(
+                {{debit("m/2", "P1", 100)}, {}, {{stake("m/2", "P1", 100, "n2")}, {}}, {}, {}}),
+            LedgerOutcome::Applied);
+  // Refused: the stake it would open stays unopened.
+  ASSERT_EQ(store->ApplyLedgerBatch(
+                {{debit("m/3", "P2", 100)}, {}, {{stake("m/3", "P2", 100, "n2")}, {}}, {}, {}}),
+            LedgerOutcome::NotEnoughCoins);
+  const auto count = [&](const std::string& node, const std::string& match) {
+    return store->ReadOpenStakes(node, match).value->size();
+  };
+  EXPECT_EQ(count("", ""), 3u);
+  EXPECT_EQ(count("n1", ""), 2u);
+  EXPECT_EQ(count("n2", ""), 1u);
+  EXPECT_EQ(count("", "m/3"), 0u);
+  EXPECT_EQ(*store->ReadOpenStakes("n2", "m/2").value,
+            (std::vector<services::OpenStake>{stake("m/2", "P1", 100, "n2")}));
+  // A refund settles the stake; the same refund again settles nothing more.
+  const LedgerEntry refund{"P1", 100, LedgerReason::Refund, "m/2", 30};
+  const services::OpenStakeChange settled{{}, {stake("m/2", "P1", 0, "")}};
+  EXPECT_EQ(store->ApplyLedgerBatch({{refund}, {}, settled, {}, {}}), LedgerOutcome::Applied);
+  EXPECT_EQ(store->ApplyLedgerBatch({{refund}, {}, settled, {}, {}}),
+            LedgerOutcome::AlreadyApplied);
+  EXPECT_EQ(count("n2", ""), 0u);
+  EXPECT_EQ(count("n1", ""), 2u);
+  EXPECT_EQ(Balance(*store, "P1"), "200");
+  for (const char* id : {"P1", "P2"}) ExpectLedgerMatches(*store, id);
+}
+
 TEST_P(StoreTest, AStoredBalanceBecomesTheOpeningLedgerRow) {
   const std::vector<std::string> balances = {"5000", "-20", "abc", "0", "99999999999999999999",
                                              "1-2"};

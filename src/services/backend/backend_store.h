@@ -78,6 +78,47 @@ struct LedgerEntry {
   bool operator==(const LedgerEntry&) const = default;
 };
 
+// An integer figure of an account (games played, wins, earnings) moved
+// together with a ledger change, so the figure moves exactly when the coins
+// do. The stored value is kept within 0 … kMaxCoinBalance; a missing or
+// non-integer one counts as zero.
+struct CounterChange {
+  std::string player_id;
+  std::string key;
+  int64_t amount = 0;
+
+  bool operator==(const CounterChange&) const = default;
+};
+
+// A stake taken for a match and not settled yet: kept in the store every
+// node shares, so whichever node finds the match lost can refund it.
+struct OpenStake {
+  std::string match;  // the match's ledger reference
+  std::string player_id;
+  int64_t amount = 0;  // the coins taken
+  std::string node;    // the node running the match ("" on a single server)
+  int64_t time_ms = 0;
+
+  bool operator==(const OpenStake&) const = default;
+};
+
+// What a ledger change does to the open stakes: stakes it opens, and stakes
+// (by match and account) it settles.
+struct OpenStakeChange {
+  std::vector<OpenStake> opened;
+  std::vector<OpenStake> closed;
+};
+
+// One ledger transaction: its rows, and what moves with them.
+struct LedgerBatch {
+  std::vector<LedgerEntry> entries;
+  std::vector<CounterChange> counters;
+  OpenStakeChange stakes;
+  // Rows of one account written with them (never the balance).
+  std::string player_id;
+  UserData rows;
+};
+
 enum class LedgerOutcome {
   Applied,
   // An entry's reference is already in the ledger: nothing was applied.
@@ -160,12 +201,22 @@ class BackendStore {
   // Applies every entry, all or none, in one transaction with the balances
   // they move (a balance row created public when missing).
   LedgerOutcome ApplyLedger(const std::vector<LedgerEntry>& entries) {
-    return ApplyLedgerWithRows(entries, {}, {});
+    return ApplyLedgerBatch({entries, {}, {}, {}, {}});
   }
   // The same, and in the same transaction writes `rows` of `player_id`
   // (never the balance): a reward's clock moves with its payment or not at all.
-  virtual LedgerOutcome ApplyLedgerWithRows(const std::vector<LedgerEntry>& entries,
-                                            const std::string& player_id, const UserData& rows) = 0;
+  LedgerOutcome ApplyLedgerWithRows(const std::vector<LedgerEntry>& entries,
+                                    const std::string& player_id, const UserData& rows) {
+    return ApplyLedgerBatch({entries, {}, {}, player_id, rows});
+  }
+  // The same with everything a batch may move: only when its entries apply,
+  // the counters (rows created public when missing; an entry already applied
+  // moves no counter either), the open stakes and the rows.
+  virtual LedgerOutcome ApplyLedgerBatch(const LedgerBatch& batch) = 0;
+  // The open stakes of `node` (any node when empty) and `match` (any match
+  // when empty), in no particular order.
+  virtual StoreRead<std::vector<OpenStake>> ReadOpenStakes(const std::string& node,
+                                                           const std::string& match) const = 0;
   // Refuses the session ticket whose key is `ticket_key` until it expires;
   // forgets revocations of tickets expired by `now_ms`, so the list holds
   // only tickets that could still be used.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace zelmora::services {
 
@@ -28,13 +29,17 @@ LedgerEntry StartingCoinsEntry(const AccountRow& account, int64_t coins) {
   return {account.player_id, coins, LedgerReason::StartingCoins, "account", account.created_ms};
 }
 
-LedgerOutcome ApplyLedgerEntries(const std::vector<LedgerEntry>& entries, LedgerTransaction& t) {
+LedgerOutcome ApplyLedgerEntries(const std::vector<LedgerEntry>& entries,
+                                 const std::vector<CounterChange>& counters,
+                                 const OpenStakeChange& stakes, LedgerTransaction& t) {
   std::map<std::string, int64_t> balances;
   for (const LedgerEntry& entry : entries) balances[entry.player_id] = 0;
-  std::vector<std::string> ids;
-  for (const auto& [id, unused] : balances) ids.push_back(id);
-  if (!t.LockAccounts(ids)) return LedgerOutcome::Failed;
-  for (auto& [id, balance] : balances) balance = CountedBalance(t.StoredBalance(id));
+  std::set<std::string> locked;
+  for (const auto& [id, unused] : balances) locked.insert(id);
+  for (const CounterChange& counter : counters) locked.insert(counter.player_id);
+  for (const OpenStake& stake : stakes.opened) locked.insert(stake.player_id);
+  if (!t.LockAccounts({locked.begin(), locked.end()})) return LedgerOutcome::Failed;
+  for (auto& [id, balance] : balances) balance = CountedBalance(t.StoredValue(id, kCoinBalanceKey));
   std::map<std::string, int64_t> changed_at;
   for (const LedgerEntry& entry : entries) {
     if (!entry.reference.empty() && t.Contains(entry)) return LedgerOutcome::AlreadyApplied;
@@ -45,7 +50,17 @@ LedgerOutcome ApplyLedgerEntries(const std::vector<LedgerEntry>& entries, Ledger
     t.Append(entry);
     changed_at[entry.player_id] = std::max(changed_at[entry.player_id], entry.time_ms);
   }
-  for (const auto& [id, time_ms] : changed_at) t.SetBalance(id, balances[id], time_ms);
+  for (const auto& [id, time_ms] : changed_at)
+    t.SetValue(id, kCoinBalanceKey, std::to_string(balances[id]), time_ms);
+  int64_t latest = 0;
+  for (const auto& [id, time_ms] : changed_at) latest = std::max(latest, time_ms);
+  for (const CounterChange& counter : counters) {
+    const int64_t stored = CountedBalance(t.StoredValue(counter.player_id, counter.key));
+    const int64_t moved = std::clamp<int64_t>(stored + counter.amount, 0, kMaxCoinBalance);
+    t.SetValue(counter.player_id, counter.key, std::to_string(moved), latest);
+  }
+  for (const OpenStake& stake : stakes.closed) t.CloseStake(stake.match, stake.player_id);
+  for (const OpenStake& stake : stakes.opened) t.OpenStake(stake);
   return LedgerOutcome::Applied;
 }
 
@@ -54,7 +69,7 @@ bool RecordClientBalance(const std::string& player_id, const std::string& value,
   const std::optional<int64_t> written = ParseCoinBalance(value);
   if (!written || *written < 0 || *written > kMaxCoinBalance) return false;
   if (!t.LockAccounts({player_id})) return false;
-  const int64_t difference = *written - CountedBalance(t.StoredBalance(player_id));
+  const int64_t difference = *written - CountedBalance(t.StoredValue(player_id, kCoinBalanceKey));
   if (difference != 0) t.Append({player_id, difference, LedgerReason::ClientWrite, "", time_ms});
   return true;
 }

@@ -19,13 +19,19 @@ class LedgerTransaction {
   // Holds the accounts (ids sorted, each once) until the transaction ends,
   // so concurrent changes of one balance queue up; false when one is missing.
   virtual bool LockAccounts(const std::vector<std::string>& player_ids) = 0;
-  // The stored balance text of the account, nothing when it has none.
-  virtual std::optional<std::string> StoredBalance(const std::string& player_id) = 0;
+  // The stored text of the account's `key` (its balance under
+  // kCoinBalanceKey), nothing when it has none.
+  virtual std::optional<std::string> StoredValue(const std::string& player_id,
+                                                 const std::string& key) = 0;
   // Whether the ledger holds a row of this account, reason and reference.
   virtual bool Contains(const LedgerEntry& entry) = 0;
   virtual void Append(const LedgerEntry& entry) = 0;
-  // Stores the balance (public when the row is new).
-  virtual void SetBalance(const std::string& player_id, int64_t balance, int64_t time_ms) = 0;
+  virtual void OpenStake(const OpenStake& stake) = 0;
+  // Settles the open stake of the account in the match (none: nothing).
+  virtual void CloseStake(const std::string& match, const std::string& player_id) = 0;
+  // Stores `value` under the account's `key` (public when the row is new).
+  virtual void SetValue(const std::string& player_id, const std::string& key,
+                        const std::string& value, int64_t time_ms) = 0;
 };
 
 // A stored balance as the ledger counts it: a text that is not an integer
@@ -45,9 +51,11 @@ LedgerAudit AuditLedger(const BackendStore& store, const std::string& player_id)
 // The ledger row of a new account's starting coins.
 LedgerEntry StartingCoinsEntry(const AccountRow& account, int64_t coins);
 
-// Appends the entries and moves their balances. Anything but Applied means
-// the caller must roll back.
-LedgerOutcome ApplyLedgerEntries(const std::vector<LedgerEntry>& entries, LedgerTransaction& t);
+// Appends the entries and moves their balances, then the counters and the
+// open stakes. Anything but Applied means the caller must roll back.
+LedgerOutcome ApplyLedgerEntries(const std::vector<LedgerEntry>& entries,
+                                 const std::vector<CounterChange>& counters,
+                                 const OpenStakeChange& stakes, LedgerTransaction& t);
 
 // A balance the client wrote as `value` at `time_ms`: appends the difference
 // to the stored one as a ClientWrite row (the caller writes the value

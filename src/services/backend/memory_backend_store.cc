@@ -17,20 +17,21 @@ class PendingLedger : public LedgerTransaction {
  public:
   PendingLedger(const std::map<std::string, AccountRow>& accounts,
                 std::map<std::string, UserData>& user_data,
-                std::map<std::string, std::vector<LedgerEntry>>& ledger)
-      : accounts_(accounts), user_data_(user_data), ledger_(ledger) {}
+                std::map<std::string, std::vector<LedgerEntry>>& ledger,
+                std::map<std::pair<std::string, std::string>, services::OpenStake>& open_stakes)
+      : accounts_(accounts), user_data_(user_data), ledger_(ledger), open_stakes_(open_stakes) {}
 
   bool LockAccounts(const std::vector<std::string>& player_ids) override {
     for (const std::string& id : player_ids)
       if (!accounts_.count(id)) return false;
     return true;
   }
-  std::optional<std::string> StoredBalance(const std::string& player_id) override {
-    if (auto it = balances_.find(player_id); it != balances_.end())
-      return std::to_string(it->second.first);
+  std::optional<std::string> StoredValue(const std::string& player_id,
+                                         const std::string& key) override {
+    if (auto it = values_.find({player_id, key}); it != values_.end()) return it->second.first;
     auto data = user_data_.find(player_id);
     if (data == user_data_.end()) return std::nullopt;
-    auto row = data->second.find(kCoinBalanceKey);
+    auto row = data->second.find(key);
     if (row == data->second.end()) return std::nullopt;
     return row->second.value;
   }
@@ -48,18 +49,32 @@ class PendingLedger : public LedgerTransaction {
     return false;
   }
   void Append(const LedgerEntry& entry) override { rows_.push_back(entry); }
-  void SetBalance(const std::string& player_id, int64_t balance, int64_t time_ms) override {
-    balances_[player_id] = {balance, time_ms};
+  void SetValue(const std::string& player_id, const std::string& key, const std::string& value,
+                int64_t time_ms) override {
+    values_[{player_id, key}] = {value, time_ms};
+  }
+
+  void OpenStake(const services::OpenStake& stake) override {
+    stakes_.emplace_back(std::pair(stake.match, stake.player_id), stake);
+  }
+  void CloseStake(const std::string& match, const std::string& player_id) override {
+    stakes_.emplace_back(std::pair(match, player_id), std::nullopt);
   }
 
   void Commit() {
     for (const LedgerEntry& e : rows_) ledger_[e.player_id].push_back(e);
-    for (const auto& [id, change] : balances_) {
-      UserData& data = user_data_[id];
-      auto row = data.find(kCoinBalanceKey);
+    for (const auto& [where, stake] : stakes_) {
+      if (stake)
+        open_stakes_[where] = *stake;
+      else
+        open_stakes_.erase(where);
+    }
+    for (const auto& [where, change] : values_) {
+      UserData& data = user_data_[where.first];
+      auto row = data.find(where.second);
       const UserDataPermission permission =
           row == data.end() ? UserDataPermission::Public : row->second.permission;
-      data[kCoinBalanceKey] = {std::to_string(change.first), change.second, permission};
+      data[where.second] = {change.first, change.second, permission};
     }
   }
 
@@ -67,8 +82,13 @@ class PendingLedger : public LedgerTransaction {
   const std::map<std::string, AccountRow>& accounts_;
   std::map<std::string, UserData>& user_data_;
   std::map<std::string, std::vector<LedgerEntry>>& ledger_;
+  std::map<std::pair<std::string, std::string>, services::OpenStake>& open_stakes_;
   std::vector<LedgerEntry> rows_;
-  std::map<std::string, std::pair<int64_t, int64_t>> balances_;
+  // (match, account) -> opened, or closed (nothing), in order
+  std::vector<std::pair<std::pair<std::string, std::string>, std::optional<services::OpenStake>>>
+      stakes_;
+  // (account, key) -> (value, time)
+  std::map<std::pair<std::string, std::string>, std::pair<std::string, int64_t>> values_;
 };
 
 }  // namespace
@@ -88,8 +108,8 @@ bool MemoryBackendStore::InsertAccount(const AccountRow& account, IdentityKind k
   accounts_[account.player_id] = account;
   identity_owner_[{kind, external_id}] = account.player_id;
   if (starting_coins != 0) {
-    PendingLedger t(accounts_, user_data_, ledger_);
-    if (ApplyLedgerEntries({StartingCoinsEntry(account, starting_coins)}, t) !=
+    PendingLedger t(accounts_, user_data_, ledger_, open_stakes_);
+    if (ApplyLedgerEntries({StartingCoinsEntry(account, starting_coins)}, {}, {}, t) !=
         LedgerOutcome::Applied) {
       accounts_.erase(account.player_id);
       identity_owner_.erase({kind, external_id});
@@ -176,7 +196,7 @@ StoreRead<size_t> MemoryBackendStore::CountKeysAfterWrite(const std::string& pla
 bool MemoryBackendStore::WriteUserData(const std::string& player_id, const UserData& rows) {
   std::lock_guard lock(mutex_);
   if (failing_) return false;
-  PendingLedger t(accounts_, user_data_, ledger_);
+  PendingLedger t(accounts_, user_data_, ledger_, open_stakes_);
   if (auto balance = rows.find(kCoinBalanceKey); balance != rows.end()) {
     if (!RecordClientBalance(player_id, balance->second.value, balance->second.last_updated_ms, t))
       return false;
@@ -202,19 +222,18 @@ StoreRead<bool> MemoryBackendStore::IsTicketRevoked(const std::string& ticket_ke
   return Found(std::optional(revoked_until_.count(ticket_key) > 0));
 }
 
-LedgerOutcome MemoryBackendStore::ApplyLedgerWithRows(const std::vector<LedgerEntry>& entries,
-                                                      const std::string& player_id,
-                                                      const UserData& rows) {
+LedgerOutcome MemoryBackendStore::ApplyLedgerBatch(const LedgerBatch& batch) {
   std::lock_guard lock(mutex_);
-  if (failing_ || rows.count(kCoinBalanceKey) || (!rows.empty() && !accounts_.count(player_id)))
+  if (failing_ || batch.rows.count(kCoinBalanceKey) ||
+      (!batch.rows.empty() && !accounts_.count(batch.player_id)))
     return LedgerOutcome::Failed;
-  PendingLedger t(accounts_, user_data_, ledger_);
-  const LedgerOutcome outcome = ApplyLedgerEntries(entries, t);
+  PendingLedger t(accounts_, user_data_, ledger_, open_stakes_);
+  const LedgerOutcome outcome = ApplyLedgerEntries(batch.entries, batch.counters, batch.stakes, t);
   if (outcome != LedgerOutcome::Applied) return outcome;
   t.Commit();
-  if (!rows.empty()) {
-    UserData& stored = user_data_[player_id];
-    for (const auto& [key, record] : rows) stored[key] = record;
+  if (!batch.rows.empty()) {
+    UserData& stored = user_data_[batch.player_id];
+    for (const auto& [key, record] : batch.rows) stored[key] = record;
   }
   return outcome;
 }
@@ -240,6 +259,17 @@ bool MemoryBackendStore::SaveLocalSocialUser(const LocalSocialUserRow& user) {
   if (failing_) return false;
   local_social_users_[user.id] = user;
   return true;
+}
+
+StoreRead<std::vector<OpenStake>> MemoryBackendStore::ReadOpenStakes(
+    const std::string& node, const std::string& match) const {
+  std::lock_guard lock(mutex_);
+  if (failing_) return {true, std::nullopt};
+  std::vector<OpenStake> found;
+  for (const auto& [where, stake] : open_stakes_)
+    if ((node.empty() || stake.node == node) && (match.empty() || stake.match == match))
+      found.push_back(stake);
+  return Found(std::optional(std::move(found)));
 }
 
 }  // namespace zelmora::services

@@ -36,8 +36,9 @@ class MemoryBackendStore : public BackendStore {
   bool RevokeTicket(const std::string& ticket_key, const std::string& player_id, int64_t expires_ms,
                     int64_t now_ms) override;
   StoreRead<bool> IsTicketRevoked(const std::string& ticket_key) const override;
-  LedgerOutcome ApplyLedgerWithRows(const std::vector<LedgerEntry>& entries,
-                                    const std::string& player_id, const UserData& rows) override;
+  LedgerOutcome ApplyLedgerBatch(const LedgerBatch& batch) override;
+  StoreRead<std::vector<OpenStake>> ReadOpenStakes(const std::string& node,
+                                                   const std::string& match) const override;
   StoreRead<std::vector<LedgerEntry>> ReadLedger(const std::string& player_id) const override;
   StoreRead<LocalSocialUserRow> FindLocalSocialUser(const std::string& id) const override;
   bool SaveLocalSocialUser(const LocalSocialUserRow& user) override;
@@ -59,6 +60,8 @@ class MemoryBackendStore : public BackendStore {
   std::map<std::string, std::vector<LedgerEntry>> ledger_;
   std::map<std::string, int64_t> revoked_until_;
   std::map<std::string, LocalSocialUserRow> local_social_users_;
+  // (match, account) -> its open stake
+  std::map<std::pair<std::string, std::string>, OpenStake> open_stakes_;
   std::atomic<bool> failing_{false};
   mutable std::mutex mutex_;
 };
