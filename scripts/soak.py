@@ -48,6 +48,11 @@ def free_port():
         return s.getsockname()[1]
 
 
+# Player-data keys the server settles from the ledger and the match
+# outcomes; a client's write of one may be followed by the server's.
+SERVER_SETTLED_KEYS = {"Coins", "GamesPlayed", "TotalEarnings", "TwoPlayerWins", "FourPlayerWins"}
+
+
 def prize_for(seats, stake, place):
     first, second = {2: (2 * stake, 0), 3: (2 * stake, stake), 4: (3 * stake, stake)}.get(seats, (0, 0))
     return first if place == 1 else second if place == 2 else 0
@@ -366,6 +371,7 @@ class Soak:
             await self.server.process.wait()
         reports = self.read_reports()
         self.check_data(reports, healthy)
+        self.check_ledger(reports)
         self.check_seats(reports)
         self.check_prizes(reports)
         self.check_gaps(reports)
@@ -435,6 +441,10 @@ class Soak:
                 continue
             stored = dict(db.execute("SELECT key, value FROM user_data WHERE player_id = ?", (device["player"],)))
             for key, entry in device["keys"].items():
+                # The server moves these after any write (stakes, prizes,
+                # refunds): the ledger check answers for them.
+                if key in SERVER_SETTLED_KEYS:
+                    continue
                 keys += 1
                 allowed = list(entry["later"])
                 if entry["acked"] is not None:
@@ -451,6 +461,65 @@ class Soak:
                    f"{len(reports)} reports")
         self.check("no acknowledged write lost", not lost,
                    "; ".join(lost[:5]) if lost else f"{keys} keys of {len(reports) - len(missing)} accounts match")
+
+    def check_ledger(self, reports):
+        """Every account's balance is the sum of its ledger; each match took
+        one stake of each account and paid or refunded it at most once; and
+        what a device reports of a finished match is what the server wrote:
+        its room's stake and the prize table for its seats and place."""
+        db = sqlite3.connect(f"file:{os.path.join(self.args.out, 'server.db')}?mode=ro", uri=True)
+        wrong = []
+        accounts = 0
+        for player, balance, total, rows in db.execute(
+                "SELECT a.player_id, (SELECT value FROM user_data u WHERE u.player_id = a.player_id "
+                "AND u.key = 'Coins'), (SELECT COALESCE(SUM(amount), 0) FROM ledger l "
+                "WHERE l.player_id = a.player_id), (SELECT COUNT(*) FROM ledger l "
+                "WHERE l.player_id = a.player_id) FROM accounts a"):
+            accounts += 1
+            counted = int(balance) if balance is not None and balance.lstrip("-").isdigit() else 0
+            if counted != total:
+                wrong.append(f"account {player}: balance {balance}, ledger sum {total} over {rows} rows")
+        # reference -> account -> reason -> amount (one row each: a unique index)
+        matches = collections.defaultdict(lambda: collections.defaultdict(dict))
+        by_room = collections.defaultdict(list)  # (room, account) -> its matches' rows
+        for player, amount, reason, reference in db.execute(
+                "SELECT player_id, amount, reason, reference FROM ledger "
+                "WHERE reason IN ('match stake', 'match prize', 'refund') AND reference LIKE 'room %'"):
+            matches[reference][player][reason] = amount
+        for reference, players in matches.items():
+            room = reference.split(" ")[1]
+            stakes = {-p["match stake"] for p in players.values() if "match stake" in p}
+            if len(stakes) > 1:
+                wrong.append(f"{reference}: stakes {sorted(stakes)} differ")
+            for player, rows in players.items():
+                by_room[(room, player)].append(rows)
+                if "match stake" not in rows:
+                    wrong.append(f"{reference}: {player} paid out without a stake: {rows}")
+                elif "refund" in rows and "match prize" in rows:
+                    wrong.append(f"{reference}: {player} both refunded and paid a prize")
+        reported = 0
+        for report in reports:
+            player = (report["device"] or {}).get("player")
+            for m in report["matches"]:
+                if not player or not m["room"] or m["place"] <= 0:
+                    continue
+                rows = by_room.get((m["room"], player), [])
+                # A room name repeats only across a server restart: the match
+                # is the one whose rows agree, if any.
+                want = prize_for(m["seats"], m["stake"], m["place"])
+                if not any(r.get("match stake") == -m["stake"] and r.get("match prize") == want for r in rows):
+                    wrong.append(f"client {report['sim']['index']} room {m['room']} ({m['seats']} seats, "
+                                 f"place {m['place']}, stake {m['stake']}): the ledger holds {rows}")
+                reported += 1
+        open_stakes = db.execute("SELECT COUNT(*) FROM open_stakes").fetchone()[0]
+        db.close()
+        self.figures["ledger: accounts audited"] = accounts
+        self.figures["ledger: matches settled"] = len(matches)
+        self.figures["ledger: stakes still open"] = open_stakes
+        self.check("the ledger sums to every balance and settles each match once", not wrong,
+                   "; ".join(wrong[:5]) if wrong else
+                   f"{accounts} accounts, {len(matches)} matches, {reported} finishes as reported, "
+                   f"{open_stakes} stakes still open")
 
     def rooms_of(self, reports):
         rooms = collections.defaultdict(list)
@@ -498,8 +567,11 @@ class Soak:
             if entries and paid > entries[0][1]["seats"] * entries[0][1]["stake"]:
                 wrong.append(f"room {room}: paid {paid}, more than the stakes")
             for client, m in entries:
-                if m["stake_taken"] != m["stake"]:
-                    wrong.append(f"client {client} room {room}: stake taken {m['stake_taken']}, stake {m['stake']}")
+                # A match the device finished without its room (a computer
+                # match whose room was lost) is one the server lost and
+                # refunded: the device shows what the server stored.
+                if not room:
+                    continue
                 want = prize_for(m["seats"], m["stake"], m["place"])
                 if m["prize"] != want:
                     wrong.append(f"client {client} room {room} ({m['seats']} seats, place {m['place']}, "

@@ -54,7 +54,7 @@ class InProcessServices : public AppServices {
  public:
   InProcessServices(const Settings& settings, uint64_t seed)
       : host_(Config(settings, seed), services::LogSink{}),
-        referee_(RefereeInProcessRooms(host_.rooms(), seed)) {}
+        referee_(RefereeInProcessRooms(host_, seed)) {}
 
   void Connect(engine::AppContext& app, const services::LocalSocialProfile& profile) override {
     auto gate = DeviceGate::Open(app);

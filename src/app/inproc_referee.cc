@@ -6,8 +6,8 @@
 
 namespace zelmora {
 
-std::shared_ptr<void> RefereeInProcessRooms(services::RoomServiceLogic& rooms, uint64_t seed) {
-  return std::make_shared<referee::LocalReferee>(seed, rooms);
+std::shared_ptr<void> RefereeInProcessRooms(services::ServiceHost& host, uint64_t seed) {
+  return std::make_shared<referee::LocalReferee>(seed, host);
 }
 
 }  // namespace zelmora

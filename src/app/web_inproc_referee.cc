@@ -7,8 +7,7 @@
 
 namespace zelmora {
 
-std::shared_ptr<void> RefereeInProcessRooms(services::RoomServiceLogic& /*rooms*/,
-                                            uint64_t /*seed*/) {
+std::shared_ptr<void> RefereeInProcessRooms(services::ServiceHost& /*host*/, uint64_t /*seed*/) {
   engine::LogWarning("In-process services without a referee: roll requests go unanswered");
   return nullptr;
 }

@@ -150,6 +150,53 @@ void MyPlayerData::SetFromServer(const std::string& key, const std::string& valu
   if (data) (*data)[key].value = value;
 }
 
+void MyPlayerData::ShowLocally(const Changes& changes) {
+  bool coins = false;
+  for (const auto& [key, value] : changes) {
+    coins = coins || key == CoinsKey;
+    if (!data) continue;
+    if (auto it = data->find(key); it != data->end()) it->second.value = value;
+  }
+  if (coins) engine::AppContext::Current().bus().Send("OnCoinValueChanged");
+}
+
+void MyPlayerData::ReadBack(const std::vector<std::string>& keys, Completion done) {
+  auto& app = engine::AppContext::Current();
+  platform::Backend* backend = app.Get<platform::Backend>();
+  if (!backend) {
+    if (done) app.Post([done] { done(false); });
+    return;
+  }
+  // The record may be replaced (another login) before the answer comes: the
+  // answer is for the device's own record as it is then, if it is this one.
+  std::weak_ptr<MyPlayerData> self;
+  if (GameManager::Instance().myPlayerData.get() == this)
+    self = GameManager::Instance().myPlayerData;
+  backend->GetUserData(
+      {{}, keys},
+      [self, done](const platform::UserData& stored) {
+        auto record = self.lock();
+        if (record && record->data) {
+          bool coins = false;
+          for (const auto& [key, row] : stored) {
+            auto it = record->data->find(key);
+            if (it == record->data->end()) {
+              record->data->emplace(key, row);
+            } else if (it->second.value != row.value) {
+              coins = coins || key == CoinsKey;
+              it->second.value = row.value;
+            }
+          }
+          if (coins) engine::AppContext::Current().bus().Send("OnCoinValueChanged");
+        }
+        if (done) done(true);
+      },
+      [done](const platform::BackendError& error) {
+        engine::LogWarning("Player data not read back: " + error.message);
+        if (done) done(false);
+      });
+}
+
 void MyPlayerData::AddCoins(int amount) {
   const long long sum = static_cast<long long>(GetCoins()) + amount;
   const long long kept =

@@ -108,6 +108,17 @@ class MyPlayerData {
   // A value the server decided (a balance it paid, a figure it counts): kept
   // in the local copy (added when missing), never pushed.
   void SetFromServer(const std::string& key, const std::string& value);
+  // Shows `changes` on this device only, as the server is expected to
+  // decide them (a match's stake and prize): the local values it holds are
+  // replaced, the backend is not written. Sends "OnCoinValueChanged" when
+  // the coins are among them.
+  void ShowLocally(const Changes& changes);
+  // Reads `keys` of the player's own data back from the backend and, when
+  // this record is still the device's own, takes the stored values in place
+  // of the local ones (sending "OnCoinValueChanged" when the coins changed).
+  // done(true) once read, done(false) when the read failed (the local
+  // values stay).
+  void ReadBack(const std::vector<std::string>& keys, Completion done = {});
 
   // Pushes "Coins" = GetCoins() + amount (kept within 32 bits), then sends
   // "OnCoinValueChanged" on the device's message bus.

@@ -897,6 +897,25 @@ void OnlineManager::OnJoinRandomFailed(const platform::RoomError& /*error*/) {
   HandleRandomJoinFailed();
 }
 
+void OnlineManager::StakeRefused(const platform::RoomError& error) {
+  engine::LogWarning("The server refused this device its seat: " + error.message);
+  ReadBackMatchFigures();
+  HideViewIfAny(UIManager::Instance().viewGame);
+  HideViewIfAny(UIManager::Instance().viewPlayerSearch);
+  ShowViewOnce(UIManager::Instance().viewMainMenu, "viewMainMenu");
+  UIManager::Instance().ShowPopupNoMoreCoins();
+}
+
+void OnlineManager::ReadBackMatchFigures() {
+  CancelInvoke("ReadBackMatchFigures");
+  Invoke("ReadBackMatchFigures", kReadBackSeconds, [] {
+    if (auto& record = GameManager::Instance().myPlayerData)
+      record->ReadBack({MyPlayerData::CoinsKey, MyPlayerData::GamesPlayedKey,
+                        MyPlayerData::TotalEarningsKey, MyPlayerData::TwoPlayerWinsKey,
+                        MyPlayerData::FourPlayerWinsKey});
+  });
+}
+
 void OnlineManager::OnLeftRoom() {
   // Left before the room answered for the finish (a refused request on the
   // way): the place is kept, so the room can still be asked.
@@ -978,6 +997,7 @@ void OnlineManager::OnRoomOperationFailed(platform::RoomOperation operation,
                                           const platform::RoomError& error) {
   engine::LogWarning(std::string("Room request refused (") + OperationName(operation) +
                      "): " + error.message);
+  if (error.code == platform::RoomErrorCode::StakeNotPaid) return StakeRefused(error);
   // The finish's FinishedGame or its property may be the one refused: the
   // answer, if one comes, does not pay, and both are sent again.
   if (!finish_ || finish_->checking) return;

@@ -256,6 +256,12 @@ class OnlineManager : public engine::Component, public platform::RoomServiceList
   // Outside a room (a computer match that lost its room, no room service)
   // `pay` runs at once.
   void PayOnceTheRoomHasFinish(int place, std::function<void(int place)> pay);
+  // The server settles a match's coins and figures (stake, games played,
+  // prize, earnings, wins); the device shows them as the rules predict and,
+  // kReadBackSeconds later, reads the stored ones back in their place.
+  // Asked again before then, the read waits again.
+  void ReadBackMatchFigures();
+  static constexpr double kReadBackSeconds = 1;
   bool FinishPaymentPending() const { return finish_.has_value(); }
   static constexpr double kFinishResendSeconds = 1;
   static constexpr int kMaxFinishAnnouncements = 10;
@@ -266,6 +272,9 @@ class OnlineManager : public engine::Component, public platform::RoomServiceList
  private:
   platform::Backend* Backend();
   platform::RoomService* Rooms();
+  // The server took this device out of its match room: the account cannot
+  // pay the stake. Back to the menu, with the no-more-coins popup.
+  void StakeRefused(const platform::RoomError& error);
   // Sets the title display name to BackendPlayerId, logging the outcome; runs
   // `then` (may be empty) on success only.
   void UpdateDisplayName(std::function<void()> then);

@@ -137,6 +137,9 @@ enum class RoomErrorCode {
   NotPermitted,
   // The server's referee refused a match event: the game's rules do not allow it.
   RuleRefused,
+  // The account cannot pay the match's stake: the server took the player out
+  // of the room as the match started.
+  StakeNotPaid,
 };
 
 struct RoomError {
@@ -155,8 +158,9 @@ inline const char* ToString(RoomErrorCode code) {
                                        "NotMasterClient", "InvalidTarget",
                                        "PayloadTooLarge", "EventCacheFull",
                                        "TooManyRooms",    "ServiceFull",
-                                       "NotPermitted",    "RuleRefused"};
-  static_assert(std::size(kNames) == static_cast<size_t>(RoomErrorCode::RuleRefused) + 1);
+                                       "NotPermitted",    "RuleRefused",
+                                       "StakeNotPaid"};
+  static_assert(std::size(kNames) == static_cast<size_t>(RoomErrorCode::StakeNotPaid) + 1);
   return kNames[static_cast<int>(code)];
 }
 

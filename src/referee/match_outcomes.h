@@ -21,8 +21,15 @@ struct MatchRecord {
   // The room's properties when the match started (the stake "pc", the
   // filter "m" with its stake, …).
   services::RoomProperties properties;
-  // The seats, in the order every device uses.
+  // The match's name in the ledger: its room, its start and the room's
+  // dice seed, so two matches of one room name never share it.
+  std::string reference;
+  // The seats, in the order every device uses, as they stand at the moment
+  // reported (a seat that left is Out).
   std::vector<MatchSeat> seats;
+  // Per seat, the account the room authenticated for it; empty for a
+  // computer seat or a player the room knows no account of.
+  std::vector<std::string> accounts;
   // Seats in the order of their places so far (0 is first).
   std::vector<int> places;
 };

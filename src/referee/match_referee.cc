@@ -130,7 +130,7 @@ const RoomMatch* MatchReferee::MatchOf(const std::string& room) const {
 void MatchReferee::OnCreate(const std::string& room, services::RoomKind kind,
                             services::RoomProperties& properties) {
   if (auto it = rooms_.find(room); it != rooms_.end()) {
-    if (it->second.match->started() && !it->second.match->ended()) MatchAbandoned(it->second);
+    if (UnderWay(it->second)) MatchAbandoned(it->second);
     rooms_.erase(it);
   }
   Kept& kept = KeptOf(room, kind);
@@ -165,7 +165,16 @@ void MatchReferee::StartMatch(const services::Room& room, Kept& kept, int64_t no
   if (journal_) match.SetLog(journal_->Begin(room.name(), room.kind(), kept.seed));
   match.Start(std::move(facts), now_ms);
   kept.record.properties = properties;
+  kept.record.reference = fmt::format("room {} match {} {:016x}", room.name(), now_ms, kept.seed);
   kept.record.seats = match.state()->seats();
+  kept.record.accounts.clear();
+  for (const MatchSeat& seat : kept.record.seats) {
+    std::string account;
+    if (seat.kind == SeatKind::Human)
+      for (const services::RoomMember& m : room.members())
+        if (m.player.nickname == seat.id) account = m.player.user_id;
+    kept.record.accounts.push_back(std::move(account));
+  }
   MatchStarted(kept);
   Report(kept);
 }
@@ -255,12 +264,19 @@ int64_t MatchReferee::NextDueMs() const {
 void MatchReferee::OnRemoved(const std::string& room) {
   auto it = rooms_.find(room);
   if (it == rooms_.end()) return;
-  if (it->second.match->started() && !it->second.match->ended()) MatchAbandoned(it->second);
+  if (UnderWay(it->second)) MatchAbandoned(it->second);
   rooms_.erase(it);
+}
+
+void MatchReferee::OnMatchLost(const std::string& room) {
+  auto it = rooms_.find(room);
+  if (it != rooms_.end() && UnderWay(it->second)) MatchAbandoned(it->second);
 }
 
 void MatchReferee::Report(Kept& kept) {
   RoomMatch& match = *kept.match;
+  if (kept.lost) return;
+  if (match.state()) kept.record.seats = match.state()->seats();
   for (int seat : match.TakeNewPlaces()) {
     kept.record.places.push_back(seat);
     PlaceDecided(kept, seat, static_cast<int>(kept.record.places.size()) - 1);
@@ -280,7 +296,9 @@ void MatchReferee::MatchEnded(const Kept& kept) {
   if (outcomes_) outcomes_->MatchEnded(kept.record);
 }
 
-void MatchReferee::MatchAbandoned(const Kept& kept) {
+void MatchReferee::MatchAbandoned(Kept& kept) {
+  kept.lost = true;
+  if (kept.match->state()) kept.record.seats = kept.match->state()->seats();
   if (outcomes_) outcomes_->MatchAbandoned(kept.record);
 }
 

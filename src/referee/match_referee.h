@@ -49,6 +49,7 @@ class MatchReferee : public services::RoomReferee {
   services::RefereeVerdict OnEvent(const services::Room& room, int sender_actor, uint8_t code,
                                    const services::EventPayload& payload, int64_t now_ms) override;
   void OnRemoved(const std::string& room) override;
+  void OnMatchLost(const std::string& room) override;
   void OnPresence(const services::Room& room, const services::RoomPlayer& player,
                   services::PresenceChange change, int64_t now_ms) override;
   std::vector<services::RefereeAnnouncement> OnTick(int64_t now_ms) override;
@@ -62,7 +63,13 @@ class MatchReferee : public services::RoomReferee {
     std::unique_ptr<RoomMatch> match;
     MatchRecord record;
     uint64_t seed = 0;  // the room's dice
+    // Reported lost: nothing of it is reported any more.
+    bool lost = false;
   };
+  // Started, neither ended nor lost.
+  static bool UnderWay(const Kept& kept) {
+    return kept.match->started() && !kept.match->ended() && !kept.lost;
+  }
   // The room's state, made on first need.
   Kept& KeptOf(const std::string& room, services::RoomKind kind);
   // Fixes the seats of `room`'s match from what the room knows now.
@@ -74,7 +81,7 @@ class MatchReferee : public services::RoomReferee {
   void MatchStarted(const Kept& kept);
   void PlaceDecided(const Kept& kept, int seat, int place);
   void MatchEnded(const Kept& kept);
-  void MatchAbandoned(const Kept& kept);
+  void MatchAbandoned(Kept& kept);
 
   uint64_t seed_;
   uint64_t rooms_made_ = 0;

@@ -402,6 +402,11 @@ void RedisRoomDirectory::SetDelivery(std::function<void(std::function<void()>)> 
   delivery_ = std::move(run);
 }
 
+void RedisRoomDirectory::SetNodeSwept(std::function<void(const std::string& node)> swept) {
+  std::lock_guard lock(mutex_);
+  node_swept_ = std::move(swept);
+}
+
 void RedisRoomDirectory::FindRandomElsewhere(const std::string& user_id,
                                              const services::RoomProperties& expected,
                                              int expected_max,
@@ -685,6 +690,14 @@ bool RedisRoomDirectory::Heartbeat(RedisClient& client) {
                     fmt::format("cluster: node \"{}\" stopped its heartbeat; its {} room(s) "
                                 "left the directory",
                                 nodes[i], swept->integer));
+    if (swept->integer >= 0) {
+      std::function<void(const std::string&)> heard;
+      {
+        std::lock_guard lock(mutex_);
+        heard = node_swept_;
+      }
+      if (heard) heard(nodes[i]);
+    }
   }
   std::set<std::string> draining_nodes;
   for (const RedisReply& r : (*replies)[4].elements) draining_nodes.insert(r.text);

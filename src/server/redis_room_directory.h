@@ -110,6 +110,9 @@ class RedisRoomDirectory final : public services::RoomDirectory {
   // How FindRandomElsewhere's answers and the other nodes' lobby changes
   // reach the room logic: `run` runs a task on its thread (under its lock).
   void SetDelivery(std::function<void(std::function<void()>)> run);
+  // Who hears that this node swept a dead node (its id), on the heartbeat's
+  // thread: its matches are lost. Only the node whose sweep removed it hears.
+  void SetNodeSwept(std::function<void(const std::string& node)> swept);
 
   // Other nodes' rooms that the lobby lists, oldest first.
   std::vector<DirectoryRecord> ListedElsewhere() const;
@@ -184,6 +187,7 @@ class RedisRoomDirectory final : public services::RoomDirectory {
   bool draining_ = false;
   mutable size_t next_node_ = 0;
   std::function<void(std::function<void()>)> delivery_;
+  std::function<void(const std::string&)> node_swept_;
 
   // Writer-owned: what Redis was last told, rewritten after a reconnect.
   std::map<std::string, DirectoryRecord, std::less<>> written_rooms_;

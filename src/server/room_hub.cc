@@ -55,6 +55,11 @@ void RoomHub::RunPosted(const std::function<void()>& task) {
   Flush(lock, nullptr);
 }
 
+void RoomHub::TakeOutOfRoom(const std::string& room, const std::string& account,
+                            const services::RoomError& error) {
+  RunPosted([&] { logic_.TakeOutOfRoom(room, account, error, clock_()); });
+}
+
 ConnectionId RoomHub::Open(std::weak_ptr<NoticeTarget> target, std::string address) {
   std::lock_guard lock(logic_mutex_);
   const ConnectionId id = logic_.Open(clock_());

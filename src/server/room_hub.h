@@ -78,6 +78,10 @@ class RoomHub : private services::RoomNoticeSink {
   // Runs `task` on the logic under its lock, from any thread, then hands
   // out the notices it made; nothing once the hub is going.
   void RunPosted(const std::function<void()>& task);
+  // From any thread: takes the player of `account` out of `room`, telling
+  // him `error` (see RoomServiceLogic::TakeOutOfRoom).
+  void TakeOutOfRoom(const std::string& room, const std::string& account,
+                     const services::RoomError& error);
   // No new rooms from now on (see RoomServiceLogic::Drain); Drained() once
   // the last room has gone.
   void Drain();

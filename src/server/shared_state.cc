@@ -31,6 +31,13 @@ ServerConfig Seeded(ServerConfig config) {
   return config;
 }
 
+// The name of this node in the cluster's records: its configured id, else
+// where it listens.
+std::string NodeIdOf(const ServerConfig& config) {
+  return config.node_id.empty() ? fmt::format("{}:{}", config.listen_host, config.listen_port)
+                                : config.node_id;
+}
+
 // A cluster node's rooms are listed in Redis; a single server's stay in
 // the room logic's memory directory (nullptr).
 std::unique_ptr<services::RoomDirectory> OpenDirectory(const ServerConfig& config,
@@ -41,7 +48,7 @@ std::unique_ptr<services::RoomDirectory> OpenDirectory(const ServerConfig& confi
   settings.redis = *RedisAddress::Parse(config.redis);
   settings.key_prefix = config.redis_prefix;
   const std::string listen = fmt::format("{}:{}", config.listen_host, config.listen_port);
-  settings.node_id = config.node_id.empty() ? listen : config.node_id;
+  settings.node_id = NodeIdOf(config);
   settings.node_address = config.node_address.empty() ? listen : config.node_address;
   services::Log(log, services::LogSeverity::Info,
                 fmt::format("cluster: node \"{}\" (clients reach it at {}), Redis at {}",
@@ -79,6 +86,18 @@ SharedState::SharedState(ServerConfig config, const std::string& signing_key, se
       rooms_(config_.rooms, tokens_, config_.rate_limits.room_per_account, metrics_, budgets_, log_,
              clock_, OpenDirectory(config_, log_, &cluster_directory_)),
       site_(config_.web_root.empty() ? nullptr : std::make_unique<StaticSite>(config_.web_root)) {
+  // Stakes still open from a run of this server (or node) that ended
+  // without settling them: its matches are gone, so they are refunded.
+  settlement_worker_ = std::make_unique<SerialWorker>();
+  settlement_ = std::make_unique<referee::MatchSettlement>(
+      *store_, log_, clock_, [this](std::function<void()> job) { settlement_worker_->Post(job); },
+      config_.cluster ? NodeIdOf(config_) : std::string());
+  settlement_->SetUnpaidSeat(
+      [this](const std::string& room, const std::string& account, const std::string& why) {
+        rooms_.TakeOutOfRoom(room, account, {services::RoomErrorCode::StakeNotPaid, why});
+      });
+  settlement_->RefundNode(config_.cluster ? NodeIdOf(config_) : std::string());
+  referee_.SetOutcomes(settlement_.get());
   if (!config_.match_journal.empty()) {
     journal_ = std::make_unique<referee::MatchJournal>(config_.match_journal, log_);
     referee_.SetJournal(journal_.get());
@@ -86,6 +105,8 @@ SharedState::SharedState(ServerConfig config, const std::string& signing_key, se
   rooms_.SetReferee(&referee_);
   if (cluster_directory_) {
     cluster_directory_->SetDelivery([this](std::function<void()> task) { rooms_.RunPosted(task); });
+    cluster_directory_->SetNodeSwept(
+        [this](const std::string& node) { settlement_->RefundNode(node); });
     rooms_.EnableRedirects(join_tokens_);
   }
 }
@@ -108,7 +129,16 @@ std::string SharedState::RenderMetrics() const {
   return out;
 }
 
-SharedState::~SharedState() = default;
+SharedState::~SharedState() {
+  // No seat is taken out of a room once the rooms are going.
+  settlement_worker_->Flush();
+  settlement_->SetUnpaidSeat({});
+  referee_.SetOutcomes(nullptr);
+}
+
+void SharedState::FlushSettlements() {
+  settlement_worker_->Flush();
+}
 
 SharedState::SlotRefusal SharedState::TryAcquireConnection(const std::string& address) {
   {

@@ -11,12 +11,14 @@
 
 #include "referee/dice_stats.h"
 #include "referee/match_referee.h"
+#include "referee/match_settlement.h"
 #include "server/backend_api.h"
 #include "server/budgets.h"
 #include "server/metrics.h"
 #include "server/picture_cache.h"
 #include "server/redis_room_directory.h"
 #include "server/room_hub.h"
+#include "server/serial_worker.h"
 #include "server/server_config.h"
 #include "server/static_site.h"
 #include "services/backend/backend_logic.h"
@@ -51,6 +53,8 @@ class SharedState {
   std::string RenderMetrics() const;
   RoomHub& rooms() { return rooms_; }
   const referee::DiceStats& dice_stats() const { return dice_stats_; }
+  // Waits until every match moment reported so far is settled in the store.
+  void FlushSettlements();
   // From any thread (the server calls it on its backend threads).
   BackendApi& api() { return api_; }
   // The web client's files, or null when none are served.
@@ -88,6 +92,11 @@ class SharedState {
   services::LocalSocialIdentityProvider social_;
   services::BackendLogic backend_;
   BackendApi api_;
+  // Matches are settled off the room logic's thread, in order, on the
+  // worker; the worker goes first, finishing its jobs while the settlement
+  // and the store are still there.
+  std::unique_ptr<referee::MatchSettlement> settlement_;
+  std::unique_ptr<SerialWorker> settlement_worker_;
   // Before the hub: its logic calls the referee until it is gone.
   referee::DiceStats dice_stats_;
   std::unique_ptr<referee::MatchJournal> journal_;

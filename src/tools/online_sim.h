@@ -100,7 +100,8 @@ struct OnlineGameResult {
   std::vector<std::string> seatIds;
   OnlineSimKind kind = OnlineSimKind::Random;
   int stake = 0;
-  // Coins the match's set-up took, and what it paid (the earnings it added).
+  // Coins the match's set-up showed taken (the server takes them), and what
+  // it paid (the earnings it added, as read back from the server).
   int stakeTaken = 0;
   int prize = 0;
   // "finish window", or why the device gave the match up.

@@ -38,11 +38,6 @@ void RecordingBackend::UpdateUserData(const platform::UpdateUserDataRequest& req
   ++log_->sent;
   for (const auto& [key, value] : request.data)
     log_->keys[key].pending.emplace_back(sequence, value);
-  if (request.data.count(MyPlayerData::GamesPlayedKey))
-    if (auto coins = request.data.find(MyPlayerData::CoinsKey); coins != request.data.end()) {
-      ++log_->stakeWrites;
-      log_->coinsAfterStake = std::atoi(coins->second.c_str());
-    }
   std::shared_ptr<Log> log = log_;
   std::vector<std::string> keys;
   for (const auto& entry : request.data) keys.push_back(entry.first);

@@ -27,10 +27,6 @@ class RecordingBackend : public platform::Backend {
     std::map<std::string, Key> keys;
     uint64_t sequence = 0;
     int sent = 0, acked = 0, failed = 0;
-    // The coins of the latest write that also counted a game played: the
-    // balance a match's set-up left after taking the stake.
-    int stakeWrites = 0;
-    int coinsAfterStake = 0;
   };
 
   explicit RecordingBackend(std::shared_ptr<platform::Backend> inner) : inner_(std::move(inner)) {}

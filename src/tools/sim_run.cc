@@ -45,7 +45,6 @@ void SimRun::Play() {
       return;
     }
     const int earningsBefore = gm.myPlayerData->GetTotalEarnings();
-    const int stakeWritesBefore = device_.writes().stakeWrites;
     const auto started = Clock::now();
     const std::string search = StartSearch();
     if (search == "nothing") continue;  // a private guest with no room to join yet
@@ -58,7 +57,11 @@ void SimRun::Play() {
     const double deviceStart = device_.virtualNow();
     PlayMatch(result);
     result.deviceSeconds = device_.virtualNow() - deviceStart;
-    if (OnlineTurnController* game = device_.match()) Describe(*game, result);
+    int stakeShown = 0;
+    if (OnlineTurnController* game = device_.match()) {
+      Describe(*game, result);
+      stakeShown = game->stakeShown;
+    }
     result.endMs = WallMs();
     result.turns = device_.gaps().turns;
     result.longestGap = device_.gaps().longest;
@@ -68,8 +71,7 @@ void SimRun::Play() {
     GameManager& after = device_.gm();
     result.coinsAfter = after.myPlayerData->GetCoins();
     result.prize = after.myPlayerData->GetTotalEarnings() - earningsBefore;
-    if (device_.writes().stakeWrites > stakeWritesBefore)
-      result.stakeTaken = result.coinsBefore - device_.writes().coinsAfterStake;
+    result.stakeTaken = stakeShown;
     result.wallSeconds = std::chrono::duration<double>(Clock::now() - started).count();
     report_.games.push_back(result);
     if (!device_.FlushTrace())

@@ -7,7 +7,8 @@
 #   private  a private room made on one node is joined by its code from another
 #   kill     the node holding their match is killed mid-match: both devices
 #            land on the menu with the "Disconnected" popup, its room leaves
-#            the directory, and the other nodes go on serving
+#            the directory, another node refunds their stakes, and the other
+#            nodes go on serving
 #   drain    the node holding their match is drained (SIGUSR1) mid-match: a
 #            new room asked of it is made on another node, the match plays
 #            to its end, and then the node exits by itself
@@ -157,7 +158,31 @@ if [ "$mode" = kill ]; then
   [ "$(redis-cli -u "redis://$redis" SISMEMBER "$prefix:nodes" "$prefix-a")" = 0 ] ||
     fail "node a's rooms are still in the directory"
   healthy b && healthy c || fail "the other nodes stopped serving"
-  echo "ok: node a killed mid-match; both devices on the menu with the popup; nodes b and c serve"
+  # The node that swept node a refunded its open stakes from the shared
+  # database: each device's every stake is matched by a prize or a refund,
+  # and its ledger sums to its balance.
+  sql() { psql "$conninfo" -qAt -c "$1"; }
+  for _ in $(seq 100); do
+    [ "$(sql "SELECT COUNT(*) FROM open_stakes WHERE node='$prefix-a'")" = 0 ] && break
+    sleep 0.1
+  done
+  [ "$(sql "SELECT COUNT(*) FROM open_stakes WHERE node='$prefix-a'")" = 0 ] ||
+    fail "node a's open stakes were not refunded"
+  for dev in a b; do
+    id=$(sed -n 's/^player: //p' "$work/$dev.out" | head -1)
+    [ -n "$id" ] || fail "device $dev did not report its player"
+    count() { sql "SELECT COUNT(*) FROM ledger WHERE player_id='$id' AND reason='$1'"; }
+    stakes=$(count "match stake") refunds=$(count refund) prizes=$(count "match prize")
+    [ "$stakes" -ge 1 ] || fail "device $dev: no stake in the ledger"
+    [ "$refunds" -ge 1 ] || fail "device $dev: its stake was not refunded"
+    [ "$stakes" = $((refunds + prizes)) ] ||
+      fail "device $dev: $stakes stakes, $refunds refunds and $prizes prizes"
+    [ "$(sql "SELECT COALESCE(SUM(amount), 0) FROM ledger WHERE player_id='$id'")" = \
+      "$(sql "SELECT value FROM user_data WHERE player_id='$id' AND key='Coins'")" ] ||
+      fail "device $dev: the ledger does not sum to its balance"
+  done
+  echo "ok: node a killed mid-match; both devices on the menu with the popup; their stakes" \
+    "refunded; nodes b and c serve"
   exit 0
 fi
 

@@ -113,7 +113,7 @@ class OnlineWorld {
   std::vector<std::unique_ptr<OnlineDevice>> devices;
   services::ServiceHost host;
   // Answers roll requests as the game server does.
-  referee::LocalReferee referee{1, host.rooms()};
+  referee::LocalReferee referee{1, host};
 
  private:
   void Install(OnlineDevice& device, std::unique_ptr<engine::Preferences> prefs);

@@ -52,5 +52,16 @@ for dev in a b; do
   [ "$(stored "$id" GamesPlayed)" -ge 1 ] 2>/dev/null || fail "$dev: games played $(stored "$id" GamesPlayed)"
   wins=$(stored "$id" FourPlayerWins); wins=${wins:-0}
   [ "$wins" = "$([ "$p" = 1 ] && echo 1 || echo 0)" ] || fail "$dev: four-player wins $wins at place $p"
+  # The server's ledger: the starting coins, the stake and the prize of the
+  # match, each once, summing to the stored balance; nothing the client wrote.
+  rows=$(sqlite3 "$work/server.db" "SELECT reason || ' ' || amount FROM ledger WHERE player_id='$id' ORDER BY time_ms, rowid" | tr '\n' ',')
+  [ "$rows" = "starting coins 5000,match stake -500,match prize $(prize "$p")," ] ||
+    fail "$dev (place $p): ledger rows $rows"
+  [ "$(sqlite3 "$work/server.db" "SELECT SUM(amount) FROM ledger WHERE player_id='$id'")" = "$want" ] ||
+    fail "$dev: the ledger does not sum to the stored balance"
+  [ "$(sqlite3 "$work/server.db" "SELECT COUNT(*) FROM open_stakes")" = 0 ] || fail "stakes left open"
+  # The device shows what the server stored.
+  shown=$(sed -n 's/.*"coins_after":\([0-9]*\).*/\1/p' "$out" | head -1)
+  [ "$shown" = "$want" ] || fail "$dev: the device shows $shown coins, the server stored $want"
 done
 echo "ok: places $place_a and $place_b"

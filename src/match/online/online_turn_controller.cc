@@ -392,8 +392,11 @@ void OnlineTurnController::SetUpColours() {
 
 void OnlineTurnController::TakeStake() {
   auto& manager = GameManager::Instance();
-  const MyPlayerData& record = *manager.myPlayerData;
-  manager.myPlayerData->UpdateUserData(
+  MyPlayerData& record = *manager.myPlayerData;
+  // The server takes the stake and counts the game as the match starts;
+  // this device shows what it will store and reads it back at the end.
+  stakeShown = manager.payoutCoins;
+  record.ShowLocally(
       {{MyPlayerData::CoinsKey,
         std::to_string(AddCapped(record.GetCoins(), -static_cast<long long>(manager.payoutCoins)))},
        {MyPlayerData::GamesPlayedKey, std::to_string(AddCapped(record.GetPlayedGamesCount(), 1))}});
@@ -799,24 +802,23 @@ void OnlineTurnController::PassFinishedSeat(int seat) {
 
 namespace {
 
-// Pays the local player's place of a match of `seatsAtStart` seats.
+// Shows the local player's place of a match of `seatsAtStart` seats paid as
+// the server pays it (the rules' prize table); the server's figures are
+// read back when the match is over.
 void PayPlace(int place, Prizes prizes, int seatsAtStart) {
   if (place > 2) return;
-  const int prize = place == 1 ? prizes.first : prizes.second;
+  const int prize = PrizeOfPlace(prizes, place);
   MyPlayerData& record = *GameManager::Instance().myPlayerData;
   MyPlayerData::Changes changes{
       {MyPlayerData::CoinsKey, std::to_string(AddCapped(record.GetCoins(), prize))},
       {MyPlayerData::TotalEarningsKey,
        std::to_string(AddCapped(record.GetTotalEarnings(), prize))}};
-  if (place == 1) {
-    if (seatsAtStart == 2)
-      changes.emplace_back(MyPlayerData::TwoPlayerWinsKey,
-                           std::to_string(AddCapped(record.GetTwoPlayerWins(), 1)));
-    else if (seatsAtStart == 4)
-      changes.emplace_back(MyPlayerData::FourPlayerWinsKey,
-                           std::to_string(AddCapped(record.GetFourPlayerWins(), 1)));
+  if (const char* wins = WinCounterKey(seatsAtStart); wins && place == 1) {
+    const int before = seatsAtStart == 2 ? record.GetTwoPlayerWins() : record.GetFourPlayerWins();
+    changes.emplace_back(wins, std::to_string(AddCapped(before, 1)));
   }
-  record.UpdateUserData(changes);
+  record.ShowLocally(changes);
+  if (auto& online = GameManager::Instance().onlineManager) online->ReadBackMatchFigures();
 }
 
 }  // namespace
@@ -894,6 +896,7 @@ void OnlineTurnController::StopAndFinishGame() {
 void OnlineTurnController::ShowGameFinishWindow() {
   if (FinishWindowActive) return;
   FinishWindowActive = true;
+  if (auto& online = GameManager::Instance().onlineManager) online->ReadBackMatchFigures();
   ShowMatchEnd(app().log(), playerObjects, playersFinished, SeatsStillPlaying(playerObjects),
                firstPlacePrize, secondPlacePrize);
   // A won match is the moment to ask for a rating, once the window is up.

@@ -76,6 +76,8 @@ class OnlineTurnController : public engine::Component,
   std::vector<std::shared_ptr<PlayerObject>> playersFinished;
   bool iFinished = false;
   bool FinishWindowActive = false;
+  // The stake this device showed taken at the start (the server takes it).
+  int stakeShown = 0;
   int firstPlacePrize = 0;
   int secondPlacePrize = 0;
   int requiredToStart = 0;

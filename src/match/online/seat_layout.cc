@@ -38,19 +38,6 @@ int AddCapped(int value, long long amount) {
       std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-Prizes PrizesFor(int players, int stake) {
-  switch (players) {
-    case 2:
-      return {AddCapped(0, 2LL * stake), 0};
-    case 3:
-      return {AddCapped(0, 2LL * stake), stake};
-    case 4:
-      return {AddCapped(0, 3LL * stake), stake};
-    default:
-      return {};
-  }
-}
-
 std::string FirstWordOf(const std::string& name) {
   auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
   auto begin = std::find_if_not(name.begin(), name.end(), blank);

@@ -1,12 +1,14 @@
 #pragma once
 // The fixed numbers of an online or computer match: which board corner
-// (layout seat) shows which seat, what the local colour does to the board,
-// and the prizes. Pure functions, the same on every device.
+// (layout seat) shows which seat and what the local colour does to the
+// board (the prizes are the rules' PrizesFor). Pure functions, the same on
+// every device.
 
 #include <array>
 #include <string>
 
 #include "core/config/game_enums.h"
+#include "rules/match_prizes.h"
 
 namespace zelmora {
 
@@ -33,15 +35,6 @@ struct ColorLayout {
   std::array<int, kLayoutSeats> homeBackgrounds;
 };
 ColorLayout ColorLayoutFor(MyGameColor local);
-
-struct Prizes {
-  int first = 0;
-  int second = 0;
-};
-// First and second prize of a match of `players` seats for `stake`:
-// 2 → 2×, 0; 3 → 2×, 1×; 4 → 3×, 1×. Any other count pays nothing. Prizes
-// that would not fit in 32 bits are capped.
-Prizes PrizesFor(int players, int stake);
 
 // `value` + `amount`, kept within 32 bits.
 int AddCapped(int value, long long amount);

@@ -19,7 +19,13 @@ ServiceHost::ServiceHost(ServiceHostConfig config, LogSink log)
       social_(config_.social_signing_key, store_),
       backend_(config_.backend, store_, tokens_, social_, log_),
       rooms_(config_.rooms, tokens_, *this, log_),
-      network_(config_.seed) {}
+      network_(config_.seed) {
+  soon_ = network_.AddLink();
+}
+
+void ServiceHost::RunSoon(std::function<void(int64_t now_ms)> task) {
+  network_.Send(soon_, now_ms(), std::move(task));
+}
 
 ServiceHost::~ServiceHost() = default;
 

@@ -121,6 +121,9 @@ class ServiceHost : private RoomNoticeSink {
   // Posts `task` to the device after the downlink delay.
   // `quiet`: the task only keeps the connection's books (DeviceLink::PostQuiet).
   void SendDown(DeviceId device, Channel channel, std::function<void()> task, bool quiet = false);
+  // Runs `task` at the services as soon as they are between two requests
+  // (the next Tick at the latest): for what must not run inside one.
+  void RunSoon(std::function<void(int64_t now_ms)> task);
   // Posts `task` to the device at once (local events such as a lost link).
   void PostLocal(DeviceId device, std::function<void()> task);
   // True, once per armed failure, when the call must fail.
@@ -129,6 +132,8 @@ class ServiceHost : private RoomNoticeSink {
   int64_t DeviceNowMs(DeviceId device) const;
 
  private:
+  // The services' own link to themselves, without delay (RunSoon).
+  NetworkSimulator::LinkId soon_ = 0;
   struct Device {
     std::string name;
     DeviceLink* link = nullptr;

@@ -30,7 +30,7 @@ std::optional<Enum> EnumFromName(std::string_view name, Name to_string) {
 }
 
 std::optional<RoomErrorCode> ErrorCodeFromName(std::string_view name) {
-  return EnumFromName<RoomErrorCode, static_cast<size_t>(RoomErrorCode::RuleRefused) + 1>(
+  return EnumFromName<RoomErrorCode, static_cast<size_t>(RoomErrorCode::StakeNotPaid) + 1>(
       name, [](RoomErrorCode c) { return platform::ToString(c); });
 }
 

@@ -71,6 +71,9 @@ class RoomReferee {
                                  const EventPayload& payload, int64_t now_ms) = 0;
   // The room is gone.
   virtual void OnRemoved(const std::string& room) = 0;
+  // The room ended its match itself (its event cache is full): the match is
+  // lost as if the room had gone, though the room stays for a while.
+  virtual void OnMatchLost(const std::string& /*room*/) {}
   // `player` (as he is after the change) of `room` went away, came back or
   // left.
   virtual void OnPresence(const Room& /*room*/, const RoomPlayer& /*player*/,

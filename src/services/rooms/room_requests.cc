@@ -278,6 +278,25 @@ void RoomServiceLogic::EndMatchOnFullCache(const Connection& c, Room& room) {
   room.SetVisible(false);
   SendAll(room.ActiveConnections(), room_notice::FlagsChanged{false, false});
   MarkLobby(room.name());
+  // Its stakes go back: nobody can finish it any more.
+  if (referee_) referee_->OnMatchLost(room.name());
+}
+
+void RoomServiceLogic::TakeOutOfRoom(const std::string& room_name, const std::string& user_id,
+                                     const RoomError& error, int64_t now_ms) {
+  Room* room = directory_->Find(room_name);
+  RoomMember* member = room ? room->FindByUser(user_id) : nullptr;
+  if (!member || member->connection == 0) return;
+  auto it = connections_.find(member->connection);
+  if (it == connections_.end() || it->second.room != room_name) return;
+  Connection& c = it->second;
+  Log(log_, LogSeverity::Warning,
+      fmt::format("room service: \"{}\" (connection {}) taken out of room \"{}\": {}", user_id,
+                  c.id, room_name, error.message));
+  Send(c.id, room_notice::RequestFailed{Kind::RaiseEvent, error});
+  ExitRoom(c, false, now_ms);
+  Send(c.id, room_notice::LeftRoom{});
+  Send(c.id, room_notice::Connected{});
 }
 
 void RoomServiceLogic::RefuseMatchEvent(Connection& c, const RoomError& error, int64_t now) {

@@ -86,6 +86,12 @@ class RoomServiceLogic {
   // exist play on; the transport stops once RoomCount() is 0.
   void Drain();
   bool draining() const { return draining_; }
+  // Takes the connected player of account `user_id` out of `room` as one who
+  // left, telling him `error` (a failed RaiseEvent) before he hears he left:
+  // the server refuses him his seat (a stake he cannot pay). Nothing when he
+  // is not connected there.
+  void TakeOutOfRoom(const std::string& room, const std::string& user_id, const RoomError& error,
+                     int64_t now_ms);
 
   // Read-only views, for tools and tests.
   const Room* FindRoom(std::string_view name) const;

@@ -82,7 +82,7 @@ OnlineMoveController* OnlineMatchHarness::Device::moves() {
 OnlineMatchHarness::OnlineMatchHarness(double frameSeconds, uint64_t seed)
     : frame_(frameSeconds),
       host_(std::make_unique<services::ServiceHost>(HostConfig(seed), services::LogSink{})),
-      referee_(std::make_unique<referee::LocalReferee>(seed, host_->rooms())) {}
+      referee_(std::make_unique<referee::LocalReferee>(seed, *host_)) {}
 
 OnlineMatchHarness::~OnlineMatchHarness() {
   for (auto& device : devices_) {
