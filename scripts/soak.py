@@ -3,8 +3,9 @@
 computer matches for a set time while a chaos driver cuts connections, pauses
 devices past their keep-alive, kills the server once with SIGKILL (restarted
 on the same port and database) and delays traffic. At the end it checks the
-server's health, the stored data against every acknowledged write, the prizes
-of every match, the turn gaps and the server's memory. Run through
+server's health, the stored data against every acknowledged write, the ledger
+of every account, the prizes of every match, the turn gaps and the server's
+memory. Run through
 scripts/soak.sh; see docs/RELIABILITY.md.
 
 Every device reaches the server through its own port of a small TCP proxy in

@@ -2,7 +2,8 @@
 # Soak test: zelmora-server and many headless zelmora-sim --online devices
 # playing random, private and computer matches under chaos (dropped
 # connections, paused devices, one SIGKILL restart of the server, delayed
-# traffic), then checks of health, stored data, prizes, turn gaps and memory.
+# traffic), then checks of health, stored data, the ledger of every account,
+# prizes, turn gaps and memory.
 #
 #   scripts/soak.sh [--build DIR] [--duration S] [--clients N] [--seed N] [soak.py options]
 #

@@ -151,13 +151,9 @@ void MyPlayerData::SetFromServer(const std::string& key, const std::string& valu
 }
 
 void MyPlayerData::ShowLocally(const Changes& changes) {
-  bool coins = false;
-  for (const auto& [key, value] : changes) {
-    coins = coins || key == CoinsKey;
-    if (!data) continue;
+  if (!data) return;
+  for (const auto& [key, value] : changes)
     if (auto it = data->find(key); it != data->end()) it->second.value = value;
-  }
-  if (coins) engine::AppContext::Current().bus().Send("OnCoinValueChanged");
 }
 
 void MyPlayerData::ReadBack(const std::vector<std::string>& keys, Completion done) {

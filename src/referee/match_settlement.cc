@@ -72,12 +72,18 @@ SettlementChange StakesOf(const MatchRecord& match, const std::string& node, int
   return change;
 }
 
-SettlementChange PrizeOf(const MatchRecord& match, int seat, int place, int64_t now_ms) {
+SettlementChange PrizeOf(const MatchRecord& match, int seat, int place, int seats, int64_t now_ms) {
   SettlementChange change;
   if (seat < 0 || seat >= static_cast<int>(match.accounts.size())) return change;
   const std::string& account = match.accounts[seat];
   if (account.empty()) return change;
-  const int seats = static_cast<int>(match.seats.size());
+  if (seats < 2) {
+    // Called off: nobody paid against this seat.
+    change.entries.push_back({account, StakeOf(match.kind, match.properties), LedgerReason::Refund,
+                              match.reference, now_ms});
+    change.stakes.closed.push_back({match.reference, account, 0, {}, now_ms});
+    return change;
+  }
   const int prize = PrizeOfPlace(PrizesFor(seats, StakeAsInt(match)), place + 1);
   change.entries.push_back({account, prize, LedgerReason::MatchPrize, match.reference, now_ms});
   change.counters.push_back({account, kTotalEarningsKey, prize});
@@ -130,11 +136,13 @@ void MatchSettlement::TakeStakes(const MatchRecord& match, int64_t now_ms) {
   if (all.entries.empty()) return;
   const std::string what = fmt::format("the stakes of {}", match.reference);
   if (Apply(all, what) != LedgerOutcome::NotEnoughCoins) return;
+  int& refused = refused_[match.reference];
   // One seat cannot pay: the others pay each on their own, and that one is
   // refused its seat.
   for (size_t i = 0; i < all.entries.size(); ++i) {
     const SettlementChange one{{all.entries[i]}, {all.counters[i]}, {{all.stakes.opened[i]}, {}}};
     if (Apply(one, what) != LedgerOutcome::NotEnoughCoins) continue;
+    ++refused;
     const std::string& account = all.entries[i].player_id;
     const std::string why =
         fmt::format("the stake of {} coins is more than the account holds", -all.entries[i].amount);
@@ -146,13 +154,19 @@ void MatchSettlement::TakeStakes(const MatchRecord& match, int64_t now_ms) {
 }
 
 void MatchSettlement::PlaceDecided(const MatchRecord& match, int seat, int place) {
-  run_([this, change = PrizeOf(match, seat, place, clock_()), reference = match.reference, place] {
-    if (!change.entries.empty()) Apply(change, fmt::format("place {} of {}", place + 1, reference));
+  run_([this, match, seat, place, now = clock_()] {
+    auto refused = refused_.find(match.reference);
+    const int seats =
+        static_cast<int>(match.seats.size()) - (refused == refused_.end() ? 0 : refused->second);
+    const SettlementChange change = PrizeOf(match, seat, place, seats, now);
+    if (!change.entries.empty())
+      Apply(change, fmt::format("place {} of {}", place + 1, match.reference));
   });
 }
 
 void MatchSettlement::MatchEnded(const MatchRecord& match) {
   run_([this, reference = match.reference] {
+    refused_.erase(reference);
     // The stakes still open are those of seats that left: lost to the match.
     const auto open = store_.ReadOpenStakes({}, reference);
     if (open.failed || open.value->empty()) return;
@@ -162,6 +176,7 @@ void MatchSettlement::MatchEnded(const MatchRecord& match) {
 
 void MatchSettlement::MatchAbandoned(const MatchRecord& match) {
   run_([this, match] {
+    refused_.erase(match.reference);
     const auto open = store_.ReadOpenStakes({}, match.reference);
     if (open.failed) {
       services::Log(log_, LogSeverity::Error,

@@ -5,7 +5,9 @@
 //    transaction with one more game played, each stake held open in the
 //    store until it is settled; a seat that cannot pay is reported;
 //  - at each place, the prize of the room's prize table for the seats
-//    present at the start, with the earnings and the win counter;
+//    present at the start (less those refused for their stake), with the
+//    earnings and the win counter; a match that refusals left with one seat
+//    is called off, its stake refunded;
 //  - at the end, the stakes of the seats that left are settled as lost;
 //  - when the match is lost with its room (or its node), every open stake of
 //    a seat still playing is refunded.
@@ -14,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,9 +43,11 @@ struct SettlementChange {
 // The start: every human seat with an account pays the stake, plays one more
 // game, and holds its stake open (on `node`).
 SettlementChange StakesOf(const MatchRecord& match, const std::string& node, int64_t now_ms);
-// Place `place` (0 is first) of `seat`: its prize, earnings and win, and its
-// stake settled. Nothing for a seat without an account.
-SettlementChange PrizeOf(const MatchRecord& match, int seat, int place, int64_t now_ms);
+// Place `place` (0 is first) of `seat` in a match of `seats` seats (those
+// of the start less any refused for their stake): its prize, earnings and
+// win, and its stake settled; with fewer than two seats, its stake refunded
+// instead. Nothing for a seat without an account.
+SettlementChange PrizeOf(const MatchRecord& match, int seat, int place, int seats, int64_t now_ms);
 // The refund of `open` (the match's stakes still open) when the match is
 // lost: seats still playing get theirs back; a seat that left (Out in
 // `match`) had lost it and only sees it settled. With no match (a dead
@@ -91,6 +96,9 @@ class MatchSettlement : public MatchOutcomes {
   Runner run_;
   std::string node_;
   UnpaidSeat unpaid_;
+  // Per match under way, the seats refused for their stake (the runner's
+  // jobs only).
+  std::map<std::string, int> refused_;
 };
 
 }  // namespace zelmora::referee

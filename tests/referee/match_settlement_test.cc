@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "../services/room_fixture.h"
+#include "referee/match_referee.h"
+#include "rules/match_events.h"
 #include "services/backend/ledger_transaction.h"
 #include "services/backend/memory_backend_store.h"
 
@@ -66,6 +71,11 @@ class Settled {
     match_.places.push_back(seat);
     match_.seats[seat].status = SeatStatus::Finished;
     settlement_.PlaceDecided(match_, seat, static_cast<int>(match_.places.size()) - 1);
+  }
+  // The place already decided reported again.
+  void RepeatLastPlace() {
+    settlement_.PlaceDecided(match_, match_.places.back(),
+                             static_cast<int>(match_.places.size()) - 1);
   }
   void Leave(int seat) { match_.seats[seat].status = SeatStatus::Out; }
   void End() { settlement_.MatchEnded(match_); }
@@ -224,6 +234,7 @@ TEST(MatchSettlement, EachMomentIsPaidOnce) {
   match.Start();
   match.Start();
   match.Place(0);
+  match.RepeatLastPlace();
   match.settlement().PlaceDecided({}, 0, 0);  // a record without accounts
   match.End();
   match.End();
@@ -237,23 +248,111 @@ TEST(MatchSettlement, EachMomentIsPaidOnce) {
   match.ExpectSettled();
 }
 
-// A seat that cannot pay is reported and pays nothing; the others pay.
+// A seat that cannot pay is reported and pays nothing; the others pay, and
+// the prize table is that of the seats that paid (or computer seats): a
+// match left with one seat is called off and its stake refunded.
 TEST(MatchSettlement, ASeatThatCannotPayIsRefusedItsSeat) {
-  Settled match({"a", "poor", "c"}, 500);
-  match.Start();
-  EXPECT_EQ(match.unpaid(), std::vector<std::string>{"poor"});
-  EXPECT_EQ(match.Of("poor"), (Account{10, 0, 0, 0}));
-  EXPECT_EQ(match.Of("a"), (Account{4500, 1, 0, 0}));
-  // Taken out of the room, it leaves the match; the others finish.
-  match.Leave(1);
-  match.Place(0);
-  match.Place(2);
-  match.End();
-  EXPECT_EQ(match.Of("a"), (Account{5500, 1, 1000, 0}));
-  EXPECT_EQ(match.Of("c"), (Account{5000, 1, 500, 0}));
-  EXPECT_EQ(match.Of("poor"), (Account{10, 0, 0, 0}));
-  match.ExpectSettled();
+  {
+    Settled match({"a", "poor", "c"}, 500);
+    match.Start();
+    EXPECT_EQ(match.unpaid(), std::vector<std::string>{"poor"});
+    EXPECT_EQ(match.Of("poor"), (Account{10, 0, 0, 0}));
+    EXPECT_EQ(match.Of("a"), (Account{4500, 1, 0, 0}));
+    // Taken out of the room, it leaves the match; the others finish.
+    match.Leave(1);
+    match.Place(0);
+    match.Place(2);
+    match.End();
+    EXPECT_EQ(match.Of("a"), (Account{5500, 1, 1000, 0}));
+    EXPECT_EQ(match.Of("c"), (Account{4500, 1, 0, 0}));
+    EXPECT_EQ(match.Of("poor"), (Account{10, 0, 0, 0}));
+    match.ExpectSettled();
+  }
+  {
+    Settled match({"a", "poor"}, 500);
+    match.Start();
+    match.Leave(1);
+    match.Place(0);
+    match.End();
+    EXPECT_EQ(match.Of("a"), (Account{5000, 1, 0, 0}));
+    EXPECT_EQ(match.Of("poor"), (Account{10, 0, 0, 0}));
+    match.ExpectSettled();
+  }
 }
 
 }  // namespace
 }  // namespace zelmora::referee
+
+namespace zelmora::services::testing {
+namespace {
+
+// Through the room logic: the referee's start reaches the settlement, the
+// seat that cannot pay is taken out of the room with StakeNotPaid before it
+// hears it left, and the match goes on without it.
+class SettledRoomTest : public RoomsTest {
+ protected:
+  SettledRoomTest()
+      : referee_(7, stats_),
+        settlement_(
+            store_, {}, [] { return int64_t{1000}; },
+            [](const std::function<void()>& job) { job(); }) {
+    logic->SetReferee(&referee_);
+    referee_.SetOutcomes(&settlement_);
+    // The server takes the seat out once the request is handled.
+    settlement_.SetUnpaidSeat(
+        [this](const std::string& room, const std::string& account, const std::string& why) {
+          unpaid_.push_back({room, account, why});
+        });
+  }
+  ~SettledRoomTest() override { logic->SetReferee(nullptr); }
+  void TakeOutUnpaid() {
+    for (const auto& [room, account, why] : unpaid_)
+      logic->TakeOutOfRoom(room, account, {RoomErrorCode::StakeNotPaid, why}, now);
+    unpaid_.clear();
+  }
+
+  MemoryBackendStore store_;
+  referee::DiceStats stats_;
+  referee::MatchReferee referee_;
+  referee::MatchSettlement settlement_;
+  std::vector<std::tuple<std::string, std::string, std::string>> unpaid_;
+};
+
+TEST_F(SettledRoomTest, ASeatThatCannotPayLeavesTheRoomWithStakeNotPaid) {
+  ASSERT_TRUE(store_.InsertAccount({"A", "", 1}, IdentityKind::CustomId, "da", 5000));
+  ASSERT_TRUE(store_.InsertAccount({"B", "", 1}, IdentityKind::CustomId, "db", 100));
+  ASSERT_TRUE(store_.InsertAccount({"C", "", 1}, IdentityKind::CustomId, "dc", 5000));
+  const ConnectionId a = Connect("A"), b = Connect("B"), c = Connect("C");
+  RoomOptions options;
+  options.max_players = 3;
+  options.custom_properties = {{"m", "MiniOnlineRandom500"}};
+  Create(a, "R", options);
+  Join(b, "R");
+  Join(c, "R");
+  sink.Clear();
+  Do(a, room_request::RaiseEvent{Code(EnumRoomEvent::StartGame), {}, true});
+  TakeOutUnpaid();
+  EXPECT_EQ(LastErrorCode(b), RoomErrorCode::StakeNotPaid);
+  EXPECT_EQ(sink.Count<room_notice::LeftRoom>(b), 1u);
+  EXPECT_EQ(sink.Count<room_notice::PlayerLeft>(a), 1u);
+  EXPECT_EQ(sink.Count<room_notice::LeftRoom>(a), 0u);
+  const auto balance = [&](const char* id) {
+    return store_.ReadUserData(id).value->at("Coins").value;
+  };
+  EXPECT_EQ(balance("A"), "4500");
+  EXPECT_EQ(balance("B"), "100");
+  EXPECT_EQ(balance("C"), "4500");
+  // The referee's match lost B's seat. A leaves too: C, the last seat
+  // playing, wins a match of the two seats that paid.
+  const referee::RoomMatch* match = referee_.MatchOf("R");
+  ASSERT_TRUE(match && match->state());
+  EXPECT_EQ(match->state()->seat(match->state()->SeatOf("nick" + std::to_string(b))).status,
+            SeatStatus::Out);
+  Do(a, room_request::Leave{});
+  EXPECT_EQ(balance("A"), "4500");
+  EXPECT_EQ(balance("C"), "5500");
+  EXPECT_TRUE(store_.ReadOpenStakes({}, {}).value->empty());
+}
+
+}  // namespace
+}  // namespace zelmora::services::testing
