@@ -35,6 +35,10 @@ def free_port():
         return s.getsockname()[1]
 
 
+# Player-data keys the server settles from the ledger and the match
+# outcomes; a client's write of one may be followed by the server's.
+SERVER_SETTLED_KEYS = {"Coins", "GamesPlayed", "TotalEarnings", "TwoPlayerWins", "FourPlayerWins"}
+
 class Cluster:
     """The services and the nodes, each node on a fixed port so that it can
     be started again where its clients look for it."""
@@ -317,6 +321,10 @@ class Soak:
                 "SELECT key, value FROM user_data WHERE player_id = '%s'" % device["player"].replace("'", "''")
             ).splitlines() if "\t" in line)
             for key, entry in device["keys"].items():
+                # The server moves these after any write (stakes, prizes,
+                # refunds): the ledger audit answers for them.
+                if key in SERVER_SETTLED_KEYS:
+                    continue
                 keys += 1
                 allowed = list(entry["later"])
                 if entry["acked"] is not None:
