@@ -151,9 +151,7 @@ void MyPlayerData::SetFromServer(const std::string& key, const std::string& valu
 }
 
 void MyPlayerData::ShowLocally(const Changes& changes) {
-  if (!data) return;
-  for (const auto& [key, value] : changes)
-    if (auto it = data->find(key); it != data->end()) it->second.value = value;
+  for (const auto& [key, value] : changes) SetFromServer(key, value);
 }
 
 void MyPlayerData::ReadBack(const std::vector<std::string>& keys, Completion done) {

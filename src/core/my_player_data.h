@@ -109,8 +109,8 @@ class MyPlayerData {
   // in the local copy (added when missing), never pushed.
   void SetFromServer(const std::string& key, const std::string& value);
   // Shows `changes` on this device only, as the server is expected to
-  // decide them (a match's stake and prize): the local values it holds are
-  // replaced, the backend is not written. Like UpdateUserData it sends no
+  // decide them (a match's stake and prize), as SetFromServer keeps them:
+  // the backend is not written. Like UpdateUserData it sends no
   // message: the screens show it as they showed a written value.
   void ShowLocally(const Changes& changes);
   // Reads `keys` of the player's own data back from the backend and, when
