@@ -69,9 +69,15 @@ void MoveController::HighlightPawnsToMove(int value) {
       else
         chosen->PlayLocalMove();
       break;
-    case OfferAction::ComputerChooses:
-      StartRoutine(movePawn(Ref<PawnController>(chosen), true));
+    case OfferAction::ComputerChooses: {
+      std::vector<int> pawns;
+      for (const auto& pawn : movablePawns) pawns.push_back(pawn->index);
+      const int pick = ChooseComputerPawn(pawns, value, decision.pawn);
+      const bool valid = pick >= 0 && pick < static_cast<int>(movablePawns.size());
+      if (!valid) app().log().Error("Computer move " + std::to_string(pick) + " is not offered");
+      StartRoutine(movePawn(valid ? movablePawns[pick] : Ref<PawnController>(chosen), true));
       break;
+    }
     case OfferAction::WaitForTap:
       break;
   }

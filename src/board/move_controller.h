@@ -81,6 +81,13 @@ class MoveController : public engine::Component {
   virtual void RecordRoll(int /*seat*/, int /*value*/) {}
   virtual void RecordMove(int /*seat*/, int /*pawn*/, int /*value*/) {}
 
+  // A computer seat chooses among its movable pawns `pawns` (pawn numbers)
+  // for a roll of `value`: the index into `pawns`. `normalPick` is the
+  // move score's choice, which every device makes for online computer seats.
+  virtual int ChooseComputerPawn(const std::vector<int>& /*pawns*/, int /*value*/, int normalPick) {
+    return normalPick;
+  }
+
   // Online seams: the local player's roll, asked of the game server for
   // `seat` (its answer lands on the die spinning meanwhile), and a local
   // pawn move, for the other devices of the room. Pass-and-play sends

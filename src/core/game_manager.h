@@ -14,6 +14,7 @@
 #include "core/player_object.h"
 #include "engine/picture.h"
 #include "engine/ref.h"
+#include "rules/computer_level.h"
 
 namespace zelmora {
 
@@ -59,6 +60,10 @@ class GameManager {
   std::vector<int> opponentsCoins{0, 0, 0};
   std::vector<int> botDiceValues;
   std::vector<float> botDelays;
+  // The level the computer seats of the running match play (the room's).
+  ComputerLevel botLevel = ComputerLevel::Normal;
+  // The level chosen in the set-up for the next computer match.
+  ComputerLevel computerLevel = ComputerLevel::Normal;
   bool gameSceneStarted = false;
   bool offlineMode = false;
 

@@ -24,6 +24,7 @@
 #include "platform/social_login.h"
 #include "progress/avatar_db.h"
 #include "progress/random_name_generator.h"
+#include "rules/computer_level.h"
 #include "rules/match_events.h"
 #include "screens/game_ui_view_controller.h"
 #include "screens/no_internet_view_controller.h"
@@ -672,6 +673,8 @@ void OnlineManager::CreatePrivateRoom() {
 
 void OnlineManager::CreateGameRoomWithBot() {
   platform::RoomOptions options = MatchRoomOptions(false, false);
+  options.custom_properties[kComputerLevelKey] =
+      std::string(ComputerLevelName(GameManager::Instance().computerLevel));
   // Kept like the others' so that a short drop finds the room again.
   options.player_ttl_ms = kPlayerTtlMs;
   if (auto* rooms = Rooms(); rooms && !rooms->CreateRoom("", options))
@@ -824,6 +827,12 @@ void OnlineManager::OnJoinedRoom() {
 
   const auto& props = room->properties;
   if (auto bt = props.find("bt"); bt != props.end()) extractBotMoves(bt->second.AsText());
+  // Only a computer match plays its computer seats at a chosen level; every
+  // other room's play Normal on every device, whatever the room says.
+  gm.botLevel = ComputerLevel::Normal;
+  if (auto level = props.find(kComputerLevelKey);
+      gm.type == MyGameType::VsComputer && level != props.end() && level->second.IsText())
+    gm.botLevel = ComputerLevelOrNormal(level->second.AsText());
   if (auto mode = props.find("gameMode"); mode != props.end())
     gm.mode = PlayedModeFromRoomModeText(mode->second.AsText());
   auto first = props.find("fp");

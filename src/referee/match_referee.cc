@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "rules/bot_script.h"
+#include "rules/computer_level.h"
 #include "rules/match_events.h"
 #include "rules/seat_order.h"
 
@@ -162,6 +163,10 @@ void MatchReferee::StartMatch(const services::Room& room, Kept& kept, int64_t no
     facts.firstSeat = first->second.AsInt();
   if (ParsedBotScript parsed = ParseBotScript(text("bt")); parsed.script)
     facts.script = std::move(*parsed.script);
+  // Only a computer match's one player chooses how its computer seats play;
+  // in any other room they play as every device plays them.
+  if (room.kind() == services::RoomKind::Computer)
+    facts.script.level = ComputerLevelOrNormal(text(kComputerLevelKey));
   if (journal_) match.SetLog(journal_->Begin(room.name(), room.kind(), kept.seed));
   match.Start(std::move(facts), now_ms);
   kept.record.properties = properties;

@@ -73,6 +73,8 @@ class RoomMatch {
   // A computer seat announced before the start.
   void NoteComputerSeat(const std::string& id);
   const std::vector<std::string>& computerSeats() const { return computer_seats_; }
+  // The level the computer seats play (the script's; Normal before the start).
+  ComputerLevel computerLevel() const { return script_.level; }
   // Fixes the seats and plays the computer seats up to the first human turn.
   void Start(MatchFacts facts, int64_t now_ms);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace zelmora {
 namespace {
@@ -125,6 +126,23 @@ int ChooseComputerMove(const BoardPosition& position, int seat, std::span<const 
       break;
   }
   return FirstByScore(position, seat, movable, steps, false);
+}
+
+}  // namespace zelmora
+
+namespace zelmora {
+
+int ChooseComputerMoveIn(const MatchState& state, int seat, std::span<const int> pawns, int steps,
+                         ComputerLevel level) {
+  std::vector<int> opponents;
+  for (int other = 0; other < state.seatCount(); ++other)
+    if (other != seat && state.Playing(other)) opponents.push_back(state.seat(other).boardSeat);
+  return ChooseComputerMove(state.position(), state.seat(seat).boardSeat, pawns, steps, opponents,
+                            level);
+}
+
+ComputerLevel ComputerLevelOrNormal(std::string_view name) {
+  return ParseComputerLevel(name).value_or(ComputerLevel::Normal);
 }
 
 }  // namespace zelmora

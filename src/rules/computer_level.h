@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "rules/board_position.h"
+#include "rules/match_state.h"
 
 namespace zelmora {
 
@@ -29,6 +30,19 @@ std::optional<ComputerLevel> ParseComputerLevel(std::string_view name);
 // board seat not among them never moves in Hard's look-ahead.
 int ChooseComputerMove(const BoardPosition& position, int seat, std::span<const int> movable,
                        int steps, std::span<const int> opponents, ComputerLevel level);
+
+// ChooseComputerMove for match seat `seat` of `state` (its board seat and
+// the board seats of the other seats still playing): the index into
+// `pawns`, the seat's movable pawn numbers for a roll of `steps`.
+int ChooseComputerMoveIn(const MatchState& state, int seat, std::span<const int> pawns, int steps,
+                         ComputerLevel level);
+
+// The computer match room's property that names its level.
+inline constexpr const char* kComputerLevelKey = "cl";
+
+// The level a room's text names ("easy", "normal", "hard"); Normal for none
+// or any other text, so an unknown level plays as every device did before.
+ComputerLevel ComputerLevelOrNormal(std::string_view name);
 
 // Hard's view of a position for board seat `seat`: its pawns' progress (a
 // pawn out of its base and a pawn home weigh extra) less its opponents'

@@ -18,9 +18,10 @@ bool PlayComputerTurn(MatchState& state, const BotScript& script, int& botCounte
         ++botCounter;
         return script.diceValues.empty() ? 0 : NextScriptEntry(script.diceValues, botCounter);
       },
-      [&](const std::vector<int>&, int, int normalPick) {
+      [&](const std::vector<int>& pawns, int value, int normalPick) {
         ++botCounter;
-        return normalPick;
+        if (script.level == ComputerLevel::Normal) return normalPick;
+        return ChooseComputerMoveIn(state, state.current(), pawns, value, script.level);
       },
       applied);
 }

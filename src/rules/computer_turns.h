@@ -11,17 +11,21 @@
 #include <utility>
 #include <vector>
 
+#include "rules/computer_level.h"
 #include "rules/match_state.h"
 #include "rules/move_offer.h"
 
 namespace zelmora {
 
 // The room's bot script: dice values and think times in seconds, read as
-// rings. Only the number of think times matters to the board: with none, a
-// computer seat never rolls.
+// rings, and the level the computer seats choose their moves by (Normal
+// except in a computer match, whose only player chose it). Only the number
+// of think times matters to the board: with none, a computer seat never
+// rolls.
 struct BotScript {
   std::vector<int> diceValues;
   std::vector<float> delays;
+  ComputerLevel level = ComputerLevel::Normal;
 };
 
 // The script entry after `counter`, ring-wise; `ring` must not be empty.

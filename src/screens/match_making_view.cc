@@ -17,7 +17,6 @@ using screens::Bind;
 using Controller = MatchMakingViewController;
 
 constexpr float kCardWidth = 640;
-constexpr float kGap = 28;
 
 float StakeCard(SceneObject& parent, Controller& controller, float top) {
   constexpr float kHeight = 290;
@@ -92,20 +91,47 @@ float PlayersCard(SceneObject& parent, Controller& controller, float top) {
   return top + kHeight + 12;
 }
 
+// The computer players' level, shown for a computer match only: three
+// choices in one row under their caption.
+void LevelCard(SceneObject& parent, Controller& controller, float top) {
+  constexpr float kHeight = 112;
+  SceneObject& card =
+      style::AddCard(parent, "LevelCard", {0, top + kHeight / 2}, {kCardWidth, kHeight});
+  style::AddText(card, "Caption", {0, -32}, {560, 34}, "Computer level", style::kSmallSize,
+                 style::kMuted, true);
+  constexpr const char* kNames[] = {"Easy", "Normal", "Hard"};
+  for (int level = 0; level < 3; ++level) {
+    const std::string name = kNames[level];
+    engine::Button& button =
+        style::AddPillButton(card, "BtnLevel" + name, {-196.f + 196.f * level, 14}, {180, 56}, name,
+                             style::kSky, style::kBodySize);
+    // At the right end, as on the other choices.
+    controller.levelSelected[level] =
+        &style::AddCheckMark(button.sceneObject(), "Level" + name + "Selected", {74, 0});
+    Bind(button, controller,
+         [level](Controller& c) { c.SetComputerLevel(static_cast<ComputerLevel>(level)); });
+  }
+  // The card's edge carries its face: both show and hide together.
+  controller.levelCard = card.parent();
+}
+
 }  // namespace
 
-float BuildGameSetupControls(SceneObject& parent, Controller& controller, float top) {
+float BuildGameSetupControls(SceneObject& parent, Controller& controller, float top, float gap) {
   float y = StakeCard(parent, controller, top);
-  y = ColorCard(parent, controller, y + kGap);
-  return PlayersCard(parent, controller, y + kGap);
+  y = ColorCard(parent, controller, y + gap);
+  return PlayersCard(parent, controller, y + gap);
 }
 
 Controller& BuildMatchMakingView(SceneObject& parent) {
   SceneObject& root = style::AddScreen(parent, "viewMatchMaking");
   auto& controller = root.AddComponent<Controller>();
   SceneObject& bar = style::AddTopBar(root, "Game Setup", true);
-  BuildGameSetupControls(root, controller, -470);
-  SceneObject& dock = style::AddObject(root, "BottomDock", {0, -150}, {720, 160}, {0.5f, 1});
+  // Starts a little higher than the private room's tab, and the dock sits
+  // lower, so that the computer match's level card fits between them.
+  const float bottom = BuildGameSetupControls(root, controller, -490, 16);
+  LevelCard(root, controller, bottom + 12);
+  SceneObject& dock = style::AddObject(root, "BottomDock", {0, -78}, {720, 130}, {0.5f, 1});
   engine::Button& play =
       style::AddPillButton(dock, "BtnPlay", {}, {420, 110}, "PLAY", style::kGreen, 44);
   Bind(play, controller, [](Controller& c) { c.startGame(); });

@@ -67,6 +67,9 @@ void MatchMakingViewController::OnViewEnable() {
   SetGamePlayers(2);
   if (btnPlayers2) btnPlayers2->onClick.Invoke();
   SetGameModeToMini();
+  const bool computer = GameManager::Instance().type == MyGameType::VsComputer;
+  screens::SetShown(levelCard, computer);
+  if (computer) SetComputerLevel(KeptComputerLevel());
   isInitDone = true;
 }
 
@@ -106,6 +109,23 @@ void MatchMakingViewController::SetGameModeToClassic() {
   SetMark(gameModeClassic, true);
   SetMark(gameModeMini, false);
   GameManager::Instance().mode = MyGameMode::Classic;
+  Click();
+}
+
+namespace {
+constexpr const char* kComputerLevelPref = "ComputerLevel";
+}  // namespace
+
+ComputerLevel MatchMakingViewController::KeptComputerLevel() {
+  return ComputerLevelOrNormal(
+      engine::AppContext::Current().prefs().GetString(kComputerLevelPref, "normal"));
+}
+
+void MatchMakingViewController::SetComputerLevel(ComputerLevel level) {
+  GameManager::Instance().computerLevel = level;
+  app().prefs().SetString(kComputerLevelPref, std::string(ComputerLevelName(level)));
+  for (size_t i = 0; i < levelSelected.size(); ++i)
+    SetMark(levelSelected[i], static_cast<int>(i) == static_cast<int>(level));
   Click();
 }
 

@@ -4,7 +4,9 @@
 // four players and the Classic or Mini mode, written straight into the
 // shared game state; the start button checks the stake against the coins
 // and hands over to matchmaking and the waiting room. The stake is kept
-// between openings, the other choices are reset each time the view opens.
+// between openings, and so is the computer level (shown for a computer
+// match only, kept in the preferences); the other choices are reset each
+// time the view opens.
 //
 // Put it on the view's own object before the View component.
 
@@ -16,6 +18,7 @@
 #include "engine/ui.h"
 #include "engine/views.h"
 #include "platform/view_manager.h"
+#include "rules/computer_level.h"
 
 namespace zelmora {
 
@@ -34,6 +37,10 @@ class MatchMakingViewController : public engine::Component, public platform::IVi
   engine::Ref<engine::Button> btnPlayers2, btnPlayers4;
   // Marks of the chosen player count; may be absent.
   engine::Ref<engine::SceneObject> players2Selected, players4Selected;
+  // The computer level's card (shown for a computer match only) and its
+  // marks, indexed by ComputerLevel; may be absent.
+  engine::Ref<engine::SceneObject> levelCard;
+  std::array<engine::Ref<engine::SceneObject>, 3> levelSelected;
 
   // Index into the stake table; kept between openings.
   int currentBidIndex = 0;
@@ -54,6 +61,11 @@ class MatchMakingViewController : public engine::Component, public platform::IVi
   void SetGamePlayers(int players);
   void SetGameModeToMini();
   void SetGameModeToClassic();
+  // The computer players' level of the next computer match, kept in the
+  // preferences ("ComputerLevel") for the next visit.
+  void SetComputerLevel(ComputerLevel level);
+  // The level kept from the last visit; Normal at first.
+  static ComputerLevel KeptComputerLevel();
 
   // One step up or down the table (click sound even at either end).
   void IncreaseBid();

@@ -12,14 +12,6 @@ namespace {
 // More turns than any match has: a match still running is reported as such.
 constexpr int kMaxTurns = 100000;
 
-// The board seats other than `seat`'s still playing.
-std::vector<int> Opponents(const MatchState& state, int seat) {
-  std::vector<int> opponents;
-  for (int other = 0; other < state.seatCount(); ++other)
-    if (other != seat && state.Playing(other)) opponents.push_back(state.seat(other).boardSeat);
-  return opponents;
-}
-
 // One turn of the current seat, on a fair die; true when the seat finished.
 bool PlayTurn(MatchState& state, ComputerLevel level, std::mt19937_64& random) {
   const int seat = state.current();
@@ -27,8 +19,7 @@ bool PlayTurn(MatchState& state, ComputerLevel level, std::mt19937_64& random) {
   return PlayComputerTurnWith(
       state, [&] { return die(random); },
       [&](const std::vector<int>& pawns, int value, int) {
-        return ChooseComputerMove(state.position(), state.seat(seat).boardSeat, pawns, value,
-                                  Opponents(state, seat), level);
+        return ChooseComputerMoveIn(state, seat, pawns, value, level);
       });
 }
 

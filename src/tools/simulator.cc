@@ -157,6 +157,8 @@ std::string SimSummary::Format(const SimOptions& options) const {
   const double n = games > 0 ? games : 1;
   if (options.type != MyGameType::PassNPlay)
     fmt::format_to(std::back_inserter(out), "type: {}\n", ToString(options.type));
+  if (options.type == MyGameType::VsComputer)
+    fmt::format_to(std::back_inserter(out), "level: {}\n", ComputerLevelName(options.level));
   fmt::format_to(std::back_inserter(out),
                  "games: {}\nplayers: {}\nmode: {}\npolicy: {}\nseed: {}\nframe: {} s\n", games,
                  options.players, ToString(options.mode),

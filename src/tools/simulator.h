@@ -13,6 +13,7 @@
 
 #include "core/config/game_enums.h"
 #include "engine/picture.h"
+#include "rules/computer_level.h"
 #include "tools/person_driver.h"
 
 namespace zelmora {
@@ -43,6 +44,8 @@ struct SimOptions {
   bool trace = false;  // keep each match's trace lines
   int jobs = 1;        // threads, each playing whole matches on its own devices
   PlayPolicy policy = PlayPolicy::Smart;
+  // VsComputer: the level the set-up chose for the computer seats.
+  ComputerLevel level = ComputerLevel::Normal;
   // Seconds of a frame. Every wait of the rules (0.1 s start, 0.3 s steps,
   // 0.5 s base moves, 0.6 s roll, 1 s pass, 15 s and 20 s of the clock) is a
   // whole number of 0.1 s frames, and the person's waits are tenths too.

@@ -68,6 +68,7 @@ MatchResult PlayVsComputerMatch(const SimOptions& options, int game) {
   match.type = MyGameType::VsComputer;
   match.mode = options.mode;
   match.stake = kStake;
+  match.level = options.level;
   match.seats.push_back({0, 0, "Player"});
   for (int slot = 0; slot + 1 < options.players; ++slot)
     match.seats.push_back({-1, slot, "Computer " + std::to_string(slot + 1), 1000});

@@ -34,7 +34,8 @@ struct CommandLine {
   zelmora::OnlineSimOptions net;
   std::string mode = "classic", policy = "smart", type = "pass-play", tracePath;
   std::string kind = "random", privateRole = "host";
-  std::string levels;  // with --levels: computer levels on the pure rules
+  std::string level = "normal";  // with --type vs-computer
+  std::string levels;            // with --levels: computer levels on the pure rules
   bool online = false;
   bool benchSignature = false;
 };
@@ -58,6 +59,9 @@ void AddOptions(CLI::App& cli, CommandLine& line) {
       ->check(CLI::IsMember({"first", "random", "smart"}));
   cli.add_option("--frame", options.frameSeconds, "Seconds of a frame")
       ->check(CLI::Range(0.001, 1.0));
+  cli.add_option("--level", line.level,
+                 "With --type vs-computer: the computer players' level (easy, normal, hard)")
+      ->check(CLI::IsMember({"easy", "normal", "hard"}));
   cli.add_option("--levels", line.levels,
                  "Computer players of these levels, one a seat (e.g. hard,normal,normal,normal), "
                  "on the pure rules with a fair die");
@@ -215,6 +219,7 @@ int main(int argc, char** argv) {
                                             : zelmora::MyGameType::PassNPlay;
   options.mode = line.mode == "mini" ? zelmora::MyGameMode::Mini : zelmora::MyGameMode::Classic;
   options.policy = *zelmora::ParsePlayPolicy(line.policy);
+  options.level = zelmora::ComputerLevelOrNormal(line.level);
   options.trace = !line.tracePath.empty();
   return line.online ? RunOnline(cli, line) : RunMatches(line);
 }

@@ -38,6 +38,32 @@ TEST(VsComputerSimulation, MatchesEndAndReplayWhateverTheThreads) {
   EXPECT_NE(one[0].trace, one[1].trace);
 }
 
+TEST(VsComputerSimulation, EveryLevelPlaysWholeMatchesOfItsOwn) {
+  auto traces = [](ComputerLevel level) {
+    SimOptions options;
+    options.type = MyGameType::VsComputer;
+    options.games = 2;
+    options.seed = 31;
+    options.trace = true;
+    options.level = level;
+    std::vector<std::string> out;
+    RunSimulation(options, [&](MatchResult& result) {
+      EXPECT_TRUE(result.finished) << ComputerLevelName(level);
+      EXPECT_TRUE(result.disagreements.empty()) << result.disagreements.front();
+      out.push_back(result.trace);
+    });
+    return out;
+  };
+  const auto normal = traces(ComputerLevel::Normal);
+  // The same dice, other choices: the matches go otherwise.
+  for (ComputerLevel level : {ComputerLevel::Easy, ComputerLevel::Hard}) {
+    const auto other = traces(level);
+    ASSERT_EQ(other.size(), normal.size());
+    for (size_t i = 0; i < other.size(); ++i)
+      EXPECT_NE(other[i], normal[i]) << ComputerLevelName(level) << " " << i;
+  }
+}
+
 TEST(OnlineSimulation, MatchesOfPeopleOnlyEndAndReplayWhateverTheThreads) {
   const auto one = Simulate(1, MyGameType::OnlineRandom);
   const auto two = Simulate(2, MyGameType::OnlineRandom);

@@ -8,6 +8,7 @@
 
 #include "../services/room_fixture.h"
 #include "referee/match_referee.h"
+#include "rules/computer_level.h"
 #include "rules/match_events.h"
 
 namespace zelmora::services::testing {
@@ -152,6 +153,37 @@ TEST_F(MatchRulesTest, AComputerSeatsMoveIsNeverReceived) {
   EXPECT_EQ(match.seat(0).kind, SeatKind::Computer);
   Do(c, RaiseEvent{Code(EnumGame::PawnMove), EncodePawnMove({0, 0, 6}), true});
   EXPECT_EQ(LastError(c), "pawn move: a computer seat, which every device plays");
+}
+
+TEST_F(MatchRulesTest, OnlyAComputerMatchPlaysItsComputerSeatsAtTheRoomsLevel) {
+  struct Case {
+    const char* filter;
+    const char* level;  // the room's "cl"; null: none
+    ComputerLevel played;
+  } cases[] = {
+      {"MiniVsComputer0", "hard", ComputerLevel::Hard},
+      {"MiniVsComputer0", "easy", ComputerLevel::Easy},
+      {"MiniVsComputer0", "legendary", ComputerLevel::Normal},
+      {"MiniVsComputer0", nullptr, ComputerLevel::Normal},
+      // Every device of an online room plays its computer seats alike.
+      {"MiniOnlineRandom500", "hard", ComputerLevel::Normal},
+  };
+  int room = 0;
+  for (const Case& c : cases) {
+    const std::string name = "L" + std::to_string(room++);
+    const ConnectionId who = Connect("C" + name);
+    RoomOptions options;
+    options.max_players = 2;
+    options.custom_properties = {{"m", c.filter}, {"fp", 1}};
+    if (c.level) options.custom_properties[kComputerLevelKey] = std::string(c.level);
+    Create(who, name, options);
+    Do(who, RaiseEvent{Code(EnumRoomEvent::AddBotWithData),
+                       EncodeAddBot({0, 1, "Computer 1", 100, "_BOT0"}), true});
+    Do(who, RaiseEvent{Code(EnumRoomEvent::ReadyToPlay), EncodeReadyToPlay(), false});
+    const referee::RoomMatch* match = referee->MatchOf(name);
+    ASSERT_TRUE(match && match->started()) << name;
+    EXPECT_EQ(match->computerLevel(), c.played) << c.filter << " " << (c.level ? c.level : "-");
+  }
 }
 
 TEST_F(MatchRulesTest, ADevicesOwnDieIsRefusedWhenOnlyTheServerRolls) {

@@ -101,6 +101,7 @@ TEST_F(LayoutCheckTest, TheMenuItsPopupsAndItsViews) {
       {"TopBar/BtnSettings", "settings"},
       {"TopBar/BtnProfile", "profile"},
       {"Modes/BtnPlayOnline", "online set-up"},
+      {"Modes/BtnVsComputer", "computer set-up with its level"},
       {"Modes/BtnPrivateRoom", "private room"},
       {"Modes/BtnPassAndPlay", "pass-and-play set-up"},
       {"BottomDock/BtnSwitchUser", "switch user"},

@@ -6,6 +6,7 @@
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "match/online/online_turn_controller.h"
+#include "rules/computer_level.h"
 #include "rules/match_events.h"
 
 namespace zelmora {
@@ -348,6 +349,14 @@ void OnlineMoveController::RecordMove(int seat, int pawn, int value) {
 
 const MatchState* OnlineMoveController::LiveMatch() const {
   return turnController && turnController->match() ? &*turnController->match() : nullptr;
+}
+
+int OnlineMoveController::ChooseComputerPawn(const std::vector<int>& pawns, int value,
+                                             int normalPick) {
+  const ComputerLevel level = GameManager::Instance().botLevel;
+  const MatchState* match = LiveMatch();
+  if (level == ComputerLevel::Normal || !match) return normalPick;
+  return ChooseComputerMoveIn(*match, CurrentSeatIndex(), pawns, value, level);
 }
 
 void OnlineMoveController::ReceivePawnRemove(const platform::EventPayload& payload, int sender) {

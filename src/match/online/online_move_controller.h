@@ -84,6 +84,10 @@ class OnlineMoveController : public MoveController,
   void RecordMove(int seat, int pawn, int value) override;
   // The turn side's match.
   const MatchState* LiveMatch() const override;
+  // A computer seat of a computer match plays the room's level
+  // (GameManager.botLevel) on the turn side's match; Normal keeps the
+  // move score's pick.
+  int ChooseComputerPawn(const std::vector<int>& pawns, int value, int normalPick) override;
 
   static constexpr float kRollAnswerSeconds = 2.0f;
 

@@ -1045,7 +1045,7 @@ void OnlineTurnController::RebuildFromHistory(const std::vector<HistoryEvent>& e
   const MatchSetup setup =
       OnlineMatchSetup(BoardOfMode(), SeatIds(), firstSeat_, TurnOrder::Relayed, outAtStart);
   const HistoryResult history = ApplyRoomHistory(
-      {MatchState(setup), present, {manager.botDiceValues, manager.botDelays}, events});
+      {MatchState(setup), present, {manager.botDiceValues, manager.botDelays, manager.botLevel}, events});
   for (const std::string& why : history.skipped) app().log().Warning("Rebuild skipped " + why);
   // The history's match is this device's from here on.
   match_ = history.state;

@@ -190,6 +190,7 @@ void OnlineMatchHarness::SetUpMatch(const HarnessMatch& match) {
     manager.readyPlayersCount = 1;
     manager.botDiceValues = values;
     manager.botDelays = delays;
+    manager.botLevel = match.level;
     manager.opponentsIDs.assign(3, std::nullopt);
     manager.opponentsNames.assign(3, std::nullopt);
     manager.opponentsAvatars.assign(3, nullptr);

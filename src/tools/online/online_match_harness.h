@@ -25,6 +25,7 @@
 #include "engine/headless/headless_device.h"
 #include "platform/room_service.h"
 #include "referee/local_referee.h"
+#include "rules/computer_level.h"
 #include "services/inproc/device_link.h"
 #include "services/inproc/inproc_backend_client.h"
 #include "services/inproc/inproc_room_client.h"
@@ -69,6 +70,8 @@ struct HarnessMatch {
   // The bot script every device loads; BotScriptFor when empty.
   std::vector<int> botDiceValues;
   std::vector<float> botDelays;
+  // The level the computer seats play (a computer match's set-up choice).
+  ComputerLevel level = ComputerLevel::Normal;
   // Each device's record before the match.
   int startCoins = 100000;
 };
