@@ -10,6 +10,7 @@
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "match/match_end.h"
+#include "match/match_news_board.h"
 #include "match/player_avatar_controller.h"
 #include "screens/ui_manager.h"
 
@@ -198,6 +199,7 @@ void PassPlayGUIController::PlacePawns(const BoardPosition& pawns) {
 ApplyResult PassPlayGUIController::Record(const MatchEvent& event, const char* what) {
   if (!match_) return {};
   const ApplyResult result = match_->Apply(event);
+  MatchNewsBoard::Of(sceneObject()).Heard(event, result, *match_);
   if (!result.accepted())
     app().log().Error(std::string("The match refused a ") + what + ": " +
                       std::string(RefusalName(result.refusal)));

@@ -23,6 +23,7 @@
 #include "engine/picture.h"
 #include "engine/tweens.h"
 #include "match/match_end.h"
+#include "match/match_news_board.h"
 #include "match/online/emoji_animator.h"
 #include "match/online/match_report.h"
 #include "match/online/online_move_controller.h"
@@ -123,7 +124,9 @@ void OnlineTurnController::ShowPawns() {
 
 ApplyResult OnlineTurnController::ApplyToMatch(const MatchEvent& event, const EventSender& sender) {
   if (!match_) return {Refusal::SeatOutOfRange, {}};
-  return match_->Apply(event, sender);
+  const ApplyResult result = match_->Apply(event, sender);
+  MatchNewsBoard::Of(sceneObject()).Heard(event, result, *match_);
+  return result;
 }
 
 Refusal OnlineTurnController::CheckOnMatch(const MatchEvent& event,
@@ -1044,8 +1047,11 @@ void OnlineTurnController::RebuildFromHistory(const std::vector<HistoryEvent>& e
   }
   const MatchSetup setup =
       OnlineMatchSetup(BoardOfMode(), SeatIds(), firstSeat_, TurnOrder::Relayed, outAtStart);
-  const HistoryResult history = ApplyRoomHistory(
-      {MatchState(setup), present, {manager.botDiceValues, manager.botDelays, manager.botLevel}, events});
+  const HistoryResult history =
+      ApplyRoomHistory({MatchState(setup),
+                        present,
+                        {manager.botDiceValues, manager.botDelays, manager.botLevel},
+                        events});
   for (const std::string& why : history.skipped) app().log().Warning("Rebuild skipped " + why);
   // The history's match is this device's from here on.
   match_ = history.state;
