@@ -4,6 +4,7 @@
 
 #include "board/dice_controller.h"
 #include "board/pawn_controller.h"
+#include "core/config/play_options.h"
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "rules/move_offer.h"
@@ -61,12 +62,13 @@ void MoveController::HighlightPawnsToMove(int value) {
       break;
     case OfferAction::AllInBaseLeaves:
       app().log().Info("All Pawns At Home");
-      chosen->PlayLocalMove();
+      // Without auto-move the player taps one of the highlighted pawns.
+      if (computer || AutoMoves(app().prefs(), manager.type)) chosen->PlayLocalMove();
       break;
     case OfferAction::OnlyPawnMoves:
       if (computer)
         StartRoutine(movePawn(Ref<PawnController>(chosen), false));
-      else
+      else if (AutoMoves(app().prefs(), manager.type))
         chosen->PlayLocalMove();
       break;
     case OfferAction::ComputerChooses: {

@@ -44,7 +44,8 @@ class MoveController : public engine::Component {
   // (GameManager.currentPlayer): restarts the clock,
   // applies the three-sixes rule, highlights the movable pawns and then moves
   // one by itself, lets a computer seat choose, waits for a tap, or passes
-  // the turn a second later.
+  // the turn a second later. A player's only move moves by itself when
+  // auto-move is on for the match's kind (core/config/play_options.h).
   void HighlightPawnsToMove(int steps);
 
   // Passes the turn now (SendFinishTurn).

@@ -5,6 +5,7 @@
 
 #include "audio/audio_manager.h"
 #include "board/dice_controller.h"
+#include "board/landing_hint.h"
 #include "board/ludo_path_object_controller.h"
 #include "board/match_observer.h"
 #include "board/move_controller.h"
@@ -76,6 +77,17 @@ void PawnController::OnEnable() {
       Ref<PawnController> pawn(this);
       button->onClick.AddListener([pawn] {
         if (pawn) pawn->PlayLocalMove();
+      });
+    }
+    if (!hint_bound_) {
+      hint_bound_ = true;
+      Ref<PawnController> pawn(this);
+      button->onPointed.AddListener([pawn](bool on) {
+        if (!pawn) return;
+        if (on)
+          ShowLandingHint(*pawn);
+        else
+          HideLandingHint(*pawn);
       });
     }
   }
@@ -171,6 +183,7 @@ void PawnController::Highlight(bool active) {
   }
   if (button_) button_->interactable = active;
   if (highlight) highlight->SetActive(active);
+  if (!active) HideLandingHint(*this);
   if (!variant_.enlargesStackedHighlight || shownAt_ == kInBase) return;
   LudoPathObjectController* square = CurrentSquare();
   if (active && square && square->PawnCount() >= 2)
@@ -182,6 +195,7 @@ void PawnController::Highlight(bool active) {
 void PawnController::PlayLocalMove() {
   MoveController* control = Controller();
   if (!control) return;
+  HideLandingHint(*this);
   app().log().Info("Make move button");
   if (variant_.raisesMoveEvent)
     control->RaisePawnMove({index, control->CurrentSeatIndex(), control->steps});

@@ -162,6 +162,7 @@ class PawnController : public engine::Component {
   int shownAt_ = kInBase;
   engine::Ref<engine::Button> button_;
   bool button_bound_ = false;
+  bool hint_bound_ = false;
 };
 
 // Draws seat `seat`'s pawns at once where `match` has them, and sets its

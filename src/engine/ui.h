@@ -75,6 +75,9 @@ class Button : public Component {
  public:
   bool interactable = true;
   Event<> onClick;
+  // The pointer came to rest on the button (true: a mouse over it or a
+  // finger held down on it) or left it (false).
+  Event<bool> onPointed;
   // Presses the button as a tap would; ignored when not interactable or not
   // active in the hierarchy. Returns whether the click happened.
   bool Press();

@@ -3,6 +3,7 @@
 #include "engine/app_context.h"
 #include "screens/coin_store_view_controller.h"
 #include "screens/dice_view.h"
+#include "screens/gameplay_view.h"
 #include "screens/main_menu_view.h"
 #include "screens/match_making_view.h"
 #include "screens/player_profile_view.h"
@@ -16,6 +17,8 @@ void RegisterScreenPopups(engine::ViewManager& views) {
   views.RegisterPopup("CoinStore", BuildCoinStorePopup);
   views.RegisterPopup("PlayerProfile", BuildPlayerProfilePopup);
   views.RegisterPopup("Dice", BuildDicePopup);
+  views.RegisterPopup("Gameplay", BuildGameplayPopup);
+  views.RegisterPopup("Rules", BuildRulesPopup);
 }
 
 MenuScreens BuildMenuScreens(engine::SceneObject& views) {

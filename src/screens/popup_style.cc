@@ -188,4 +188,21 @@ void RegisterDefaultPopups(engine::ViewManager& views) {
     if (!views.HasPopup(name)) views.RegisterPopup(name, builder);
 }
 
+SceneObject& AddSettingsRow(SceneObject& panel, const std::string& name, float y,
+                            const std::string& glyph, const std::string& text, float fontSize) {
+  SceneObject& row = style::AddBox(panel, name, {0, y}, {520, 80}, 0xEADFC8, 24);
+  style::AddText(row, "Glyph", {-215, 0}, {60, 60}, glyph, 36, style::kCoralInk, true);
+  style::AddText(row, "Text", {-40, 0}, {260, 60}, text, fontSize, style::kInk, true,
+                 engine::TextAlign::Left);
+  return row;
+}
+
+engine::Toggle& AddToggleRow(SceneObject& panel, const std::string& name, float y,
+                             const std::string& glyph, const std::string& text, float fontSize) {
+  SceneObject& row = AddSettingsRow(panel, name + "Row", y, glyph, text, fontSize);
+  SceneObject& toggle = style::AddObject(row, name, {190, 0}, {104, 56});
+  toggle.color = style::Rgb(style::kGreen);
+  return toggle.AddComponent<engine::Toggle>();
+}
+
 }  // namespace zelmora

@@ -37,6 +37,16 @@ engine::Button& AddPopupButton(engine::SceneObject& panel, engine::Popup& popup,
                                const std::string& text, uint32_t rgb, engine::Vec2 position,
                                float width);
 
+// A settings row on `panel` at `y` named `name`: a glyph and a bold
+// caption on the left, room for a control on the right.
+engine::SceneObject& AddSettingsRow(engine::SceneObject& panel, const std::string& name, float y,
+                                    const std::string& glyph, const std::string& text,
+                                    float fontSize = style::kBodySize);
+// A settings row ("<name>Row") with a toggle on the object `name`.
+engine::Toggle& AddToggleRow(engine::SceneObject& panel, const std::string& name, float y,
+                             const std::string& glyph, const std::string& text,
+                             float fontSize = style::kBodySize);
+
 // Title, message and one button labelled `buttonText` ("PopupBtn1").
 void BuildMessagePopup(engine::SceneObject& root, engine::Popup& popup,
                        const std::string& buttonText);

@@ -149,6 +149,14 @@ void SettingsViewController::BtnThemePressed() {
   screens::SetText(lblTheme, std::string(next.name));
 }
 
+void SettingsViewController::BtnGameplayPressed() {
+  AudioManager::Instance().OnButtonClick();
+  if (engine::Popup* gameplay = app().views().GetPopup("Gameplay"))
+    gameplay->Show();
+  else
+    engine::LogError("No \"Gameplay\" popup");
+}
+
 void SettingsViewController::FinishedSharing(platform::ShareResult result) {
   engine::LogInfo("Finished sharing");
   engine::LogInfo(std::string("Share Result = ") + platform::ToString(result));
@@ -160,24 +168,6 @@ using engine::SceneObject;
 using screens::Bind;
 using Controller = SettingsViewController;
 
-// A settings row: a glyph and a caption on the left.
-SceneObject& Row(SceneObject& panel, const std::string& name, float y, const std::string& glyph,
-                 const std::string& text) {
-  SceneObject& row = style::AddBox(panel, name, {0, y}, {520, 80}, 0xEADFC8, 24);
-  style::AddText(row, "Glyph", {-215, 0}, {60, 60}, glyph, 36, style::kCoralInk, true);
-  style::AddText(row, "Text", {-40, 0}, {260, 60}, text, style::kBodySize, style::kInk, true,
-                 engine::TextAlign::Left);
-  return row;
-}
-
-engine::Toggle& ToggleRow(SceneObject& panel, const std::string& name, float y,
-                          const std::string& glyph, const std::string& text) {
-  SceneObject& row = Row(panel, name + "Row", y, glyph, text);
-  SceneObject& toggle = style::AddObject(row, name, {190, 0}, {104, 56});
-  toggle.color = style::Rgb(style::kGreen);
-  return toggle.AddComponent<engine::Toggle>();
-}
-
 }  // namespace
 
 void BuildSettingsPopup(SceneObject& root, engine::Popup& popup) {
@@ -186,16 +176,19 @@ void BuildSettingsPopup(SceneObject& root, engine::Popup& popup) {
   AddPopupTitle(panel, popup, "Settings", false);
   auto& controller = root.AddComponent<Controller>();
   controller.thisView = &popup;
-  controller.toggleMusic = &ToggleRow(panel, "ToggleMusic", -372, "\u266B", "Music");
-  controller.toggleSound = &ToggleRow(panel, "ToggleSound", -284, "\u266A", "Sounds");
-  SceneObject& themeRow = Row(panel, "ThemeRow", -196, "\u25A6", "Board");
+  controller.toggleMusic = &AddToggleRow(panel, "ToggleMusic", -372, "\u266B", "Music");
+  controller.toggleSound = &AddToggleRow(panel, "ToggleSound", -284, "\u266A", "Sounds");
+  SceneObject& themeRow = AddSettingsRow(panel, "ThemeRow", -196, "\u25A6", "Board");
   engine::Button& theme =
       style::AddPillButton(themeRow, "BtnTheme", {142, 0}, {200, 60}, "", style::kSky, 26);
   controller.lblTheme = theme.sceneObject().FindDescendant("Text")->GetComponent<engine::Label>();
   Bind(theme, controller, [](Controller& c) { c.BtnThemePressed(); });
-  Bind(style::AddPillButton(panel, "BtnDice", {0, -96}, {520, 78}, "Dice", style::kPlum,
+  Bind(style::AddPillButton(panel, "BtnDice", {-135, -96}, {250, 78}, "Dice", style::kPlum,
                             style::kBodySize),
        controller, [](Controller& c) { c.BtnDicePressed(); });
+  Bind(style::AddPillButton(panel, "BtnGameplay", {135, -96}, {250, 78}, "Gameplay", style::kSky,
+                            style::kBodySize),
+       controller, [](Controller& c) { c.BtnGameplayPressed(); });
 
   struct Link {
     const char* name;

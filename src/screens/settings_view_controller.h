@@ -43,6 +43,8 @@ class SettingsViewController : public engine::Component {
   // Chooses the next board theme, stores it and names it on the button;
   // the next board drawn uses it.
   void BtnThemePressed();
+  // Opens the "Gameplay" popup (auto-move, tutorial, rules) over them.
+  void BtnGameplayPressed();
   // Logs "Finished sharing" and "Share Result = <result>".
   void FinishedSharing(platform::ShareResult result);
 
@@ -56,7 +58,7 @@ class SettingsViewController : public engine::Component {
 // The "Settings" template: panel, the two toggle rows ("ToggleMusic",
 // "ToggleSound"), the link buttons ("BtnPrivacyPolicy", "BtnRateUs",
 // "BtnShareApp", "BtnMoreGames", "BtnSupportEmail", "BtnRestorePurchase"),
-// the "BtnDice" button, the board theme row ("ThemeRow" with "BtnTheme")
+// the "BtnDice" and "BtnGameplay" buttons, the board theme row ("ThemeRow" with "BtnTheme")
 // and the closing button (the popup's only button).
 void BuildSettingsPopup(engine::SceneObject& root, engine::Popup& popup);
 

@@ -3,6 +3,7 @@
 // a computer seat chooses after its think time.
 
 #include "board_fixture.h"
+#include "core/config/play_options.h"
 
 namespace zelmora::testing {
 namespace {
@@ -119,6 +120,109 @@ TEST_F(MoveOfferTest, ComputerSeatChoosesTheHighestScoreAfterItsThinkTime) {
     Advance(0.1);
     EXPECT_EQ(Moves(), std::vector<std::string>{c.chosen});
     EXPECT_EQ(controller->botCounter, 1);
+  }
+}
+
+}  // namespace
+}  // namespace zelmora::testing
+
+namespace zelmora::testing {
+namespace {
+
+// A player's only move moves by itself unless auto-move is off for the
+// match's kind: off by default online, on by default otherwise.
+TEST_F(MoveOfferTest, AutoMoveFollowsTheSettingOfTheMatchKind) {
+  const struct {
+    const char* name;
+    MyGameType type;
+    int preference;  // −1: the default
+    std::vector<int> onBoard;
+    int roll;
+    bool movesAtOnce;
+    int highlighted;
+  } cases[] = {
+      {"pass-and-play by default", MyGameType::PassNPlay, -1, {5, -1, -1, -1}, 3, true, 0},
+      {"computer match by default", MyGameType::VsComputer, -1, {5, -1, -1, -1}, 3, true, 0},
+      {"online by default", MyGameType::OnlineRandom, -1, {5, -1, -1, -1}, 3, false, 1},
+      {"private room by default", MyGameType::Private, -1, {-1, -1, -1, -1}, 6, false, 4},
+      {"online turned on", MyGameType::OnlineRandom, 1, {5, -1, -1, -1}, 3, true, 0},
+      {"pass-and-play turned off", MyGameType::PassNPlay, 0, {5, -1, -1, -1}, 3, false, 1},
+      {"turned off, all in base", MyGameType::PassNPlay, 0, {-1, -1, -1, -1}, 6, false, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDownBoard();
+    auto& prefs = device.app().prefs();
+    prefs.DeleteKey(std::string(kAutoMoveOfflineKey));
+    prefs.DeleteKey(std::string(kAutoMoveOnlineKey));
+    if (c.preference >= 0) SetAutoMoves(prefs, c.type, c.preference == 1);
+    GameManager::Instance().type = c.type;
+    MakeSeats<PassPlayPawnController>(2);
+    for (int p = 0; p < 4; ++p)
+      if (c.onBoard[p] >= 0) Place(*pawns[0][p], c.onBoard[p]);
+    controller->HighlightPawnsToMove(c.roll);
+    EXPECT_EQ(!Moves().empty(), c.movesAtOnce);
+    int highlighted = 0;
+    for (int p = 0; p < 4; ++p) highlighted += Highlighted(0, p);
+    EXPECT_EQ(highlighted, c.highlighted);
+  }
+  GameManager::Instance().type = MyGameType::PassNPlay;
+}
+
+// While the pointer rests on an offered pawn, its landing square is ringed
+// and named; pointing away, or at a pawn not offered, shows nothing.
+TEST_F(MoveOfferTest, AnOfferedPawnShowsWhereItWouldLand) {
+  const int final = board.finalIndex();
+  const struct {
+    const char* name;
+    int from;  // seat 0 pawn 0; pawn 1 stands at 30 so that the offer waits
+    int roll;
+    bool opponentThere;
+    const char* word;
+  } cases[] = {
+      {"a capture", 10, 4, true, "Capture!"},
+      {"home", final - 3, 3, false, "Home!"},
+      {"the home column", final - 5, 2, false, "Safe"},
+      {"a plain square", 10, 4, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDownBoard();
+    MakeSeats<PassPlayPawnController>(2);
+    Place(*pawns[0][0], c.from);
+    Place(*pawns[0][1], 30);
+    const int target = c.from + c.roll;
+    ASSERT_FALSE(target < board.firstPrivateIndex() &&
+                 board.square(board.SquareAt(0, target)).safe);
+    if (c.opponentThere) {
+      int theirs = 0;
+      while (board.SquareAt(1, theirs) != board.SquareAt(0, target)) ++theirs;
+      Place(*pawns[1][0], theirs);
+    }
+    controller->HighlightPawnsToMove(c.roll);
+    ASSERT_TRUE(Moves().empty());
+    ASSERT_TRUE(Highlighted(0, 0));
+
+    pawns[0][0]->button()->onPointed.Invoke(true);
+    engine::SceneObject* hint = pieces->Find("LandingHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->activeSelf());
+    EXPECT_EQ(hint->position.x, pawns[0][0]->path[target]->sceneObject().position.x);
+    EXPECT_EQ(hint->position.y, pawns[0][0]->path[target]->sceneObject().position.y);
+    engine::SceneObject* text = hint->Find("Text");
+    EXPECT_EQ(text->activeSelf(), std::string(c.word) != "");
+    EXPECT_EQ(text->Find("Label")->GetComponent<engine::Label>()->text, c.word);
+
+    pawns[0][0]->button()->onPointed.Invoke(false);
+    EXPECT_FALSE(hint->activeSelf());
+    // A pawn of the other seat is not offered.
+    pawns[1][1]->button()->onPointed.Invoke(true);
+    EXPECT_FALSE(hint->activeSelf());
+    // Tapping the offered pawn moves it and the hint goes.
+    pawns[0][0]->button()->onPointed.Invoke(true);
+    EXPECT_TRUE(hint->activeSelf());
+    pawns[0][0]->button()->Press();
+    EXPECT_FALSE(hint->activeSelf());
   }
 }
 

@@ -108,6 +108,27 @@ TEST_F(InputTest, PressFiresOnReleaseOverTheSameWidget) {
   EXPECT_EQ(log_, (std::vector<std::string>{"a"}));
 }
 
+TEST_F(InputTest, AButtonHearsThePointerRestOnItAndLeave) {
+  std::vector<std::string> heard;
+  for (const char* name : {"a", "b"})
+    AddButton(scene(), name, {name[0] == 'a' ? -100.f : 100.f, 0}, {80, 80})
+        .onPointed.AddListener(
+            [&heard, name](bool on) { heard.push_back(std::string(name) + (on ? "+" : "-")); });
+  pointer_.Move(At(-100, 0));  // the mouse over a
+  pointer_.Move(At(-90, 0));   // still over a: nothing new
+  pointer_.Move(At(100, 0));   // over b
+  pointer_.Move(At(0, 300));   // over nothing
+  EXPECT_EQ(heard, (std::vector<std::string>{"a+", "a-", "b+", "b-"}));
+  heard.clear();
+  // A finger held on a, slid off and back, then lifted.
+  pointer_.Down(At(-100, 0));
+  pointer_.Move(At(100, 0));
+  pointer_.Move(At(-100, 0));
+  pointer_.Up(At(-100, 0));
+  EXPECT_EQ(heard, (std::vector<std::string>{"a+", "a-", "a+", "a-"}));
+  EXPECT_EQ(log_, (std::vector<std::string>{"a"}));
+}
+
 TEST_F(InputTest, DraggingScrollsInsteadOfPressing) {
   SceneObject& list = Add(scene(), "list", {0, 0}, {300, 200});
   auto& scroll = list.AddComponent<ScrollRect>();

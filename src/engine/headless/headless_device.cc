@@ -68,6 +68,15 @@ bool HeadlessDevice::Tap(const std::string& path) {
   return false;
 }
 
+bool HeadlessDevice::Point(const std::string& path, bool on) {
+  SceneObject* o = Find(path);
+  auto* button = o ? o->GetComponentInChildren<Button>() : nullptr;
+  if (!button || !button->isActiveAndEnabled()) return false;
+  AppContext::Scope scope(app_);
+  button->onPointed.Invoke(on);
+  return true;
+}
+
 bool HeadlessDevice::Type(const std::string& path, const std::string& text) {
   SceneObject* o = Find(path);
   auto* input = o ? o->GetComponentInChildren<InputField>() : nullptr;

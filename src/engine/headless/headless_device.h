@@ -62,6 +62,9 @@ class HeadlessDevice {
   // Presses the button or toggle at `path`. Fails (false, logged) when the
   // object is missing, hidden, or not interactable.
   bool Tap(const std::string& path);
+  // Rests the pointer on the button at `path` (`on`) or takes it away, as a
+  // mouse over it or a finger held on it would. False when there is none.
+  bool Point(const std::string& path, bool on);
   // Replaces the text of the input field at `path`, as typing would.
   bool Type(const std::string& path, const std::string& text);
   // Picks option `index` of the drop-down at `path`.

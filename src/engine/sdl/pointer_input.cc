@@ -61,6 +61,7 @@ void PointerInput::Down(Vec2 point) {
     pressed_ = hit.widget;
     pressed_inside_ = true;
   }
+  Point(pressed_.get());
 }
 
 void PointerInput::Move(Vec2 point) {
@@ -68,6 +69,7 @@ void PointerInput::Move(Vec2 point) {
   if (!down_) {
     const Hit hit = HitTest(WorldRoot(app_), point);
     hovered_ = hit.kind == HitKind::Widget ? hit.widget : nullptr;
+    Point(hovered_.get());
     return;
   }
   const Vec2 moved = point - down_at_;
@@ -80,6 +82,7 @@ void PointerInput::Move(Vec2 point) {
     const Hit hit = HitTest(WorldRoot(app_), point);
     pressed_inside_ = hit.widget == pressed_.get();
   }
+  Point(pressed_ && pressed_inside_ ? pressed_.get() : nullptr);
   last_at_ = point;
 }
 
@@ -99,6 +102,7 @@ void PointerInput::Up(Vec2 point) {
   Component* widget = pressed_.get();
   pressed_ = nullptr;
   drag_scroll_ = nullptr;
+  Point(nullptr);
   if (!widget || dragging_) return;
   const Hit hit = HitTest(WorldRoot(app_), point);
   if (hit.widget == widget) Activate(widget);
@@ -126,6 +130,14 @@ void PointerInput::Cancel() {
   pressed_ = nullptr;
   drag_scroll_ = nullptr;
   hovered_ = nullptr;
+  Point(nullptr);
+}
+
+void PointerInput::Point(Component* widget) {
+  if (widget == pointed_.get()) return;
+  if (auto* before = dynamic_cast<Button*>(pointed_.get())) before->onPointed.Invoke(false);
+  pointed_ = widget;
+  if (auto* now = dynamic_cast<Button*>(widget)) now->onPointed.Invoke(true);
 }
 
 void PointerInput::Activate(Component* widget) {

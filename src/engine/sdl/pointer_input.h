@@ -65,6 +65,9 @@ class PointerInput {
 
  private:
   void Activate(Component* widget);
+  // The widget the pointer rests on now (held or hovered); a button hears
+  // when it becomes or stops being that widget.
+  void Point(Component* widget);
   void Focus(InputField* field);
   float ScreenHeight() const;
 
@@ -74,6 +77,7 @@ class PointerInput {
   Ref<InputField> focused_;
   Ref<Dropdown> open_dropdown_;
   Ref<Component> hovered_;
+  Ref<Component> pointed_;
   int dropdown_first_row_ = 0;
   int dropdown_pressed_option_ = -1;
   bool down_ = false;

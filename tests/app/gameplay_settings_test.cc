@@ -1,0 +1,58 @@
+// The "Gameplay" popup from the settings: the auto-move toggles start from
+// their defaults (on offline, off online) and write the preferences the
+// move offer reads, and its button opens the rules page.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app_device.h"
+#include "core/config/play_options.h"
+#include "engine/app_context.h"
+#include "engine/ui.h"
+#include "screens/gameplay_view.h"
+
+namespace zelmora::testing {
+namespace {
+
+engine::Toggle* ToggleIn(engine::Popup* popup, const char* name) {
+  engine::SceneObject* object = popup ? popup->sceneObject().FindDescendant(name) : nullptr;
+  return object ? object->GetComponent<engine::Toggle>() : nullptr;
+}
+
+TEST(GameplaySettings, TheAutoMoveTogglesAndTheRules) {
+  AppDevice device;
+  ASSERT_TRUE(device.LogInAsGuest());
+  device.Frames(30);
+  ASSERT_TRUE(device.Tap("BtnSettings"));
+  device.Frames(10);
+  ASSERT_TRUE(device.Tap("BtnGameplay"));
+  device.Frames(10);
+  engine::Popup* gameplay = device.headless().FindPopup("Gameplay");
+  ASSERT_NE(gameplay, nullptr);
+  engine::Toggle* offline = ToggleIn(gameplay, "ToggleAutoMoveOffline");
+  engine::Toggle* online = ToggleIn(gameplay, "ToggleAutoMoveOnline");
+  ASSERT_TRUE(offline && online);
+  EXPECT_TRUE(offline->isOn());
+  EXPECT_FALSE(online->isOn());
+  {
+    engine::AppContext::Scope scope(device.app());
+    ASSERT_TRUE(online->Press());
+    ASSERT_TRUE(offline->Press());
+    auto& prefs = device.app().prefs();
+    EXPECT_TRUE(AutoMoves(prefs, MyGameType::OnlineRandom));
+    EXPECT_TRUE(AutoMoves(prefs, MyGameType::Private));
+    EXPECT_FALSE(AutoMoves(prefs, MyGameType::PassNPlay));
+    EXPECT_FALSE(AutoMoves(prefs, MyGameType::VsComputer));
+  }
+  ASSERT_TRUE(device.Tap("BtnRules"));
+  device.Frames(10);
+  engine::Popup* rules = device.headless().FindPopup("Rules");
+  ASSERT_NE(rules, nullptr);
+  engine::SceneObject* text = rules->sceneObject().FindDescendant("RulesText");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->GetComponent<engine::Label>()->text, kRulesText);
+}
+
+}  // namespace
+}  // namespace zelmora::testing
