@@ -5,6 +5,7 @@
 
 #include "audio/audio_manager.h"
 #include "audio/default_clips.h"
+#include "core/config/play_options.h"
 #include "core/config/reward_table.h"
 #include "core/config/settings.h"
 #include "engine/headless/recording_analytics.h"
@@ -126,6 +127,9 @@ OnlineDevice& OnlineWorld::AddDevice(const std::string& name, uint64_t seed,
       host, device->id, services::LocalSocialProfile{"account-" + name, socialName});
   devices.push_back(std::move(device));
   Install(*devices.back(), nullptr);
+  // The players of these matches let a single move play by itself, as the
+  // tests were written for (online it is off until a player turns it on).
+  SetAutoMoves(devices.back()->app().prefs(), MyGameType::OnlineRandom, true);
   return *devices.back();
 }
 

@@ -5,6 +5,7 @@
 
 #include "audio/audio_manager.h"
 #include "audio/default_clips.h"
+#include "core/config/play_options.h"
 #include "core/config/reward_table.h"
 #include "core/game_manager.h"
 #include "core/my_player_data.h"
@@ -108,6 +109,9 @@ OnlineMatchHarness::Device& OnlineMatchHarness::AddDevice(const std::string& nam
   engine::AppContext& app = device->app();
   device->link->app = &app;
   app.SetUnseen(unseen_);
+  // A single move plays by itself here too, as in every match the harness
+  // plays (online it is off until the player turns it on).
+  SetAutoMoves(app.prefs(), MyGameType::OnlineRandom, true);
   device->rooms = std::make_shared<services::InProcRoomClient>(*host_, device->id);
   device->backend = std::make_shared<services::InProcBackendClient>(*host_, device->id);
   device->readyCounter = std::make_shared<ReadyCounter>();
