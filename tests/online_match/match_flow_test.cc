@@ -4,7 +4,9 @@
 
 #include "board/dice_controller.h"
 #include "board/ludo_path_object_controller.h"
+#include "match/online/chat_window_controller.h"
 #include "match/online/emoji_animator.h"
+#include "match/online/quick_chat.h"
 #include "online_match_fixture.h"
 #include "platform/review_prompt.h"
 #include "progress/rewards/utc_clock.h"
@@ -653,6 +655,51 @@ TEST_F(MatchFlowTest, EmojisShowOverTheSendersSeatForThreeSeconds) {
   Inject(1, Code(EnumRoomEvent::SendChatMessage), "hello;" + idB);
   world.Advance(0.3);
   EXPECT_FALSE(bubble.activeSelf());
+}
+
+// A phrase goes through the room like an emoji: the sender's picker sends
+// it, and both boards show it over the sender's seat for three seconds; an
+// emoji after it shows its face again.
+TEST_F(MatchFlowTest, QuickChatPhrasesShowOverTheSendersSeatOnEveryBoard) {
+  Make(2, 0);
+  Open();
+  GiveEmojis(world);
+  auto& theirs = *Game(0).playerObjects[Seat(1)]->ChatbubbleImage;
+  auto& own = *Game(1).playerObjects[Game(1).myIndex]->ChatbubbleImage;
+  ChatWindowController* chat = nullptr;
+  InScope(world.device(1), [&] {
+    // The picker as the app builds it on the board (the harness has none).
+    chat = &BuildChatWindow(Game(1).sceneObject(), {305, -590}, own);
+  });
+  world.Advance(0.1);
+  InScope(world.device(1), [&] {
+    chat->ToggleActive();
+    engine::SceneObject* button = chat->window->FindDescendant("Phrase1");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->GetComponent<engine::Button>()->Press());
+  });
+  world.Advance(0.3);
+  EXPECT_EQ(PhraseShownIn(theirs), "Well played!");
+  EXPECT_EQ(PhraseShownIn(own), "Well played!");
+  EXPECT_FALSE(theirs.child(0).activeSelf());
+  world.Advance(3);
+  EXPECT_FALSE(theirs.activeSelf());
+  EXPECT_FALSE(own.activeSelf());
+
+  // A number past the phrases is neither a phrase nor an emoji.
+  const std::string idB = world.device(1).playerId();
+  Inject(1, Code(EnumRoomEvent::SendChatEmojiMessage),
+         std::to_string(kQuickChatFirst + 99) + ";" + idB);
+  world.Advance(0.3);
+  EXPECT_FALSE(theirs.activeSelf());
+  Inject(1, Code(EnumRoomEvent::SendChatEmojiMessage), std::to_string(kQuickChatFirst) + ";" + idB);
+  world.Advance(0.3);
+  EXPECT_EQ(PhraseShownIn(theirs), "Good luck!");
+  Inject(1, Code(EnumRoomEvent::SendChatEmojiMessage), "2;" + idB);
+  world.Advance(0.3);
+  EXPECT_EQ(PhraseShownIn(theirs), "");
+  EXPECT_TRUE(theirs.child(0).activeSelf());
+  EXPECT_EQ(theirs.child(0).GetComponent<EmojiAnimator>()->emojiIndex, 2);
 }
 
 TEST_F(MatchFlowTest, TheRoomOwnersBoardTellsTheRoomItIsUp) {

@@ -7,6 +7,7 @@
 #include "core/game_manager.h"
 #include "engine/app_context.h"
 #include "engine/log.h"
+#include "match/online/quick_chat.h"
 #include "platform/room_service.h"
 #include "rules/match_events.h"
 #include "screens/screen_style.h"
@@ -56,6 +57,7 @@ void ChatWindowController::SendMessageEventEmoji(int index) {
   // A hidden bubble is not animating, whatever its flag still says (an
   // animator made on a shown bubble keeps the flag of its first showing).
   if (emojiSelected && emojiSelected->isRunning && emojiSelected->isActiveAndEnabled()) return;
+  if (viewEmojiSelected && !PhraseShownIn(*viewEmojiSelected).empty()) return;
   AudioManager::Instance().OnButtonClick();
   ToggleActive();
   // An emoji costs what the window says; the server takes it (once per
@@ -78,6 +80,11 @@ void ChatWindowController::SendMessageEventEmoji(int index) {
   } else {
     engine::LogWarning("No room service; the emoji is shown here only");
   }
+  if (const auto phrase = QuickChatPhraseOf(index)) {
+    if (viewEmojiSelected) ShowPhraseInBubble(*viewEmojiSelected, *phrase);
+    return;
+  }
+  if (viewEmojiSelected) ShowEmojiFaceInBubble(*viewEmojiSelected);
   if (emojiSelected) emojiSelected->PlayEmojiAtIndex(index);
   screens::SetShown(viewEmojiSelected, true);
   if (emojiSelected) emojiSelected->StartRoutine(emojiSelected->HideEmoji());
@@ -126,24 +133,26 @@ ChatWindowController& BuildChatWindow(engine::SceneObject& parent, engine::Vec2 
 
   // Clear of the local seat's avatar below it.
   engine::SceneObject& edge =
-      style::AddBox(holder, "Window", {0, 80}, {620, 560}, style::kCardEdge, 32);
+      style::AddBox(holder, "Window", {0, 80}, {620, 716}, style::kCardEdge, 32);
   edge.blocksInput = true;
-  engine::SceneObject& face = style::AddBox(edge, "Face", {}, {604, 544}, style::kCard, 28);
-  style::AddText(face, "Title", {-80, -232}, {380, 50}, "Send an emoji", style::kHeadingSize - 4,
+  engine::SceneObject& face = style::AddBox(edge, "Face", {}, {604, 700}, style::kCard, 28);
+  style::AddText(face, "Title", {-80, -310}, {380, 50}, "Send an emoji", style::kHeadingSize - 4,
                  style::kInk, true, engine::TextAlign::Left);
-  style::AddCoinIcon(face, {134, -232}, 36);
+  style::AddCoinIcon(face, {134, -310}, 36);
   chat.lblEmojiCost =
-      &style::AddText(face, "lblEmojiCost", {226, -232}, {128, 40}, "", style::kSmallSize,
+      &style::AddText(face, "lblEmojiCost", {226, -310}, {128, 40}, "", style::kSmallSize,
                       style::kInk, true, engine::TextAlign::Left);
   // On the window's corner, above the title row.
   engine::Button& close =
-      style::AddRoundButton(edge, "BtnClose", {300, -272}, 56, "\u2715", style::kCoral);
+      style::AddRoundButton(edge, "BtnClose", {300, -350}, 56, "\u2715", style::kCoral);
   screens::Bind(close, chat, [](ChatWindowController& c) { c.ToggleActive(); });
-  engine::SceneObject& cells = style::AddObject(face, "Cells", {0, 30}, {570, 460});
+  engine::SceneObject& cells = style::AddObject(face, "Cells", {0, -48}, {570, 460});
   cells.AddComponent<engine::ScrollRect>();
   chat.scrollContainerEmoji = &cells;
   chat.window = &edge;
   chat.prfCellEmoji = BuildEmojiCell;
+  // The phrases under the emojis.
+  AddQuickChatPhrases(chat, face, 262);
   return chat;
 }
 

@@ -27,6 +27,7 @@
 #include "match/online/emoji_animator.h"
 #include "match/online/match_report.h"
 #include "match/online/online_move_controller.h"
+#include "match/online/quick_chat.h"
 #include "match/player_avatar_controller.h"
 #include "online/online_manager.h"
 #include "platform/backend.h"
@@ -717,6 +718,8 @@ void OnlineTurnController::ReceiveChat(const platform::EventPayload& payload, in
     bubble->SetActive(false);
     return;
   }
+  if (const auto phrase = QuickChatPhraseOf(index)) return ShowPhraseInBubble(*bubble, *phrase);
+  ShowEmojiFaceInBubble(*bubble);
   if (index < 0 || index >= EmojiDB::Instance().GetEmojisCount()) {
     app().log().Error("Ignoring emoji " + std::to_string(index) + ": not in the catalogue");
     return;
