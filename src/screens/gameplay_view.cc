@@ -57,6 +57,14 @@ void GameplayViewController::BtnRulesPressed() {
     engine::LogError("No \"Rules\" popup");
 }
 
+void GameplayViewController::BtnTutorialPressed() {
+  AudioManager::Instance().OnButtonClick();
+  if (engine::Popup* tutorial = app().views().GetPopup("Tutorial"))
+    tutorial->Show();
+  else
+    engine::LogError("No \"Tutorial\" popup");
+}
+
 void BuildGameplayPopup(SceneObject& root, engine::Popup& popup) {
   constexpr float kHeight = 620;
   SceneObject& panel = AddPopupPanel(root, kHeight);
@@ -68,7 +76,10 @@ void BuildGameplayPopup(SceneObject& root, engine::Popup& popup) {
                                                    "Offline matches", style::kSmallSize);
   controller.toggleAutoMoveOnline = &AddToggleRow(panel, "ToggleAutoMoveOnline", -15, "\u2601",
                                                   "Online matches", style::kSmallSize);
-  Bind(style::AddPillButton(panel, "BtnRules", {0, 100}, {520, 78}, "Rules", style::kPlum,
+  Bind(style::AddPillButton(panel, "BtnTutorial", {-135, 100}, {250, 78}, "How to play",
+                            style::kGreen, style::kBodySize),
+       controller, [](GameplayViewController& c) { c.BtnTutorialPressed(); });
+  Bind(style::AddPillButton(panel, "BtnRules", {135, 100}, {250, 78}, "Rules", style::kPlum,
                             style::kBodySize),
        controller, [](GameplayViewController& c) { c.BtnRulesPressed(); });
   AddPopupButton(panel, popup, "Close", kPopupGreen, {0, kHeight / 2 - 85}, 280);

@@ -1,7 +1,8 @@
 #pragma once
 // The "Gameplay" popup, from the settings: the two auto-move toggles (a
 // roll with exactly one move plays it by itself; core/config/play_options.h)
-// and the way to the "Rules" popup, the rules of the game on one page.
+// and the ways to the tutorial and to the "Rules" popup, the rules of the
+// game on one page.
 
 #include "engine/component.h"
 #include "engine/ref.h"
@@ -19,13 +20,16 @@ class GameplayViewController : public engine::Component {
   void OnDestroy() override;
   // Opens the "Rules" popup over this one.
   void BtnRulesPressed();
+  // Plays the tutorial ("Tutorial" popup) again.
+  void BtnTutorialPressed();
 };
 
 // The rules of the game, as the "Rules" popup shows them.
 extern const char* const kRulesText;
 
 // The "Gameplay" template: the toggles "ToggleAutoMoveOffline" and
-// "ToggleAutoMoveOnline", the "BtnRules" button and the closing button.
+// "ToggleAutoMoveOnline", the "BtnTutorial" and "BtnRules" buttons and the
+// closing button.
 void BuildGameplayPopup(engine::SceneObject& root, engine::Popup& popup);
 // The "Rules" template: the rules text ("RulesText") and the closing button.
 void BuildRulesPopup(engine::SceneObject& root, engine::Popup& popup);

@@ -9,6 +9,7 @@
 #include "screens/player_profile_view.h"
 #include "screens/private_room_view.h"
 #include "screens/settings_view_controller.h"
+#include "screens/tutorial_view.h"
 
 namespace zelmora {
 
@@ -19,6 +20,7 @@ void RegisterScreenPopups(engine::ViewManager& views) {
   views.RegisterPopup("Dice", BuildDicePopup);
   views.RegisterPopup("Gameplay", BuildGameplayPopup);
   views.RegisterPopup("Rules", BuildRulesPopup);
+  views.RegisterPopup("Tutorial", BuildTutorialPopup);
 }
 
 MenuScreens BuildMenuScreens(engine::SceneObject& views) {
