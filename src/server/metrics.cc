@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "services/net/room_protocol.h"
+
 namespace zelmora::server {
 
 void LatencyHistogram::Observe(double seconds) {
@@ -50,6 +52,14 @@ std::string Metrics::Render() const {
       events_relayed);
   one("zelmora_events_refused_total", "counter",
       "Match events the referee refused (not relayed; the sender told why).", events_refused);
+  out +=
+      "# HELP zelmora_room_requests_refused_total Room requests refused (other than match events), "
+      "by request.\n"
+      "# TYPE zelmora_room_requests_refused_total counter\n";
+  for (size_t kind = 0; kind < requests_refused.size(); ++kind)
+    out += fmt::format("zelmora_room_requests_refused_total{{request=\"{}\"}} {}\n",
+                       services::net::RequestKindName(static_cast<services::RoomRequestKind>(kind)),
+                       requests_refused[kind].load(std::memory_order_relaxed));
   one("zelmora_notices_sent_total", "counter", "Room-service frames queued for clients.",
       notices_sent);
   one("zelmora_room_writes_total", "counter",

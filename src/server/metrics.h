@@ -37,6 +37,9 @@ struct Metrics {
   std::atomic<uint64_t> events_relayed{0};
   // Match events the referee refused.
   std::atomic<uint64_t> events_refused{0};
+  // Other room requests refused, by request kind (RoomRequestKind's order).
+  static constexpr size_t kRequestKinds = 12;
+  std::array<std::atomic<uint64_t>, kRequestKinds> requests_refused{};
   std::atomic<uint64_t> notices_sent{0};
   // WebSocket messages written to room-service clients (a list frame
   // carries several notices).

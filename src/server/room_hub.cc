@@ -9,6 +9,9 @@ namespace {
 
 namespace rn = services::room_notice;
 
+static_assert(Metrics::kRequestKinds ==
+              static_cast<size_t>(services::RoomRequestKind::SetKeepAlive) + 1);
+
 }  // namespace
 
 int64_t WallClockMs() {
@@ -210,9 +213,13 @@ void RoomHub::Flush(std::unique_lock<std::mutex>& logic, PendingWakes* wakes) {
     const RoomNotice& notice = flushing_notices_[out.notice];
     if (!frame) frame = std::make_shared<const std::string>(services::net::EncodeNotice(notice));
     if (std::holds_alternative<rn::Event>(notice)) ++events;
-    if (const auto* failed = std::get_if<rn::RequestFailed>(&notice);
-        failed && failed->error.code == services::RoomErrorCode::RuleRefused)
-      ++refused;
+    if (const auto* failed = std::get_if<rn::RequestFailed>(&notice)) {
+      if (failed->error.code == services::RoomErrorCode::RuleRefused)
+        ++refused;
+      else if (const auto kind = static_cast<size_t>(failed->request);
+               kind < metrics_.requests_refused.size())
+        metrics_.requests_refused[kind].fetch_add(1, std::memory_order_relaxed);
+    }
     if (out.target->Queue(frame, out.last)) {
       if (wakes)
         wakes->push_back(std::move(out.target));

@@ -503,10 +503,17 @@ TEST(ServerProtocol, MetricsCountPlayersRoomsAndEvents) {
   ASSERT_TRUE(bob.NextOf("joined"));
   for (int i = 0; i < 3; ++i) alice.Text(R"({"op":"raise_event","code":50,"payload":{"s":"6;0"}})");
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(bob.NextOf("event"));
+  // Refused requests are counted by kind, every one (they are logged once).
+  for (int i = 0; i < 2; ++i) {
+    bob.Text(R"({"op":"join","name":"M","nickname":"b"})");
+    ASSERT_TRUE(bob.NextOf("request_failed"));
+  }
   ASSERT_TRUE(MetricsShow(port, "zelmora_rooms 1\n"));  // a tick counts the rooms
   const std::string metrics = HttpCall(port, http::verb::get, "/metrics").body;
   for (const char* line :
        {"zelmora_events_relayed_total 3\n", "zelmora_rooms 1\n", "zelmora_players 2\n",
+        "zelmora_room_requests_refused_total{request=\"Join\"} 2\n",
+        "zelmora_room_requests_refused_total{request=\"Create\"} 0\n",
         "zelmora_connections{kind=\"websocket\"} 2\n", "# TYPE zelmora_connections gauge",
         "zelmora_request_duration_seconds_count{kind=\"room\"}",
         "zelmora_request_duration_seconds_bucket{kind=\"http\",le=\"+Inf\"}"})

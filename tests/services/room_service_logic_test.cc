@@ -3,6 +3,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "room_fixture.h"
 
 namespace zelmora::services::testing {
@@ -69,6 +73,35 @@ TEST_F(RoomsTest, RequestsBeforeAuthenticationAreRefused) {
   Do(c, room_request::Ping{7});
   ASSERT_EQ(sink.Count<room_notice::Pong>(c), 1u);
   EXPECT_EQ(sink.Of<room_notice::Pong>(c)[0].client_time_ms, 7);
+}
+
+// A client that retries a join until its room exists says the same thing
+// every time: each connection's refusal is logged once per request kind and
+// error, and answered every time.
+TEST_F(RoomsTest, ARefusedRequestIsLoggedOncePerConnectionKindAndError) {
+  std::vector<std::string> lines;
+  logic = std::make_unique<RoomServiceLogic>(
+      config, tokens, sink,
+      [&lines](LogSeverity, std::string_view text) { lines.emplace_back(text); });
+  auto refusals = [&](const std::string& user, const std::string& what) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.find("refused " + what + " from \"" + user + "\"") != std::string::npos;
+    });
+  };
+  const ConnectionId a = Connect("a");
+  const ConnectionId b = Connect("b");
+  for (int i = 0; i < 5; ++i) Do(a, room_request::Join{"nowhere", "a"});
+  Do(b, room_request::Join{"nowhere", "b"});
+  EXPECT_EQ(sink.Count<RequestFailed>(a), 5u);
+  EXPECT_EQ(refusals("a", "Join"), 1);
+  EXPECT_EQ(refusals("b", "Join"), 1);
+  // Another error of the same kind, and another kind, are logged too.
+  Do(a, room_request::Join{"no name", "a"});
+  Do(a, room_request::Join{"no name", "a"});
+  Do(a, room_request::Leave{});
+  EXPECT_EQ(refusals("a", "Join"), 2);
+  EXPECT_EQ(refusals("a", "Leave"), 1);
+  EXPECT_EQ(sink.Count<RequestFailed>(a), 8u);
 }
 
 TEST_F(RoomsTest, LobbyListFollowsRoomsAsTheyFillCloseAndEmpty) {

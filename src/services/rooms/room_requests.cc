@@ -300,10 +300,8 @@ void RoomServiceLogic::TakeOutOfRoom(const std::string& room_name, const std::st
 }
 
 void RoomServiceLogic::RefuseMatchEvent(Connection& c, const RoomError& error, int64_t now) {
-  // Each reason once; a stranger's stream of new reasons stops being logged.
-  constexpr size_t kMostReasonsLogged = 32;
-  if (c.refusals_logged.size() < kMostReasonsLogged &&
-      c.refusals_logged.insert(error.message).second)
+  // Each reason once.
+  if (NoteRefusal(c, error.message))
     Log(log_, LogSeverity::Warning,
         fmt::format("room service: referee refused an event from \"{}\" (connection {}) in "
                     "room \"{}\": {}",

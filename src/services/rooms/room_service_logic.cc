@@ -365,10 +365,21 @@ void RoomServiceLogic::SendAll(const std::vector<ConnectionId>& connections, Roo
 
 void RoomServiceLogic::Refuse(const Connection& c, RoomRequestKind kind, RoomErrorCode code,
                               std::string message) {
-  Log(log_, LogSeverity::Warning,
-      fmt::format("room service: refused {} from \"{}\" (connection {}): {} ({})", KindName(kind),
-                  c.user_id, c.id, message, ToString(code)));
+  // Once per connection, request kind and error: a client retrying a join
+  // until its room exists says the same thing every time.
+  if (NoteRefusal(c, fmt::format("{} {}", KindName(kind), ToString(code))))
+    Log(log_, LogSeverity::Warning,
+        fmt::format("room service: refused {} from \"{}\" (connection {}): {} ({}); logged once "
+                    "per connection",
+                    KindName(kind), c.user_id, c.id, message, ToString(code)));
   Send(c.id, room_notice::RequestFailed{kind, RoomError{code, std::move(message)}});
+}
+
+bool RoomServiceLogic::NoteRefusal(const Connection& c, std::string reason) {
+  // A stranger's stream of new reasons stops being logged.
+  constexpr size_t kMostReasonsLogged = 32;
+  return c.refusals_logged.size() < kMostReasonsLogged &&
+         c.refusals_logged.insert(std::move(reason)).second;
 }
 
 Room* RoomServiceLogic::CurrentRoom(const Connection& c) {

@@ -112,9 +112,11 @@ class RoomServiceLogic {
     int64_t last_heard_ms = 0;
     int64_t keep_alive_ms = 0;
     // Events the referee refused in the current room, and the reasons
-    // already logged for this connection.
+    // already logged for this connection: a referee's reason, or a refused
+    // request's kind and error code. Logging is not the connection's state,
+    // so a refusal may note it on a const connection.
     int refused_events = 0;
-    std::set<std::string> refusals_logged;
+    mutable std::set<std::string> refusals_logged;
     // The lobby: whether it takes changes, its budget of updates, and
     // what it missed while past that budget.
     bool lobby_changes = false;
@@ -161,6 +163,9 @@ class RoomServiceLogic {
   void SendAll(const std::vector<ConnectionId>& connections, RoomNotice notice);
   // Logs the refusal and answers it.
   void Refuse(const Connection& c, RoomRequestKind kind, RoomErrorCode code, std::string message);
+  // True the first time `c` is refused for `reason` (up to a few reasons
+  // per connection): whether to log the refusal.
+  static bool NoteRefusal(const Connection& c, std::string reason);
   // Answers an event the referee refused, logging each reason once per
   // connection; a connection that keeps sending them leaves the room.
   void RefuseMatchEvent(Connection& c, const RoomError& error, int64_t now);
