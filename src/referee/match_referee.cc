@@ -128,12 +128,25 @@ const RoomMatch* MatchReferee::MatchOf(const std::string& room) const {
   return it == rooms_.end() ? nullptr : it->second.match.get();
 }
 
+void MatchReferee::Forget(const std::string& room) {
+  auto it = rooms_.find(room);
+  if (it == rooms_.end()) return;
+  if (UnderWay(it->second)) MatchAbandoned(it->second);
+  if (it->second.due != kNever) due_.erase({it->second.due, room});
+  rooms_.erase(it);
+}
+
+void MatchReferee::Reschedule(const std::string& room, Kept& kept) {
+  const int64_t due = kept.match->PassDueMs();
+  if (due == kept.due) return;
+  if (kept.due != kNever) due_.erase({kept.due, room});
+  if (due != kNever) due_.emplace(due, room);
+  kept.due = due;
+}
+
 void MatchReferee::OnCreate(const std::string& room, services::RoomKind kind,
                             services::RoomProperties& properties) {
-  if (auto it = rooms_.find(room); it != rooms_.end()) {
-    if (UnderWay(it->second)) MatchAbandoned(it->second);
-    rooms_.erase(it);
-  }
+  Forget(room);
   Kept& kept = KeptOf(room, kind);
   auto script = properties.find("bt");
   if (script == properties.end() || !script->second.IsText()) return;
@@ -190,6 +203,15 @@ RefereeVerdict MatchReferee::OnEvent(const services::Room& room, int sender_acto
   if (!name && !IsStartEvent(code) && code != Code(EnumRoomEvent::AddBotWithData))
     return RefereeVerdict::Relay();
   Kept& kept = KeptOf(room.name(), room.kind());
+  RefereeVerdict verdict = Judge(room, kept, sender_actor, code, payload, now_ms);
+  Reschedule(room.name(), kept);
+  return verdict;
+}
+
+RefereeVerdict MatchReferee::Judge(const services::Room& room, Kept& kept, int sender_actor,
+                                   uint8_t code, const services::EventPayload& payload,
+                                   int64_t now_ms) {
+  const char* name = MatchEventName(code);
   RoomMatch& match = *kept.match;
 
   if (code == Code(EnumRoomEvent::AddBotWithData)) {
@@ -226,10 +248,17 @@ RefereeVerdict MatchReferee::OnEvent(const services::Room& room, int sender_acto
     return Refused(code, "a value the device chose; the server rolls on a roll request");
   const Decoded<MatchEvent> event = ToMatchEvent(code, payload, *match.state());
   if (!event) return Refused(code, fmt::format("does not decode ({})", event.error));
+  const int seat = std::visit([](const auto& e) { return e.seat; }, *event);
+  const bool othersPass = std::holds_alternative<TurnEndEvent>(*event) && seat >= 0 &&
+                          seat < match.state()->seatCount() &&
+                          match.state()->seat(seat).id != sender.id;
   const RoomMatch::Applied applied = match.Apply(*event, sender, now_ms);
   switch (applied.outcome) {
     case RoomMatch::Outcome::Accepted:
       Report(kept);
+      // The master's pass of another's turn reaches his own device too: it
+      // waits for the server's word, since the seat's roll may come first.
+      if (othersPass) return RefereeVerdict::Replace(code, payload, IsCachedEvent(code));
       return RefereeVerdict::Relay();
     case RoomMatch::Outcome::Repeated:
       return RefereeVerdict::Drop();
@@ -246,31 +275,35 @@ void MatchReferee::OnPresence(const services::Room& room, const services::RoomPl
   it->second.match->Presence(player.nickname, change == services::PresenceChange::Away,
                              change == services::PresenceChange::Gone, now_ms);
   Report(it->second);
+  Reschedule(it->first, it->second);
 }
 
 std::vector<services::RefereeAnnouncement> MatchReferee::OnTick(int64_t now_ms) {
   std::vector<services::RefereeAnnouncement> out;
-  for (auto& [name, kept] : rooms_) {
+  std::vector<std::string> due;
+  for (auto it = due_.begin(); it != due_.end() && it->first <= now_ms; ++it)
+    due.push_back(it->second);
+  for (const std::string& name : due) {
+    auto it = rooms_.find(name);
+    if (it == rooms_.end()) continue;
+    Kept& kept = it->second;
     const std::optional<int> passed = kept.match->PassIfDue(now_ms);
-    if (!passed) continue;
-    const uint8_t code = Code(EnumRoomEvent::NextPlayerTurn);
-    out.push_back({name, code, EncodeNextPlayerTurn(*passed), IsCachedEvent(code)});
-    Report(kept);
+    if (passed) {
+      const uint8_t code = Code(EnumRoomEvent::NextPlayerTurn);
+      out.push_back({name, code, EncodeNextPlayerTurn(*passed), IsCachedEvent(code)});
+      Report(kept);
+    }
+    Reschedule(name, kept);
   }
   return out;
 }
 
 int64_t MatchReferee::NextDueMs() const {
-  int64_t due = kNever;
-  for (const auto& [name, kept] : rooms_) due = std::min(due, kept.match->PassDueMs());
-  return due;
+  return due_.empty() ? kNever : due_.begin()->first;
 }
 
 void MatchReferee::OnRemoved(const std::string& room) {
-  auto it = rooms_.find(room);
-  if (it == rooms_.end()) return;
-  if (UnderWay(it->second)) MatchAbandoned(it->second);
-  rooms_.erase(it);
+  Forget(room);
 }
 
 void MatchReferee::OnMatchLost(const std::string& room) {

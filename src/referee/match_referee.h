@@ -10,9 +10,12 @@
 // its room. Every value it draws is counted in its DiceStats.
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "referee/dice_stats.h"
 #include "referee/match_journal.h"
@@ -65,6 +68,9 @@ class MatchReferee : public services::RoomReferee {
     uint64_t seed = 0;  // the room's dice
     // Reported lost: nothing of it is reported any more.
     bool lost = false;
+    // When the server passes the room's current seat (its entry in due_),
+    // the largest int64_t when never.
+    int64_t due = std::numeric_limits<int64_t>::max();
   };
   // Started, neither ended nor lost.
   static bool UnderWay(const Kept& kept) {
@@ -72,6 +78,15 @@ class MatchReferee : public services::RoomReferee {
   }
   // The room's state, made on first need.
   Kept& KeptOf(const std::string& room, services::RoomKind kind);
+  // Checks and applies one event of `room` to its match.
+  services::RefereeVerdict Judge(const services::Room& room, Kept& kept, int sender_actor,
+                                 uint8_t code, const services::EventPayload& payload,
+                                 int64_t now_ms);
+  // Files `room` under the time its match's next pass is due, after any
+  // change to the match.
+  void Reschedule(const std::string& room, Kept& kept);
+  // Takes `room` out of the rooms and their due times.
+  void Forget(const std::string& room);
   // Fixes the seats of `room`'s match from what the room knows now.
   void StartMatch(const services::Room& room, Kept& kept, int64_t now_ms);
   // The match's standing after an accepted event: new places, its end.
@@ -90,6 +105,9 @@ class MatchReferee : public services::RoomReferee {
   MatchOutcomes* outcomes_ = nullptr;
   MatchJournal* journal_ = nullptr;
   std::map<std::string, Kept, std::less<>> rooms_;
+  // The rooms whose match the server will pass, by due time: a tick looks
+  // only at the rooms that are due, not at every room.
+  std::set<std::pair<int64_t, std::string>> due_;
 };
 
 }  // namespace zelmora::referee
