@@ -108,6 +108,12 @@ void DiceController::StopSpinning() {
   SetShown(diceAnim, false);
 }
 
+void DiceController::CancelRoll() {
+  spinning_ = false;
+  if (listenedAnimation_) listenedAnimation_->Stop();
+  SetShown(diceAnim, false);
+}
+
 void DiceController::PlayRollClip() {
   diceAnim->SetActive(true);
   auto* animation = diceAnim->GetComponent<DiceRollAnimation>();

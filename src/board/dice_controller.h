@@ -68,6 +68,9 @@ class DiceController : public engine::Component {
   // Stops a spin without a value: the animation is hidden and a value that
   // comes later rolls like any other.
   void StopSpinning();
+  // Stops a roll wherever it is, spinning for its value or landing on one:
+  // no face is shown and no move offered (the turn went on without it).
+  void CancelRoll();
 
   // The move controller of the match.
   virtual MoveController* moveController() const = 0;

@@ -50,6 +50,12 @@ using EventPayload = RoomValue;
 // Room properties by key. Setting a key to a None value removes it.
 using RoomProperties = std::map<std::string, RoomValue>;
 
+// A room made with the matchmaking filter "m" or a stake "pc" holds a match
+// that the game server referees; any other room only relays its events.
+inline bool IsRefereedRoom(const RoomProperties& properties) {
+  return properties.count("m") > 0 || properties.count("pc") > 0;
+}
+
 // A player as the room service knows him. Actor numbers are unique within a
 // room and grow in join order.
 struct RoomPlayer {

@@ -42,6 +42,7 @@ RoomMatch::Rolled RoomMatch::RollFor(int seat, const EventSender& sender, int64_
   const ApplyResult result = state.Apply(event, sender);
   if (!result.accepted()) return {result.refusal, 0};
   Logged(event, result, now_ms);
+  seat_acted_ms_ = now_ms;
   Settle(result, seat, now_ms);
   return {Refusal::None, value};
 }
@@ -53,6 +54,8 @@ RoomMatch::Applied RoomMatch::Apply(MatchEvent event, const EventSender& sender,
   const ApplyResult result = state_->Apply(event, sender);
   if (result.accepted()) {
     Logged(event, result, now_ms);
+    if (std::holds_alternative<RollEvent>(event) || std::holds_alternative<MoveEvent>(event))
+      seat_acted_ms_ = now_ms;
     Settle(result, current, now_ms);
     return {};
   }
@@ -82,7 +85,8 @@ void RoomMatch::Presence(const std::string& id, bool away, bool gone, int64_t no
 }
 
 bool RoomMatch::TurnExpired(int64_t now_ms) const {
-  return now_ms >= turn_started_ms_ + clock_.turn_ms - clock_.tolerance_ms;
+  return now_ms >=
+         std::max(turn_started_ms_, seat_acted_ms_) + clock_.turn_ms - clock_.tolerance_ms;
 }
 
 int64_t RoomMatch::PassDueMs() const {
@@ -131,6 +135,7 @@ void RoomMatch::Settle(const ApplyResult& result, int ended_seat, int64_t now_ms
                       });
     computer_rolls_before_ = bot_counter_ - before;
     turn_started_ms_ = now_ms;
+    seat_acted_ms_ = 0;
   }
   for (int seat : state.finishingOrder())
     if (std::find(places_.begin(), places_.end(), seat) == places_.end()) places_.push_back(seat);

@@ -103,7 +103,9 @@ class RoomMatch {
   // The player of seat id `id` went away, came back or left.
   void Presence(const std::string& id, bool away, bool gone, int64_t now_ms);
 
-  // Whether a pass of the current turn at `now_ms` finds it expired.
+  // Whether a pass of the current turn at `now_ms` finds it expired: its
+  // time counts from the turn's start or the seat's last roll or move,
+  // whichever is later (a device's clock starts again when its die lands).
   bool TurnExpired(int64_t now_ms) const;
   // When the server passes the current seat itself (the largest int64_t
   // when it never does: no match, the match over, a computer seat's turn).
@@ -132,6 +134,8 @@ class RoomMatch {
   // accepted event, and the computer rolls the devices show before it.
   int64_t turn_started_ms_ = 0;
   int64_t last_activity_ms_ = 0;
+  // The current seat's last accepted roll or move in this turn (0: none).
+  int64_t seat_acted_ms_ = 0;
   int computer_rolls_before_ = 0;
   // The human seat whose turn ended last (−1: none yet).
   int last_ended_seat_ = -1;

@@ -17,87 +17,10 @@
 #include "online_world.h"
 #include "rules/match_events.h"
 #include "screens/ui_manager.h"
+#include "two_players.h"
 
 namespace zelmora::testing {
 namespace {
-
-// The board at every turn start of one device.
-class TurnBoards : public MatchObserver {
- public:
-  explicit TurnBoards(OnlineDevice& device) : device_(device) {}
-  void OnTurn(int) override {
-    if (OnlineTurnController* game = Match(device_)) boards.push_back(ReadBoard(*game));
-  }
-  std::vector<BoardState> boards;
-
- private:
-  OnlineDevice& device_;
-};
-
-struct Players {
-  OnlineWorld world;
-  OnlineDevice& a = world.AddDevice("a", 71, "unused", AppWithMatch(171));
-  OnlineDevice& b = world.AddDevice("b", 72, "unused", AppWithMatch(172));
-  std::shared_ptr<TurnBoards> turnsA = std::make_shared<TurnBoards>(a);
-  std::shared_ptr<TurnBoards> turnsB = std::make_shared<TurnBoards>(b);
-  int startA = 0, startB = 0;
-  // Events each device received once its match was up.
-  EventLog eventsA, eventsB;
-
-  // Both log in as guests and meet in a random four-player Mini match with
-  // two computer seats.
-  void StartMatch() {
-    world.Step();
-    ASSERT_TRUE(a.Tap("btnGuest"));
-    ASSERT_TRUE(b.Tap("btnGuest"));
-    ASSERT_TRUE(world.RunUntil([&] { return a.InMenu() && b.InMenu(); }, 15));
-    startA = a.gm().myPlayerData->GetCoins();
-    startB = b.gm().myPlayerData->GetCoins();
-    a.app().Set<MatchObserver>(turnsA);
-    b.app().Set<MatchObserver>(turnsB);
-    // b asks first: he creates the room and is its master, so his drop
-    // hands the role to a during the match.
-    ASSERT_TRUE(AskForRandomMiniMatch(world, {&b, &a}));
-    ASSERT_TRUE(world.RunUntil(
-        [&] {
-          return Match(a) && Match(b) && Match(a)->AllPlayersReady && Match(b)->AllPlayersReady;
-        },
-        20));
-    a.rooms().AddListener(&eventsA);
-    b.rooms().AddListener(&eventsB);
-  }
-
-  int SeatOfB() { return Match(a)->GetPlayerPosition(b.online()->BackendPlayerId); }
-
-  // Runs until b, dropped, is back in the room and rebuilds its board; the
-  // number of b's turns before that, or nothing when it took over 20 s.
-  std::optional<size_t> RunUntilBRebuilds() {
-    size_t turns = 0;
-    const bool rebuilt = world.RunUntil(
-        [&] {
-          if (b.Logged("Rejoined the room: rebuilding")) return true;
-          turns = turnsB->boards.size();
-          return false;
-        },
-        20);
-    if (!rebuilt) return std::nullopt;
-    return turns;
-  }
-};
-
-// From the rebuild on (turn `from` of b), every turn of the rejoined device
-// starts on a board the other device had at a turn start, in the same order.
-void ExpectSameTurnsFrom(Players& p, size_t from) {
-  const auto& boardsA = p.turnsA->boards;
-  const auto& boardsB = p.turnsB->boards;
-  ASSERT_GT(boardsB.size(), from + 10);
-  size_t at = 0;
-  for (size_t i = from; i < boardsB.size(); ++i) {
-    auto found = std::find(boardsA.begin() + static_cast<long>(at), boardsA.end(), boardsB[i]);
-    ASSERT_NE(found, boardsA.end()) << "turn " << i << " of b: " << Describe(boardsB[i]);
-    at = static_cast<size_t>(found - boardsA.begin());
-  }
-}
 
 std::vector<std::string> Order(const OnlineTurnController& game) {
   std::vector<std::string> ids;
@@ -144,7 +67,7 @@ TEST_P(RejoinAfter, ADropOfAFewSecondsRejoinsRebuildsTheBoardAndPlaysOnPaidOnce)
 
   ASSERT_TRUE(p.world.RunUntil(
       [&] { return Match(p.a)->FinishWindowActive && Match(p.b)->FinishWindowActive; }, 3 * 3600));
-  ExpectSameTurnsFrom(p, *turnsBeforeRebuild);
+  ExpectSameTurnsFrom(p.turnsB->boards, p.turnsA->boards, *turnsBeforeRebuild);
   EXPECT_FALSE(p.b.Logged("Rebuild skipped"));
   // The master role changed hands during the match: no computer player came.
   EXPECT_EQ(p.eventsA.Count(Code(EnumRoomEvent::AddBotWithData)), 0);
@@ -188,7 +111,7 @@ TEST(Rejoin, ARollWhoseMoveWasLostIsOfferedAgain) {
   EXPECT_TRUE(p.b.Logged("Offering the roll of"));
   ASSERT_TRUE(p.world.RunUntil(
       [&] { return Match(p.a)->FinishWindowActive && Match(p.b)->FinishWindowActive; }, 3 * 3600));
-  ExpectSameTurnsFrom(p, *turnsBeforeRebuild);
+  ExpectSameTurnsFrom(p.turnsB->boards, p.turnsA->boards, *turnsBeforeRebuild);
 }
 
 // A drop longer than the place's time to live, and a deliberate leave: the

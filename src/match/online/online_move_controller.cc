@@ -90,6 +90,9 @@ void OnlineMoveController::DisableLocalRoll() {
   GameManager::Instance().diceShot = false;
   CancelInvoke("RollAnswerLate");
   if (auto* die = LocalDie()) {
+    // The turn passed while the die was still landing on the server's value
+    // (the master's or the server's pass raced the roll request): the roll
+    // offers no move, as it does on every other device.
     die->StopSpinning();
     die->DisableShot();
   }

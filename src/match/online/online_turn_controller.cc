@@ -277,15 +277,27 @@ void OnlineTurnController::PassExpiredTurnAsMaster() {
   if (!current) return;
   const int seat = currentPlayerIndex();
   if (auto* observer = CurrentMatchObserver()) observer->OnPass(seat, PassReason::Timeout);
-  if (match_ && match_->Playing(seat)) RecordLocal(TurnEndEvent{seat, true}, "turn end");
   if (current->isBot) {
+    if (match_ && match_->Playing(seat)) RecordLocal(TurnEndEvent{seat, true}, "turn end");
     BotDelay();
     return;
   }
-  if (auto* rooms = Rooms(); rooms && rooms->InRoom()) {
+  platform::RoomService* rooms = Rooms();
+  const platform::RoomSnapshot* room = rooms && rooms->InRoom() ? rooms->CurrentRoom() : nullptr;
+  if (room) {
     const uint8_t code = Code(EnumRoomEvent::NextPlayerTurn);
     rooms->RaiseEvent(code, EncodeNextPlayerTurn(seat), OptionsFor(code));
   }
+  if (room && platform::IsRefereedRoom(room->properties)) {
+    // Another player's turn passes once the server takes the pass: it
+    // answers every device, this one too (ReceiveNextPlayerTurn). The
+    // seat's roll may have reached the server first; then the server
+    // refuses the pass, and this device plays on with that roll as every
+    // other device does.
+    PauseTimers();
+    return;
+  }
+  if (match_ && match_->Playing(seat)) RecordLocal(TurnEndEvent{seat, true}, "turn end");
   FollowMatchTurn();
   SetTurn();
 }

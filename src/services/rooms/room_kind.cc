@@ -17,13 +17,13 @@ const char* ToString(RoomKind kind) {
 }
 
 RoomKind ClassifyRoom(const platform::RoomProperties& created_with) {
+  if (!platform::IsRefereedRoom(created_with)) return RoomKind::Plain;
   if (auto filter = created_with.find("m"); filter != created_with.end()) {
     // The filter is mode, type and stake written together ("MiniVsComputer0").
     const bool computer = filter->second.AsText().find("VsComputer") != std::string::npos;
     return computer ? RoomKind::Computer : RoomKind::Random;
   }
-  if (created_with.count("pc")) return RoomKind::Private;
-  return RoomKind::Plain;
+  return RoomKind::Private;
 }
 
 }  // namespace zelmora::services
