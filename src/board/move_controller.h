@@ -78,9 +78,10 @@ class MoveController : public engine::Component {
 
   // A roll of `value` by `seat` and a move of `seat`'s pawn `pawn` by
   // `value`, as they start on this board: the match controller records them
-  // in its match.
+  // in its match. A move answers what the match made of it (its captures
+  // are the ones the landing sends home); nothing when the match refused it.
   virtual void RecordRoll(int /*seat*/, int /*value*/) {}
-  virtual void RecordMove(int /*seat*/, int /*pawn*/, int /*value*/) {}
+  virtual MatchEffects RecordMove(int /*seat*/, int /*pawn*/, int /*value*/) { return {}; }
 
   // A computer seat chooses among its movable pawns `pawns` (pawn numbers)
   // for a roll of `value`: the index into `pawns`. `normalPick` is the

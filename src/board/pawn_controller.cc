@@ -214,9 +214,20 @@ void PawnController::PlayOtherMove() {
   PlayMove(false);
 }
 
+PawnController* PawnController::PawnOf(const PawnId& id) {
+  const auto& seats = GameManager::Instance().playerObjects;
+  if (id.seat < 0 || id.seat >= static_cast<int>(seats.size())) return nullptr;
+  const auto& pawns = seats[id.seat]->pawns;
+  if (id.pawn < 0 || id.pawn >= static_cast<int>(pawns.size()) || !pawns[id.pawn]) return nullptr;
+  return pawns[id.pawn]->GetComponent<PawnController>();
+}
+
 void PawnController::PlayMove(bool local) {
   const int steps = controller->steps;
-  controller->RecordMove(playerIndex, index, steps);
+  if (capturedBy_ >= 0) ReturnHomeNow();
+  capturesOnLanding_ = controller->RecordMove(playerIndex, index, steps).captured;
+  for (const PawnId& id : capturesOnLanding_)
+    if (PawnController* captured = PawnOf(id)) captured->capturedBy_ = playerIndex;
   // The walk goes from where the pawn is drawn to where the match has it.
   const int from = shownAt_;
   const int to = Position();
@@ -313,13 +324,9 @@ void PawnController::MoveFinished() {
   if (variant_.leavesWholePathOnLanding) RemovePawnFromOtherPaths();
   LudoPathObjectController& square = *path[position];
   square.PawnCount();  // drops pawns destroyed with an earlier board
-  std::vector<int> occupantSeats;
   std::vector<PawnController*> occupants;
-  for (auto& pawn : square.pawns) {
-    if (pawn.get() == this) continue;
-    occupants.push_back(pawn.get());
-    occupantSeats.push_back(pawn->playerIndex);
-  }
+  for (auto& pawn : square.pawns)
+    if (pawn.get() != this) occupants.push_back(pawn.get());
   square.AddPawn(this);
 
   // The landing is the pawn's seat's, whoever holds the turn by now: a
@@ -333,7 +340,9 @@ void PawnController::MoveFinished() {
   const std::shared_ptr<PlayerObject> mover =
       ownSeat ? manager.playerObjects[playerIndex] : current;
   const bool holdsTurn = mover && mover == current;
-  LandingInput landing{occupantSeats,
+  // The match decided the captures when the move was applied; the landing
+  // only counts the finish.
+  LandingInput landing{{},
                        playerIndex,
                        square.isProtectedPlace,
                        position == length - 1,
@@ -347,9 +356,22 @@ void PawnController::MoveFinished() {
     else
       audio.OnPieceHome();
   }
-  for (int occupant = static_cast<int>(occupants.size()) - 1; occupant >= 0; --occupant) {
-    if (!outcome.captured(occupant)) continue;
-    PawnController* captured = occupants[occupant];
+  // The captured pawns go home in the order they stood on the square, the
+  // last to arrive first; any the board drew elsewhere follow.
+  std::vector<PawnController*> captured;
+  for (const PawnId& id : capturesOnLanding_)
+    if (PawnController* pawn = PawnOf(id)) captured.push_back(pawn);
+  capturesOnLanding_.clear();
+  const auto capturedHere = [&captured](PawnController* pawn) {
+    return std::find(captured.begin(), captured.end(), pawn) != captured.end();
+  };
+  std::vector<PawnController*> homeward;
+  for (auto occupant = occupants.rbegin(); occupant != occupants.rend(); ++occupant)
+    if (capturedHere(*occupant)) homeward.push_back(*occupant);
+  for (PawnController* pawn : captured)
+    if (std::find(homeward.begin(), homeward.end(), pawn) == homeward.end())
+      homeward.push_back(pawn);
+  if (!homeward.empty()) {
     // The roll-again flag is the turn holder's; a late landing leaves it be.
     if (holdsTurn) control->rollsAgain = true;
     if (playerIndex >= 0 && playerIndex < static_cast<int>(manager.playerObjects.size())) {
@@ -357,12 +379,8 @@ void PawnController::MoveFinished() {
       seat.canEnterHome = true;
       if (seat.homeLockObjects) seat.homeLockObjects->SetActive(false);
     }
-    if (auto* observer = CurrentMatchObserver())
-      observer->OnCapture(captured->playerIndex, captured->index, playerIndex);
-    captured->GoToInitPosition();
-    square.RemovePawn(captured);
-    audio.OnPieceKill();
   }
+  for (PawnController* pawn : homeward) SendHome(*pawn, square);
   RepositionPawns(square.PawnCount(), position);
 
   if (position == length - 1) audio.OnPieceHome();
@@ -393,6 +411,37 @@ void PawnController::MoveFinished() {
     app().log().Info("move finished call finish turn");
     StartRoutine(CheckTurnDelay());
   }
+}
+
+void PawnController::SendHome(PawnController& captured, LudoPathObjectController& square) {
+  if (captured.capturedBy_ < 0) return;  // it went home to make a move of its own
+  captured.capturedBy_ = -1;
+  if (auto* observer = CurrentMatchObserver())
+    observer->OnCapture(captured.playerIndex, captured.index, playerIndex);
+  if (captured.CurrentSquare() != &square) {
+    // Drawn elsewhere (still walking): nothing of that walk goes on.
+    captured.StopAllRoutines();
+    app().tweens().KillTarget(&captured.sceneObject());
+    captured.RemovePawnFromOtherPaths();
+  }
+  captured.GoToInitPosition();
+  square.RemovePawn(&captured);
+  AudioManager::Instance().OnPieceKill();
+}
+
+void PawnController::ReturnHomeNow() {
+  if (auto* observer = CurrentMatchObserver()) observer->OnCapture(playerIndex, index, capturedBy_);
+  capturedBy_ = -1;
+  engine::SceneObject& self = sceneObject();
+  StopAllRoutines();
+  app().tweens().KillTarget(&self);
+  RemovePawnFromOtherPaths();
+  Highlight(false);
+  shownAt_ = kInBase;
+  self.scale = inHomeScale;
+  inBoardScale = inHomeScale;
+  self.position = initPosition;
+  AudioManager::Instance().OnPieceKill();
 }
 
 Routine PawnController::CheckTurnDelay() {
@@ -427,6 +476,8 @@ int PawnController::GetMoveScore(int steps) {
 
 void PawnController::PlaceAt(int pathIndex) {
   engine::SceneObject& self = sceneObject();
+  capturesOnLanding_.clear();
+  capturedBy_ = -1;
   StopAllRoutines();
   app().tweens().KillTarget(&self);
   RemovePawnFromOtherPaths();

@@ -16,6 +16,7 @@
 #include "engine/routine.h"
 #include "engine/scene_object.h"
 #include "engine/ui.h"
+#include "rules/board_position.h"
 #include "rules/move_rules.h"
 #include "rules/square_layout.h"
 
@@ -154,12 +155,26 @@ class PawnController : public engine::Component {
   engine::Routine MoveDelayed(engine::Vec2 from, engine::Vec2 to, int step, float seconds,
                               bool last, engine::Vec3 restScale);
   void PlayMove(bool local);
+  // The pawn a captured entry of the match names, or null.
+  static PawnController* PawnOf(const PawnId& pawn);
+  // Sends `captured` back to its base for this landing pawn's seat; one
+  // that went home already (it had to move first) is left be.
+  void SendHome(PawnController& captured, LudoPathObjectController& square);
+  // A capture of this pawn is still to be drawn by a walk under way, but
+  // the pawn must move now: it goes home at once, so its move starts from
+  // the base where the match has it.
+  void ReturnHomeNow();
   void ComputeBoardScale();
   MoveController* Controller();
   void EnsureController();
 
   const PawnVariant& variant_;
   int shownAt_ = kInBase;
+  // The pawns (match seat, number) the match captured with this pawn's
+  // walk under way; its landing sends them home.
+  std::vector<PawnId> capturesOnLanding_;
+  // The seat whose walk under way captured this pawn (−1: none).
+  int capturedBy_ = -1;
   engine::Ref<engine::Button> button_;
   bool button_bound_ = false;
   bool hint_bound_ = false;

@@ -221,8 +221,8 @@ void PassPlayGUIController::RecordRoll(int seat, int value) {
   Record(RollEvent{seat, value}, "roll");
 }
 
-void PassPlayGUIController::RecordMove(int seat, int pawn, int value) {
-  Record(MoveEvent{seat, pawn, value}, "move");
+MatchEffects PassPlayGUIController::RecordMove(int seat, int pawn, int value) {
+  return Record(MoveEvent{seat, pawn, value}, "move").effects;
 }
 
 void PassPlayGUIController::SendFinishTurn(PassReason reason) {

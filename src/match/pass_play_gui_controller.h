@@ -64,7 +64,7 @@ class PassPlayGUIController : public MoveController, public ITurnClockHost {
   // window is open or fewer than two seats still play.
   void SendFinishTurn(PassReason reason = PassReason::Landed) override;
   void RecordRoll(int seat, int value) override;
-  void RecordMove(int seat, int pawn, int value) override;
+  MatchEffects RecordMove(int seat, int pawn, int value) override;
   const MatchState* LiveMatch() const override { return match_ ? &*match_ : nullptr; }
   // Puts every pawn where `pawns` (by board seat) has them, in the match and
   // on the board, the turn and the seats as they are: a match set up

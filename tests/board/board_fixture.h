@@ -81,8 +81,8 @@ class RecordingController : public MoveController {
   // The match the pawns show: seat k on board seat k.
   std::optional<MatchState> match;
   const MatchState* LiveMatch() const override { return match ? &*match : nullptr; }
-  void RecordMove(int seat, int pawn, int value) override {
-    if (match) match->Apply(MoveEvent{seat, pawn, value});
+  MatchEffects RecordMove(int seat, int pawn, int value) override {
+    return match ? match->Apply(MoveEvent{seat, pawn, value}).effects : MatchEffects{};
   }
 
  private:

@@ -169,6 +169,41 @@ TEST_F(PawnTest, APairIsNotCapturedButALoneSeatBesideItIs) {
   EXPECT_NEAR(xs[2], 50.f / 3, 1e-3);
 }
 
+// A replayed walk captures a pawn whose own next move arrives before the
+// walk lands (the devices' events outrun the drawing). The match has the
+// pawn in its base already: it goes home at once and leaves from there,
+// and the landing does not send it home a second time.
+TEST_F(PawnTest, ACapturedPawnMovingBeforeTheCaptureLandsLeavesFromItsBase) {
+  MakeSeats<LudoPawnController>(3);
+  PawnController& mover = *pawns[0][0];
+  PawnController& victim = *pawns[2][0];
+  const int target = IndexOn(board, 2, board.SquareAt(0, 12));
+  Place(mover, 9);
+  Place(victim, target);
+  controller->steps = 3;
+  mover.PlayOtherMove();
+  EXPECT_EQ(victim.Position(), kInBase);
+  Advance(0.4);  // the mover is one step on
+  controller->steps = 6;
+  victim.PlayOtherMove();
+  Advance(1.5);  // both walks end
+  EXPECT_FALSE(device.app().log().capture().Contains("Pawn cannot walk"));
+  const auto& lines = journal->lines;
+  const auto capture = std::find(lines.begin(), lines.end(), "capture 2.0 by 0");
+  const auto leave = std::find(lines.begin(), lines.end(), "move 2.0 -1>0");
+  ASSERT_NE(capture, lines.end());
+  EXPECT_LT(capture, leave);  // the capture is told before the move that follows it
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "capture 2.0 by 0"), 1);
+  EXPECT_EQ(device.audio().Count("clipPieceKill"), 1);
+  // The drawing agrees with the match.
+  EXPECT_EQ(victim.Position(), 0);
+  EXPECT_EQ(victim.ShownAt(), 0);
+  EXPECT_TRUE(victim.path[0]->Contains(&victim));
+  EXPECT_EQ(victim.sceneObject().position, victim.path[0]->sceneObject().position);
+  EXPECT_EQ(mover.ShownAt(), 12);
+  EXPECT_FALSE(mover.path[12]->Contains(&victim));
+}
+
 struct FinishCase {
   const char* name;
   int finishedBefore;

@@ -274,7 +274,7 @@ void OnlineMoveController::OnEvent(uint8_t code, const platform::EventPayload& p
 }
 
 PlayerObject* OnlineMoveController::AcceptedSeat(const MatchEvent& event, int seat, int sender,
-                                                 const char* what) const {
+                                                 const char* what, MatchEffects* effects) const {
   const ApplyResult result = turnController->ApplyToMatch(event, turnController->SenderOf(sender));
   if (!result.accepted()) {
     const std::string line = std::string("Ignoring ") + what + " for seat " + std::to_string(seat) +
@@ -287,6 +287,7 @@ PlayerObject* OnlineMoveController::AcceptedSeat(const MatchEvent& event, int se
       app().log().Error(line);
     return nullptr;
   }
+  if (effects) *effects = result.effects;
   return turnController->playerObjects[seat].get();
 }
 
@@ -326,8 +327,9 @@ void OnlineMoveController::ReceivePawnMove(const platform::EventPayload& payload
     app().log().Error("Ignoring PawnMove: " + move.error);
     return;
   }
-  PlayerObject* seat =
-      AcceptedSeat(MoveEvent{move->seat, move->pawn, move->value}, move->seat, sender, "PawnMove");
+  MatchEffects effects;
+  PlayerObject* seat = AcceptedSeat(MoveEvent{move->seat, move->pawn, move->value}, move->seat,
+                                    sender, "PawnMove", &effects);
   if (!seat) return;
   PawnController* pawn = PawnOf(*seat, move->pawn);
   if (!pawn) {
@@ -337,17 +339,20 @@ void OnlineMoveController::ReceivePawnMove(const platform::EventPayload& payload
   }
   steps = move->value;
   playingReceived_ = true;
+  receivedEffects_ = std::move(effects);
   pawn->PlayOtherMove();
   playingReceived_ = false;
+  receivedEffects_ = {};
 }
 
 void OnlineMoveController::RecordRoll(int seat, int value) {
   if (turnController) turnController->RecordLocal(RollEvent{seat, value}, "roll");
 }
 
-void OnlineMoveController::RecordMove(int seat, int pawn, int value) {
-  if (turnController && !playingReceived_)
-    turnController->RecordLocal(MoveEvent{seat, pawn, value}, "move");
+MatchEffects OnlineMoveController::RecordMove(int seat, int pawn, int value) {
+  if (playingReceived_) return receivedEffects_;
+  if (!turnController) return {};
+  return turnController->RecordLocal(MoveEvent{seat, pawn, value}, "move");
 }
 
 const MatchState* OnlineMoveController::LiveMatch() const {

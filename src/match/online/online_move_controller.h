@@ -81,7 +81,7 @@ class OnlineMoveController : public MoveController,
   // player's and the computer seats'), go into the turn side's match; a
   // received roll or move went in when it was accepted.
   void RecordRoll(int seat, int value) override;
-  void RecordMove(int seat, int pawn, int value) override;
+  MatchEffects RecordMove(int seat, int pawn, int value) override;
   // The turn side's match.
   const MatchState* LiveMatch() const override;
   // A computer seat of a computer match plays the room's level
@@ -105,7 +105,9 @@ class OnlineMoveController : public MoveController,
  private:
   // The seat `seat` of a received `event` from actor `sender`, applied to
   // the match, or null (logged with the rule) when the match refuses it.
-  PlayerObject* AcceptedSeat(const MatchEvent& event, int seat, int sender, const char* what) const;
+  // `effects`, when given, receives what the match made of the event.
+  PlayerObject* AcceptedSeat(const MatchEvent& event, int seat, int sender, const char* what,
+                             MatchEffects* effects = nullptr) const;
   PawnController* PawnOf(PlayerObject& seat, int pawn) const;
   GameDiceController* DieOf(PlayerObject& seat) const;
   void ReceiveDiceRoll(const platform::EventPayload& payload, int sender);
@@ -122,8 +124,10 @@ class OnlineMoveController : public MoveController,
   bool IsSendable(const MatchEvent& event, const char* what) const;
 
   platform::RoomService* listeningTo_ = nullptr;
-  // A received move is being played: the match has it already.
+  // A received move is being played: the match has it already, and
+  // `receivedEffects_` is what it made of it.
   bool playingReceived_ = false;
+  MatchEffects receivedEffects_;
 };
 
 }  // namespace zelmora

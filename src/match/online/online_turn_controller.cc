@@ -137,11 +137,12 @@ Refusal OnlineTurnController::CheckOnMatch(const MatchEvent& event,
   return trial.Apply(event, sender).refusal;
 }
 
-void OnlineTurnController::RecordLocal(const MatchEvent& event, const char* what) {
-  const Refusal refusal = ApplyToMatch(event, EventSender::Local()).refusal;
-  if (refusal != Refusal::None)
+MatchEffects OnlineTurnController::RecordLocal(const MatchEvent& event, const char* what) {
+  ApplyResult result = ApplyToMatch(event, EventSender::Local());
+  if (!result.accepted())
     app().log().Error(std::string("The match refused this device's ") + what + ": " +
-                      std::string(RefusalName(refusal)));
+                      std::string(RefusalName(result.refusal)));
+  return std::move(result.effects);
 }
 
 EventSender OnlineTurnController::SenderOf(int actor) const {

@@ -198,7 +198,8 @@ class OnlineTurnController : public engine::Component,
   void PlacePawns(const BoardPosition& pawns);
   // Applies a decision of this device's (`what` for the log); the board
   // plays only what the rules allow, so a refusal is logged as an error.
-  void RecordLocal(const MatchEvent& event, const char* what);
+  // Answers what the event did (nothing when refused).
+  MatchEffects RecordLocal(const MatchEvent& event, const char* what);
   // The sender of a received event, for MatchState::Apply: the room player
   // with actor number `actor`. An actor the match never saw speaks for no
   // seat; the master client may end other seats' turns.
