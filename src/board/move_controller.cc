@@ -26,9 +26,9 @@ void MoveController::HighlightPawnsToMove(int value) {
   restartTimer();
   steps = value;
 
-  const SixesCount sixes = CountSixes(value, sixesInRow);
+  const MatchState* match = LiveMatch();
+  const SixesCount sixes = CountSixes(value, match ? match->sixesBefore() : 0);
   rollsAgain = sixes.rollAgain;
-  sixesInRow = sixes.sixesInRow;
   if (sixes.forfeitsTurn) {
     PassTurnInOneSecond(PassReason::ThirdSix);
     return;

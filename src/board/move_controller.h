@@ -27,9 +27,6 @@ class MoveController : public engine::Component {
   int steps = 0;
   // The seat rolls again after this move.
   bool rollsAgain = false;
-  // Sixes rolled in a row by the current seat; the match controller resets it
-  // when a turn starts.
-  int sixesInRow = 0;
   // The movable pawns of the current roll, in the seat's pawn order.
   std::vector<engine::Ref<PawnController>> movablePawns;
   // Position in the ring of computer think times (GameManager.botDelays).
@@ -41,8 +38,9 @@ class MoveController : public engine::Component {
   bool logsPossiblePawns = false;
 
   // The move offer for a roll of `steps` by the current seat
-  // (GameManager.currentPlayer): restarts the clock,
-  // applies the three-sixes rule, highlights the movable pawns and then moves
+  // (GameManager.currentPlayer), which the match has already: restarts the
+  // clock, applies the three-sixes rule to the sixes the match counted before
+  // it, highlights the movable pawns and then moves
   // one by itself, lets a computer seat choose, waits for a tap, or passes
   // the turn a second later. A player's only move moves by itself when
   // auto-move is on for the match's kind (core/config/play_options.h).

@@ -9,7 +9,8 @@ class IMiniGame {
   virtual ~IMiniGame() = default;
   virtual void EnableLocalRoll() = 0;
   virtual void DisableLocalRoll() = 0;
-  virtual void ScheduleComputerRoll(bool newTurn) = 0;
+  // A computer seat's next roll, at the start of its turn or again.
+  virtual void ScheduleComputerRoll() = 0;
 };
 
 }  // namespace zelmora

@@ -177,7 +177,6 @@ void PassPlayGUIController::SetTurn() {
       die->DisableShot();
     }
   }
-  sixesInRow = 0;
   manager.diceShot = false;
   if (playerObjects.empty()) return;
   manager.currentPlayer = playerObjects[currentPlayerIndex()];

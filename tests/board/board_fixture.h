@@ -81,6 +81,9 @@ class RecordingController : public MoveController {
   // The match the pawns show: seat k on board seat k.
   std::optional<MatchState> match;
   const MatchState* LiveMatch() const override { return match ? &*match : nullptr; }
+  void RecordRoll(int seat, int value) override {
+    if (match) match->Apply(RollEvent{seat, value});
+  }
   MatchEffects RecordMove(int seat, int pawn, int value) override {
     return match ? match->Apply(MoveEvent{seat, pawn, value}).effects : MatchEffects{};
   }
@@ -119,7 +122,6 @@ struct BoardSceneTest : ::testing::Test {
     pawns.clear();
     journal->lines.clear();
     controller->passTimes.clear();
-    controller->sixesInRow = 0;
     controller->rollsAgain = false;
     controller->match.reset();
     GameManager::Instance().playerObjects.clear();

@@ -57,7 +57,9 @@ TEST_F(MoveOfferTest, HumanSeat) {
     MakeSeats<PassPlayPawnController>(2);
     for (int p = 0; p < 4; ++p)
       if (c.onBoard[p] >= 0) Place(*pawns[0][p], c.onBoard[p]);
-    controller->sixesInRow = c.sixesBefore;
+    // The match has the sixes before this roll, and the roll.
+    for (int six = 0; six < c.sixesBefore; ++six) controller->match->Apply(RollEvent{0, 6});
+    controller->match->Apply(RollEvent{0, c.roll});
     const int pauses = controller->pauses;
     controller->HighlightPawnsToMove(c.roll);
     EXPECT_EQ(Moves(), c.atOnce);

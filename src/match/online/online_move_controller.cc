@@ -76,7 +76,6 @@ DiceController* OnlineMoveController::LocalDie() const {
 }
 
 void OnlineMoveController::EnableLocalRoll() {
-  sixesInRow = 0;
   GameManager::Instance().diceShot = false;
   CancelInvoke("RollAnswerLate");
   if (auto* die = LocalDie()) {
@@ -86,7 +85,6 @@ void OnlineMoveController::EnableLocalRoll() {
 }
 
 void OnlineMoveController::DisableLocalRoll() {
-  sixesInRow = 0;
   GameManager::Instance().diceShot = false;
   CancelInvoke("RollAnswerLate");
   if (auto* die = LocalDie()) {
@@ -99,8 +97,7 @@ void OnlineMoveController::DisableLocalRoll() {
   Unhighlight();
 }
 
-void OnlineMoveController::ScheduleComputerRoll(bool newTurn) {
-  if (newTurn) sixesInRow = 0;
+void OnlineMoveController::ScheduleComputerRoll() {
   const auto& delays = GameManager::Instance().botDelays;
   if (delays.empty()) {
     // Every device has the same (empty) script, so every device passes the
@@ -149,15 +146,13 @@ void OnlineMoveController::StopForRebuild(int counter) {
   Unhighlight();
   movablePawns.clear();
   rollsAgain = false;
-  sixesInRow = 0;
   botCounter = counter;
 }
 
-void OnlineMoveController::OfferRollAgain(int value, int sixesBefore) {
+void OnlineMoveController::OfferRollAgain(int value) {
   auto* die = LocalDie();
   if (!die) return;
   die->DisableShot();
-  sixesInRow = sixesBefore;
   die->steps = value;
   // Shows the face, restarts the clock and runs the move offer.
   die->SetDiceValue();

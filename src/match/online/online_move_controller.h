@@ -57,7 +57,7 @@ class OnlineMoveController : public MoveController,
   void EnableLocalRoll() override;
   void DisableLocalRoll() override;
   // A computer seat's roll after the script's next think time.
-  void ScheduleComputerRoll(bool newTurn) override;
+  void ScheduleComputerRoll() override;
   // The computer seat's roll with the script's next value.
   void RollDiceWithDelay();
 
@@ -95,9 +95,9 @@ class OnlineMoveController : public MoveController,
   // roll or think time, a pass in one second, the highlight); the computer
   // seats go on from `counter` in the bot script.
   void StopForRebuild(int counter);
-  // The local player's roll `value` that was not moved yet, after
-  // `sixesBefore` sixes in a row: shown on his die and offered again.
-  void OfferRollAgain(int value, int sixesBefore);
+  // The local player's roll `value` that was not moved yet (the match
+  // counts the sixes before it): shown on his die and offered again.
+  void OfferRollAgain(int value);
 
   // The event receiver: DiceRoll, PawnMove and PawnRemove.
   void OnEvent(uint8_t code, const platform::EventPayload& payload, int sender) override;

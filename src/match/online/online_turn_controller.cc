@@ -215,14 +215,14 @@ void OnlineTurnController::StartLocalPlayerTurn() {
 void OnlineTurnController::StartComputerTurn() {
   app().log().Info("Bot Turn");
   StartTimer();
-  if (IMiniGame* game = GameManager::Instance().miniGame) game->ScheduleComputerRoll(true);
+  if (IMiniGame* game = GameManager::Instance().miniGame) game->ScheduleComputerRoll();
 }
 
 void OnlineTurnController::RollAgain(DiceController& die) {
   const PlayerObject* current = CurrentSeat();
   if (current && current->isBot) {
     if (IMiniGame* game = GameManager::Instance().miniGame)
-      game->ScheduleComputerRoll(false);
+      game->ScheduleComputerRoll();
     else
       app().log().Error("Computer seat's turn without a move controller");
   }
@@ -1129,7 +1129,7 @@ void OnlineTurnController::RebuildFromHistory(const std::vector<HistoryEvent>& e
   SetTurn();
   if (currentPlayerIndex() == myIndex && rollUnderWay && game) {
     app().log().Info("Offering the roll of " + std::to_string(match.pendingRoll()) + " again");
-    game->OfferRollAgain(match.pendingRoll(), match.sixesBefore());
+    game->OfferRollAgain(match.pendingRoll());
   }
 }
 
