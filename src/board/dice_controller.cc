@@ -57,10 +57,7 @@ void DiceController::DisableDiceShadow() {
 }
 
 void DiceController::BeginRoll() {
-  if (MoveController* control = moveController()) {
-    control->rollsAgain = false;
-    control->PauseTimers();
-  }
+  if (MoveController* control = moveController()) control->PauseTimers();
   if (button) button->interactable = false;
   SetShown(arrowObject, false);
 }
@@ -197,10 +194,7 @@ void GameDiceController::RollDice() {
 }
 
 void GameDiceController::RollDiceBot(int value) {
-  if (MoveController* control = moveController()) {
-    control->rollsAgain = false;
-    control->PauseTimers();
-  }
+  if (MoveController* control = moveController()) control->PauseTimers();
   SetShown(arrowObject, false);
   app().log().Info("Roll Dice bot");
   steps = value;

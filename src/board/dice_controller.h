@@ -80,7 +80,7 @@ class DiceController : public engine::Component {
   virtual bool OffersMoves() const = 0;
   // Shows the face of the last value unless a roll is playing.
   void ShowLastFace();
-  // Roll start common to both dice: clears the roll-again flag, pauses the
+  // Roll start common to both dice: pauses the
   // clock, makes the button not tappable and hides the arrow.
   void BeginRoll();
 

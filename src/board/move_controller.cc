@@ -28,7 +28,6 @@ void MoveController::HighlightPawnsToMove(int value) {
 
   const MatchState* match = LiveMatch();
   const SixesCount sixes = CountSixes(value, match ? match->sixesBefore() : 0);
-  rollsAgain = sixes.rollAgain;
   if (sixes.forfeitsTurn) {
     PassTurnInOneSecond(PassReason::ThirdSix);
     return;
@@ -83,6 +82,12 @@ void MoveController::HighlightPawnsToMove(int value) {
     case OfferAction::WaitForTap:
       break;
   }
+}
+
+bool MoveController::RollsAgain(int seat) const {
+  const MatchState* match = LiveMatch();
+  return match && match->current() == seat && match->Playing(seat) &&
+         match->phase() == TurnPhase::Roll;
 }
 
 void MoveController::PassTurnInOneSecond(PassReason reason) {

@@ -25,8 +25,6 @@ class MoveController : public engine::Component {
  public:
   // The value being played.
   int steps = 0;
-  // The seat rolls again after this move.
-  bool rollsAgain = false;
   // The movable pawns of the current roll, in the seat's pawn order.
   std::vector<engine::Ref<PawnController>> movablePawns;
   // Position in the ring of computer think times (GameManager.botDelays).
@@ -73,6 +71,9 @@ class MoveController : public engine::Component {
   // The match this board shows, whose pawns the move offer and the walks
   // read; null before set-up.
   virtual const MatchState* LiveMatch() const { return nullptr; }
+  // `seat` holds the turn and rolls again: its six, a capture or a pawn
+  // home earned it, as the match applied them.
+  bool RollsAgain(int seat) const;
 
   // A roll of `value` by `seat` and a move of `seat`'s pawn `pawn` by
   // `value`, as they start on this board: the match controller records them

@@ -372,8 +372,6 @@ void PawnController::MoveFinished() {
     if (std::find(homeward.begin(), homeward.end(), pawn) == homeward.end())
       homeward.push_back(pawn);
   if (!homeward.empty()) {
-    // The roll-again flag is the turn holder's; a late landing leaves it be.
-    if (holdsTurn) control->rollsAgain = true;
     if (playerIndex >= 0 && playerIndex < static_cast<int>(manager.playerObjects.size())) {
       auto& seat = *manager.playerObjects[playerIndex];
       seat.canEnterHome = true;
@@ -392,7 +390,6 @@ void PawnController::MoveFinished() {
       if (variant_.winSoundOnSeatFinish) audio.PlaySFX(audio.clipWinFinal, 1);
       return;
     }
-    if (holdsTurn) control->rollsAgain = true;
   }
 
   // The turn moved on during the walk: its new holder's turn and clock are
@@ -403,7 +400,7 @@ void PawnController::MoveFinished() {
     control->restartTimer();
     return;
   }
-  if (control->rollsAgain) {
+  if (control->RollsAgain(playerIndex)) {
     if (mover->dice)
       if (auto* die = mover->dice->GetComponent<DiceController>()) control->RollAgain(*die);
     control->restartTimer();

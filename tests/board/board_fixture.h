@@ -122,7 +122,6 @@ struct BoardSceneTest : ::testing::Test {
     pawns.clear();
     journal->lines.clear();
     controller->passTimes.clear();
-    controller->rollsAgain = false;
     controller->match.reset();
     GameManager::Instance().playerObjects.clear();
     GameManager::Instance().currentPlayer = nullptr;

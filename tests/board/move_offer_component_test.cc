@@ -59,7 +59,7 @@ TEST_F(MoveOfferTest, HumanSeat) {
       if (c.onBoard[p] >= 0) Place(*pawns[0][p], c.onBoard[p]);
     // The match has the sixes before this roll, and the roll.
     for (int six = 0; six < c.sixesBefore; ++six) controller->match->Apply(RollEvent{0, 6});
-    controller->match->Apply(RollEvent{0, c.roll});
+    const bool rollAgain = controller->match->Apply(RollEvent{0, c.roll}).effects.rollAgain;
     const int pauses = controller->pauses;
     controller->HighlightPawnsToMove(c.roll);
     EXPECT_EQ(Moves(), c.atOnce);
@@ -71,7 +71,7 @@ TEST_F(MoveOfferTest, HumanSeat) {
     EXPECT_EQ(Moves(), c.atOnce);
     Advance(0.1);
     EXPECT_EQ(Moves(), c.afterSecond);
-    EXPECT_EQ(controller->rollsAgain, c.roll == 6 && c.sixesBefore < 2);
+    EXPECT_EQ(rollAgain, c.roll == 6 && c.sixesBefore < 2);
   }
 }
 

@@ -103,7 +103,7 @@ TEST_F(PawnTest, LeavingTheBaseTakesHalfASecondAndResolvesOnSquareZero) {
   MakeSeats<PassPlayPawnController>(2);
   PawnController& pawn = *pawns[0][3];
   controller->steps = 6;
-  controller->rollsAgain = true;  // the six earns another roll
+  controller->match->Apply(RollEvent{0, 6});  // the six earns another roll
   pawn.PlayLocalMove();
   EXPECT_TRUE(pawn.OnBoard());
   Advance(0.45);
@@ -128,7 +128,7 @@ TEST_F(PawnTest, LandingOnALoneOpponentSendsItHomeAndTheMoverRollsAgain) {
   mover.PlayLocalMove();
   Advance(1.5);  // the walk, then the victim's return
   EXPECT_TRUE(journal->Has("capture 2.0 by 0"));
-  EXPECT_TRUE(controller->rollsAgain);
+  EXPECT_TRUE(controller->RollsAgain(0));
   EXPECT_TRUE(seat0.canEnterHome);
   EXPECT_FALSE(seat0.homeLockObjects->activeSelf());
   EXPECT_EQ(victim.Position(), kInBase);
@@ -210,7 +210,7 @@ struct FinishCase {
   bool local;  // PlayLocalMove (this device) or PlayOtherMove (replayed)
   int finishedAfter;
   bool seatFinished;
-  bool rollsAgain;
+  bool rollsAgainHere;  // the seat's die is offered again on this device
 };
 
 TEST_F(PawnTest, ReachingTheFinalSquare) {
@@ -219,24 +219,26 @@ TEST_F(PawnTest, ReachingTheFinalSquare) {
       {"fourth pawn ends the seat's game", 3, true, 4, true, false},
       {"a replayed move is counted by its sender", 2, false, 2, false, false},
   };
-  MakeSeats<PassPlayPawnController>(2);
   const int last = static_cast<int>(board.pathLength()) - 1;
-  int pawn_number = 0;
   for (const FinishCase& c : cases) {
     SCOPED_TRACE(c.name);
-    journal->lines.clear();
+    TearDownBoard();
+    MakeSeats<PassPlayPawnController>(2);
     auto& seat = *GameManager::Instance().playerObjects[0];
+    // The pawns home before, in the match and on the board.
+    for (int p = 0; p < c.finishedBefore; ++p) Place(*pawns[0][p], last);
     seat.finishedPawns = c.finishedBefore;
-    controller->rollsAgain = false;
     GameManager::Instance().diceShot = false;
-    PawnController& pawn = *pawns[0][pawn_number++];
+    auto* die = seat.dice->GetComponent<DiceController>();
+    die->button->interactable = false;
+    PawnController& pawn = *pawns[0][c.finishedBefore];
     Place(pawn, last - 2);
     controller->steps = 2;
     c.local ? pawn.PlayLocalMove() : pawn.PlayOtherMove();
     Advance(2.0);
     EXPECT_EQ(seat.finishedPawns, c.finishedAfter);
     EXPECT_EQ(journal->Has("seat finished"), c.seatFinished);
-    EXPECT_EQ(controller->rollsAgain, c.rollsAgain);
+    EXPECT_EQ(die->button->interactable, c.rollsAgainHere);
     const bool passed = !journal->lines.empty() && journal->lines.back().starts_with("pass");
     EXPECT_EQ(passed, false);  // nobody passes a turn after reaching home here
     EXPECT_EQ(pawn.IsFinished(), true);

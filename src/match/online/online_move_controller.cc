@@ -131,7 +131,7 @@ void OnlineMoveController::RollDiceWithDelay() {
     app().log().Error("Computer seat has no dice");
     return;
   }
-  // Clears the roll-again flag, pauses the clock, hides the arrow, logs
+  // Pauses the clock, hides the arrow, logs
   // "Roll Dice bot" and plays the roll.
   die->RollDiceBot(value);
 }
@@ -145,7 +145,6 @@ void OnlineMoveController::StopForRebuild(int counter) {
   StopAllRoutines();
   Unhighlight();
   movablePawns.clear();
-  rollsAgain = false;
   botCounter = counter;
 }
 
