@@ -341,13 +341,18 @@ void PawnController::MoveFinished() {
       ownSeat ? manager.playerObjects[playerIndex] : current;
   const bool holdsTurn = mover && mover == current;
   // The match decided the captures when the move was applied; the landing
-  // only counts the finish.
+  // only counts the finish, of the pawns the match had home before this one.
+  const bool finalSquare = position == length - 1;
+  const MatchState* match = control->LiveMatch();
+  const int homeNow = match && playerIndex >= 0 && playerIndex < match->seatCount()
+                          ? match->FinishedPawns(playerIndex)
+                          : 0;
   LandingInput landing{{},
                        playerIndex,
                        square.isProtectedPlace,
-                       position == length - 1,
+                       finalSquare,
                        myTurn || (mover && mover->isBot),
-                       mover ? mover->finishedPawns : 0};
+                       std::max(0, homeNow - (finalSquare ? 1 : 0))};
   const LandingOutcome outcome = ResolveLanding(landing);
 
   if (square.isProtectedPlace) {
@@ -384,7 +389,6 @@ void PawnController::MoveFinished() {
   if (position == length - 1) audio.OnPieceHome();
   if (outcome.pawnFinished && mover) {
     app().log().Info("FINISHSSSS");
-    mover->finishedPawns = outcome.finishedPawns;
     if (outcome.seatFinished) {
       control->OnSeatFinished(ownSeat ? playerIndex : control->CurrentSeatIndex());
       if (variant_.winSoundOnSeatFinish) audio.PlaySFX(audio.clipWinFinal, 1);
@@ -505,7 +509,6 @@ void ShowSeatPawns(PlayerObject& player, const MatchState& match, int seat) {
     auto* pawn = player.pawns[p] ? player.pawns[p]->GetComponent<PawnController>() : nullptr;
     if (pawn) pawn->PlaceAt(match.PathIndex(seat, static_cast<int>(p)));
   }
-  player.finishedPawns = match.FinishedPawns(seat);
 }
 
 }  // namespace zelmora

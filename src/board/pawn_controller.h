@@ -180,8 +180,8 @@ class PawnController : public engine::Component {
   bool hint_bound_ = false;
 };
 
-// Draws seat `seat`'s pawns at once where `match` has them, and sets its
-// count of pawns home (a board set up part-way, or rebuilt).
+// Draws seat `seat`'s pawns at once where `match` has them (a board set up
+// part-way, or rebuilt).
 void ShowSeatPawns(PlayerObject& player, const MatchState& match, int seat);
 
 class PassPlayPawnController : public PawnController {

@@ -40,7 +40,6 @@ class PlayerObject {
   engine::Ref<engine::SceneObject> AvatarObject;
   engine::Ref<engine::SceneObject> ChatbubbleImage;  // online: the seat's emoji bubble
   bool canEnterHome = false;
-  int finishedPawns = 0;
   bool isBot = false;
   std::shared_ptr<MyPlayerData> data;
 

@@ -217,7 +217,8 @@ TEST_F(PawnTest, ReachingTheFinalSquare) {
   const FinishCase cases[] = {
       {"third pawn rolls again", 2, true, 3, false, true},
       {"fourth pawn ends the seat's game", 3, true, 4, true, false},
-      {"a replayed move is counted by its sender", 2, false, 2, false, false},
+      {"a replayed move is counted by its sender", 2, false, 3, false, false},
+      {"a replayed fourth pawn is its sender's finish", 3, false, 4, false, false},
   };
   const int last = static_cast<int>(board.pathLength()) - 1;
   for (const FinishCase& c : cases) {
@@ -225,9 +226,7 @@ TEST_F(PawnTest, ReachingTheFinalSquare) {
     TearDownBoard();
     MakeSeats<PassPlayPawnController>(2);
     auto& seat = *GameManager::Instance().playerObjects[0];
-    // The pawns home before, in the match and on the board.
     for (int p = 0; p < c.finishedBefore; ++p) Place(*pawns[0][p], last);
-    seat.finishedPawns = c.finishedBefore;
     GameManager::Instance().diceShot = false;
     auto* die = seat.dice->GetComponent<DiceController>();
     die->button->interactable = false;
@@ -236,7 +235,7 @@ TEST_F(PawnTest, ReachingTheFinalSquare) {
     controller->steps = 2;
     c.local ? pawn.PlayLocalMove() : pawn.PlayOtherMove();
     Advance(2.0);
-    EXPECT_EQ(seat.finishedPawns, c.finishedAfter);
+    EXPECT_EQ(controller->match->FinishedPawns(0), c.finishedAfter);
     EXPECT_EQ(journal->Has("seat finished"), c.seatFinished);
     EXPECT_EQ(die->button->interactable, c.rollsAgainHere);
     const bool passed = !journal->lines.empty() && journal->lines.back().starts_with("pass");

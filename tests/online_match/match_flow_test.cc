@@ -497,7 +497,7 @@ void ParkOneShortOfHome(OnlineMatchHarness& world, int seat) {
       for (int p = 0; p < Board::kPawnsPerSeat; ++p)
         pawns.Place(match.BoardPawn(seat, p), p < 3 ? last : last - 1);
       game.PlacePawns(pawns);
-      ASSERT_EQ(game.playerObjects[seat]->finishedPawns, 3);
+      ASSERT_EQ(game.match()->FinishedPawns(seat), 3);
     });
   }
 }

@@ -141,7 +141,7 @@ TEST_F(PassPlayTest, LeavingAfterTheEndThenPlayingAgain) {
   auto& second = StartMatch(3, {}, true);
   EXPECT_EQ(manager.mode, MyGameMode::Mini);
   EXPECT_EQ(manager.playerObjects.size(), 3u);
-  EXPECT_EQ(manager.playerObjects[2]->finishedPawns, 0);
+  EXPECT_EQ(second.match()->FinishedPawns(2), 0);
   EXPECT_FALSE(second.iFinished);
   EXPECT_EQ(journal->lines, std::vector<std::string>{"turn 0"});
 }
@@ -163,12 +163,12 @@ TEST_F(PassPlayTest, APersonPlaysAFourPlayerMatchToItsEndAndGoesHome) {
   for (auto& line : journal->lines) finishes += line.starts_with("finish");
   EXPECT_EQ(finishes, 3);
   EXPECT_TRUE(journal->lines.back().starts_with("end"));
-  for (const auto& seat : board.playersFinished()) EXPECT_EQ(seat->finishedPawns, 4);
   // The match record agrees with the board it drove: every pawn where the
   // board shows it, the same finishing order, and nothing refused.
   EXPECT_FALSE(Said("The match refused"));
   ASSERT_TRUE(board.match());
   const MatchState& match = *board.match();
+  for (int seat : match.finishingOrder()) EXPECT_EQ(match.FinishedPawns(seat), 4);
   for (int seat = 0; seat < match.seatCount(); ++seat) {
     const auto& pawns = board.playerObjects[seat]->pawns;
     for (int p = 0; p < Board::kPawnsPerSeat; ++p) {
