@@ -229,9 +229,11 @@ MyPlayerData::Changes MyPlayerData::InitialUserDataPart1(bool facebook) {
     avatar = std::to_string(app.random().Range(0, source ? source->GetAvatarsCount() : 0));
   }
   const int coins = facebook ? GameConfig::initCoinsCountFacebook : GameConfig::initCoinsCountGuest;
-  return {{TotalEarningsKey, "0"},           {ChatsKey, ""},           {EmojiKey, ""},
-          {CoinsKey, std::to_string(coins)}, {AvatarIndexKey, avatar}, {GamesPlayedKey, "0"},
-          {TwoPlayerWinsKey, "0"},           {FourPlayerWinsKey, "0"}, {TitleFirstLoginKey, "1"}};
+  return {{ChatsKey, ""},
+          {EmojiKey, ""},
+          {CoinsKey, std::to_string(coins)},
+          {AvatarIndexKey, avatar},
+          {TitleFirstLoginKey, "1"}};
 }
 
 MyPlayerData::Changes MyPlayerData::InitialUserDataPart2() {

@@ -132,11 +132,11 @@ class MyPlayerData {
   void SetPlayerName(const std::string& name);
 
   // A new account's data, sent as two requests, the second after the first
-  // completed. Part 1, nine keys: TotalEarnings "0", Chats "", Emoji "",
-  // Coins (Facebook or guest start balance), AvatarIndex ("fb", or a random
-  // catalogue index), GamesPlayed, TwoPlayerWins, FourPlayerWins "0",
-  // TitleFirstLogin "1". Part 2, the same for every login method, two keys:
-  // PlayerXPLevel "1", PlayerCountry "India" (the wheel's clock is the
+  // completed. Part 1, five keys: Chats "", Emoji "", Coins (Facebook or
+  // guest start balance), AvatarIndex ("fb", or a random catalogue index),
+  // TitleFirstLogin "1"; the match figures (GamesPlayed, TotalEarnings, the
+  // win counters) are the server's and read as 0 until it writes them. Part 2, the same for every
+  // login method, two keys: PlayerXPLevel "1", PlayerCountry "India" (the wheel's clock is the
   // server's).
   static Changes InitialUserDataPart1(bool facebook);
   static Changes InitialUserDataPart2();

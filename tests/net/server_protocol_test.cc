@@ -234,7 +234,8 @@ TEST(ServerProtocol, ServerOwnedKeysAndReplayedRewardsAreRefused) {
   int64_t expected = balance();
   for (const char* key :
        {"WheelLastFreeSpinMs", "WheelLastSpin", "WheelLastPrize", "DailyRewardLastClaimMs",
-        "DailyRewardLastClaimDay", "LevelRewardPaid", "FortuneWheelLastFreeTime"}) {
+        "DailyRewardLastClaimDay", "LevelRewardPaid", "FortuneWheelLastFreeTime", "GamesPlayed",
+        "TotalEarnings", "TwoPlayerWins", "FourPlayerWins"}) {
     const HttpReply r = call("/v1/backend/user-data/update", {{"data", {{key, "0"}}}});
     EXPECT_EQ(r.status, 403) << key;
     EXPECT_EQ(r.json()["error"]["code"], "ProtectedKey") << key;

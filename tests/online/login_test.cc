@@ -53,7 +53,7 @@ TEST(Login, FirstStartAsGuestGoesFromTheChoiceToTheMenu) {
 
   // Part 1, part 2, the name, the display name, the record: in that order.
   const std::vector<int> order = {
-      LineOf(phone, "Print Data: TotalEarnings"), LineOf(phone, "Print Data: PlayerCountry"),
+      LineOf(phone, "Print Data: Chats"), LineOf(phone, "Print Data: PlayerCountry"),
       LineOf(phone, "Print Data: PlayerName | Value: " + name),
       LineOf(phone, "Title Display name updated successfully"), LineOf(phone, "MY DATA LOADED")};
   for (size_t i = 0; i < order.size(); ++i) {

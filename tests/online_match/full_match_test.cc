@@ -118,7 +118,8 @@ TEST_P(FullMatchTest, BoardsAgreeAndEveryoneIsPaid) {
     // The device only shows them: the server settles a match room's coins,
     // and the harness's room is a plain one, which it leaves alone.
     EXPECT_EQ(world.StoredValue(d, MyPlayerData::CoinsKey), std::to_string(match.startCoins));
-    EXPECT_EQ(world.StoredValue(d, MyPlayerData::TotalEarningsKey), "0");
+    // The figures are the server's: no device wrote one, not even a 0.
+    EXPECT_EQ(world.StoredValue(d, MyPlayerData::TotalEarningsKey), "");
     EXPECT_EQ(game.firstPlacePrize, prizes.first);
     EXPECT_EQ(game.secondPlacePrize, prizes.second);
   }

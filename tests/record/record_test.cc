@@ -188,19 +188,19 @@ TEST_F(RecordTest, LastFortuneTimeIsReadAndNeverPushed) {
 
 TEST_F(RecordTest, InitialDataComesInTwoOrderedParts) {
   AvatarDB::Instance().avatars.assign(12, engine::MakePicture("a", 8, 8));
-  const std::vector<std::string> part1_keys{"TotalEarnings", "Chats",          "Emoji",
-                                            "Coins",         "AvatarIndex",    "GamesPlayed",
-                                            "TwoPlayerWins", "FourPlayerWins", "TitleFirstLogin"};
+  // The match figures are the server's: a new account writes none of them.
+  const std::vector<std::string> part1_keys{"Chats", "Emoji", "Coins", "AvatarIndex",
+                                            "TitleFirstLogin"};
   const Changes facebook = MyPlayerData::InitialUserDataPart1(true);
   EXPECT_EQ(Keys(facebook), part1_keys);
-  EXPECT_EQ(facebook[3].second, "10000");
-  EXPECT_EQ(facebook[4].second, "fb");
-  EXPECT_EQ(facebook[8].second, "1");
+  EXPECT_EQ(facebook[2].second, "10000");
+  EXPECT_EQ(facebook[3].second, "fb");
+  EXPECT_EQ(facebook[4].second, "1");
   for (int i = 0; i < 50; ++i) {
     const Changes guest = MyPlayerData::InitialUserDataPart1(false);
     EXPECT_EQ(Keys(guest), part1_keys);
-    EXPECT_EQ(guest[3].second, "5000");
-    const int avatar = std::stoi(guest[4].second);
+    EXPECT_EQ(guest[2].second, "5000");
+    const int avatar = std::stoi(guest[3].second);
     EXPECT_GE(avatar, 0);
     EXPECT_LT(avatar, 12);
   }

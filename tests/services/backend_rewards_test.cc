@@ -85,10 +85,11 @@ class RewardTest : public ::testing::Test {
   LoginResult me;
 };
 
-TEST_F(RewardTest, TheRewardsClocksAreWrittenByTheServerOnly) {
+TEST_F(RewardTest, TheRewardsClocksAndMatchFiguresAreWrittenByTheServerOnly) {
   for (const char* key :
        {"WheelLastFreeSpinMs", "WheelLastSpin", "WheelLastPrize", "DailyRewardLastClaimMs",
-        "DailyRewardLastClaimDay", "LevelRewardPaid", "FortuneWheelLastFreeTime"}) {
+        "DailyRewardLastClaimDay", "LevelRewardPaid", "FortuneWheelLastFreeTime", "GamesPlayed",
+        "TotalEarnings", "TwoPlayerWins", "FourPlayerWins"}) {
     SCOPED_TRACE(key);
     // Refused whole: the name written with it is not stored either.
     EXPECT_EQ(Write({{key, "0"}, {"PlayerName", "Eve"}}), BackendErrorCode::ProtectedKey);

@@ -7,7 +7,7 @@
 namespace zelmora::services {
 namespace {
 
-constexpr std::array<std::string_view, 7> kServerOwned = {
+constexpr std::array<std::string_view, 11> kServerOwned = {
     kWheelLastFreeSpinKey,
     kWheelLastSpinKey,
     kWheelLastPrizeKey,
@@ -16,6 +16,12 @@ constexpr std::array<std::string_view, 7> kServerOwned = {
     kLevelRewardPaidKey,
     // The clock the client kept before the server did.
     "FortuneWheelLastFreeTime",
+    // A match's figures, which the server settles from the referee (the
+    // keys of rules/match_prizes.h, which this layer does not include).
+    "GamesPlayed",
+    "TotalEarnings",
+    "TwoPlayerWins",
+    "FourPlayerWins",
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // The keys of a player's data that only the server writes: the rewards'
-// clocks now, and (once no client writes them any more) the coins and the
-// progress figures of matches. A client write naming one is refused whole
+// clocks and the figures a settled match moves (the coins too, once no
+// client writes them any more). A client write naming one is refused whole
 // with ProtectedKey.
 
 #include <string_view>

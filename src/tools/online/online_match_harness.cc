@@ -227,7 +227,10 @@ void OnlineMatchHarness::SetUpMatch(const HarnessMatch& match) {
     for (const auto& [key, value] : record)
       data[key] = {value, 0, platform::UserDataPermission::Public};
     manager.myPlayerData = std::make_shared<MyPlayerData>(data, true);
-    manager.myPlayerData->UpdateUserData(record);
+    // The match figures are the server's: only the coins and the name are
+    // written (a fresh account holds no figures, which read as 0).
+    manager.myPlayerData->UpdateUserData(
+        {{MyPlayerData::CoinsKey, coins}, {MyPlayerData::PlayerNameKey, myName}});
     manager.nameMy = myName;
   }
 }
