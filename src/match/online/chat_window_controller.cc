@@ -133,26 +133,26 @@ ChatWindowController& BuildChatWindow(engine::SceneObject& parent, engine::Vec2 
 
   // Clear of the local seat's avatar below it.
   engine::SceneObject& edge =
-      style::AddBox(holder, "Window", {0, 80}, {620, 716}, style::kCardEdge, 32);
+      style::AddBox(holder, "Window", {0, 40}, {620, 676}, style::kCardEdge, 32);
   edge.blocksInput = true;
-  engine::SceneObject& face = style::AddBox(edge, "Face", {}, {604, 700}, style::kCard, 28);
-  style::AddText(face, "Title", {-80, -310}, {380, 50}, "Send an emoji", style::kHeadingSize - 4,
+  engine::SceneObject& face = style::AddBox(edge, "Face", {}, {604, 660}, style::kCard, 28);
+  style::AddText(face, "Title", {-80, -290}, {380, 50}, "Send an emoji", style::kHeadingSize - 4,
                  style::kInk, true, engine::TextAlign::Left);
-  style::AddCoinIcon(face, {134, -310}, 36);
+  style::AddCoinIcon(face, {134, -290}, 36);
   chat.lblEmojiCost =
-      &style::AddText(face, "lblEmojiCost", {226, -310}, {128, 40}, "", style::kSmallSize,
+      &style::AddText(face, "lblEmojiCost", {226, -290}, {128, 40}, "", style::kSmallSize,
                       style::kInk, true, engine::TextAlign::Left);
   // On the window's corner, above the title row.
   engine::Button& close =
-      style::AddRoundButton(edge, "BtnClose", {300, -350}, 56, "\u2715", style::kCoral);
+      style::AddRoundButton(edge, "BtnClose", {300, -330}, 56, "\u2715", style::kCoral);
   screens::Bind(close, chat, [](ChatWindowController& c) { c.ToggleActive(); });
-  engine::SceneObject& cells = style::AddObject(face, "Cells", {0, -48}, {570, 460});
+  engine::SceneObject& cells = style::AddObject(face, "Cells", {0, -30}, {570, 460});
   cells.AddComponent<engine::ScrollRect>();
   chat.scrollContainerEmoji = &cells;
   chat.window = &edge;
   chat.prfCellEmoji = BuildEmojiCell;
   // The phrases under the emojis.
-  AddQuickChatPhrases(chat, face, 262);
+  AddQuickChatPhrases(chat, face, 254);
   return chat;
 }
 
