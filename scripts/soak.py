@@ -508,7 +508,10 @@ class Soak:
                 # A room name repeats only across a server restart: the match
                 # is the one whose rows agree, if any.
                 want = prize_for(m["seats"], m["stake"], m["place"])
-                if not any(r.get("match stake") == -m["stake"] and r.get("match prize") == want for r in rows):
+                # A match with one seat left is called off: its stake comes back.
+                paid = (lambda r: r.get("refund") == m["stake"]) if m["seats"] < 2 else (
+                    lambda r: r.get("match prize") == want)
+                if not any(r.get("match stake") == -m["stake"] and paid(r) for r in rows):
                     wrong.append(f"client {report['sim']['index']} room {m['room']} ({m['seats']} seats, "
                                  f"place {m['place']}, stake {m['stake']}): the ledger holds {rows}")
                 reported += 1
