@@ -354,5 +354,33 @@ TEST_F(SettledRoomTest, ASeatThatCannotPayLeavesTheRoomWithStakeNotPaid) {
   EXPECT_TRUE(store_.ReadOpenStakes({}, {}).value->empty());
 }
 
+// A match whose event cache would overflow ends there, and nobody can
+// finish it any more: every stake comes back.
+TEST_F(SettledRoomTest, AMatchEndedByAFullEventCacheRefundsItsStakes) {
+  config.limits.max_cached_event_bytes_per_room = 4096;
+  Rebuild();
+  logic->SetReferee(&referee_);
+  ASSERT_TRUE(store_.InsertAccount({"A", "", 1}, IdentityKind::CustomId, "da", 5000));
+  ASSERT_TRUE(store_.InsertAccount({"B", "", 1}, IdentityKind::CustomId, "db", 5000));
+  const ConnectionId a = Connect("A"), b = Connect("B");
+  RoomOptions options;
+  options.max_players = 2;
+  options.custom_properties = {{"m", "MiniOnlineRandom500"}};
+  Create(a, "R", options);
+  Join(b, "R");
+  Do(a, room_request::RaiseEvent{Code(EnumRoomEvent::StartGame), {}, true});
+  const auto balance = [&](const char* id) {
+    return store_.ReadUserData(id).value->at("Coins").value;
+  };
+  ASSERT_EQ(balance("A"), "4500");
+  ASSERT_EQ(balance("B"), "4500");
+  for (int i = 0; i < 16 && LastErrorCode(a) != RoomErrorCode::EventCacheFull; ++i)
+    Do(a, room_request::RaiseEvent{9, std::string(900, 'x'), true});
+  ASSERT_EQ(LastErrorCode(a), RoomErrorCode::EventCacheFull);
+  EXPECT_EQ(balance("A"), "5000");
+  EXPECT_EQ(balance("B"), "5000");
+  EXPECT_TRUE(store_.ReadOpenStakes({}, {}).value->empty());
+}
+
 }  // namespace
 }  // namespace zelmora::services::testing
