@@ -10,6 +10,7 @@
 #include "engine/headless/headless_device.h"
 #include "engine/sdl/retained_frame.h"
 #include "engine/sdl/scene_renderer.h"
+#include "engine/sdl/text_cache.h"
 #include "engine/ui.h"
 
 namespace zelmora::engine::sdl {
@@ -259,6 +260,27 @@ TEST_F(RenderTest, KeptFramesRepaintWhatChangedAndMatchAFreshPaint) {
 
 // A texture destroyed and made anew may come back at the same address: a
 // command naming it must not pass for last frame's.
+// Breaks come at spaces and eat them, so no line starts with one; a width of
+// 10 pixels a character keeps the cases readable.
+TEST(BreakLinesTest, NoLineStartsWithTheSpaceItBrokeAt) {
+  const auto measure = [](const std::string& s) { return static_cast<int>(s.size()) * 10; };
+  struct Case {
+    const char* text;
+    int width;
+    const char* lines;
+  };
+  const Case cases[] = {
+      {"Link it to Facebook to keep it.", 110, "Link it to\nFacebook to\nkeep it."},
+      {"fits on one", 110, "fits on one"},
+      {"again.  Link", 60, "again.\nLink"},
+      {"a verylongword b", 50, "a\nverylongword\nb"},
+      {"first line\nsecond line here", 110, "first line\nsecond line\nhere"},
+      {"no width at all", 0, "no width at all"},
+      {"", 100, ""},
+  };
+  for (const Case& k : cases) EXPECT_EQ(BreakLines(k.text, k.width, measure), k.lines) << k.text;
+}
+
 TEST(RetainedFrameTest, AForgottenTextureIsRepaintedAtTheSameAddress) {
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGB888);
   SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);

@@ -66,6 +66,35 @@ TTF_Font* TextCache::Font(int pixel_size, bool bold) {
   return font;
 }
 
+std::string BreakLines(const std::string& text, int width,
+                       const std::function<int(const std::string&)>& measure) {
+  if (width <= 0) return text;
+  std::string out;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    std::string line;
+    size_t word = start;
+    while (word < end) {
+      size_t stop = text.find(' ', word);
+      if (stop == std::string::npos || stop > end) stop = end;
+      const std::string next = text.substr(word, stop - word);
+      if (!line.empty() && measure(line + " " + next) > width) {
+        out += line + "\n";
+        line = next;
+      } else {
+        line += line.empty() ? next : " " + next;
+      }
+      word = stop + 1;
+    }
+    out += line;
+    if (end >= text.size()) break;
+    out += '\n';
+    start = end + 1;
+  }
+  return out;
+}
+
 const TextTexture* TextCache::Get(const std::string& text, const TextStyle& style) {
   if (text.empty()) return nullptr;
   std::string key = text;
@@ -88,8 +117,12 @@ const TextTexture* TextCache::Get(const std::string& text, const TextStyle& styl
     const SDL_Color ink{static_cast<Uint8>(style.rgb >> 16), static_cast<Uint8>(style.rgb >> 8),
                         static_cast<Uint8>(style.rgb), 255};
     // The wrapped renderer also breaks lines at newlines; 0 means no width.
+    const std::string lines = BreakLines(text, style.wrapWidth, [font](const std::string& s) {
+      int w = 0, h = 0;
+      return TTF_SizeUTF8(font, s.c_str(), &w, &h) == 0 ? w : 0;
+    });
     SDL_Surface* surface =
-        TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), ink, std::max(0, style.wrapWidth));
+        TTF_RenderUTF8_Blended_Wrapped(font, lines.c_str(), ink, std::max(0, style.wrapWidth));
     if (surface) {
       entry.text.texture = SDL_CreateTextureFromSurface(renderer_, surface);
       entry.text.width = surface->w;

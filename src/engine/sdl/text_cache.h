@@ -33,6 +33,13 @@ struct TextTexture {
   int width = 0, height = 0;
 };
 
+// `text` with a newline where a line would pass `width` pixels, breaking at
+// spaces and dropping the space at each break, so a centred line keeps no
+// leading space (the wrapped renderer keeps it). A word wider than `width`
+// stays on its own line; `width` 0 or less changes nothing.
+std::string BreakLines(const std::string& text, int width,
+                       const std::function<int(const std::string&)>& measure);
+
 class TextCache {
  public:
   TextCache(SDL_Renderer* renderer, Logger& log);
