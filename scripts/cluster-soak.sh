@@ -12,24 +12,5 @@
 # node's log, each device's report and log, the chaos log and summary.json.
 # Exit status: 0 when every check passed.
 set -euo pipefail
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-build=$here/../build/release
-args=()
-while [ $# -gt 0 ]; do
-  case $1 in
-    --build) build=$2; shift 2 ;;
-    --build=*) build=${1#--build=}; shift ;;
-    *) args+=("$1"); shift ;;
-  esac
-done
-server_bin=${SOAK_SERVER_BIN:-$build/src/server/zelmora-server}
-sim_bin=${SOAK_SIM_BIN:-$build/src/tools/zelmora-sim}
-for bin in "$server_bin" "$sim_bin"; do
-  [ -x "$bin" ] || { echo "cluster-soak: $bin is not built" >&2; exit 2; }
-done
-case " ${args[*]:-} " in
-  *" --out "* | *" --out="*) ;;
-  *) args+=(--out "$(mktemp -d /tmp/zelmora-cluster-soak.XXXXXX)") ;;
-esac
-exec taskset -c "${SOAK_CPUS:-2-14}" nice -n "${SOAK_NICE:-5}" \
-  python3 "$here/cluster_soak.py" --server-bin "$server_bin" --sim-bin "$sim_bin" "${args[@]}"
+. "$(dirname "${BASH_SOURCE[0]}")/soak-launch.sh"
+soak_launch cluster-soak cluster_soak.py 2-14 "$@"

@@ -22,6 +22,8 @@ import sys
 import time
 import urllib.request
 
+from soak_checks import lost_writes, read_reports, unbalanced_accounts
+
 NODES = 3
 
 
@@ -34,10 +36,6 @@ def free_port():
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
 
-
-# Player-data keys the server settles from the ledger and the match
-# outcomes; a client's write of one may be followed by the server's.
-SERVER_SETTLED_KEYS = {"Coins", "GamesPlayed", "TotalEarnings", "TwoPlayerWins", "FourPlayerWins"}
 
 class Cluster:
     """The services and the nodes, each node on a fixed port so that it can
@@ -276,19 +274,6 @@ class Soak:
                 await sim["process"].wait()
         self.checks_at_end()
 
-    def reports(self):
-        out = []
-        for sim in self.sims:
-            report = dict(sim=sim, matches=[], device=None)
-            with open(sim["base"] + ".out", errors="replace") as f:
-                for line in f:
-                    if line.startswith("match-json: "):
-                        report["matches"].append(json.loads(line[len("match-json: "):]))
-                    elif line.startswith("device-json: "):
-                        report["device"] = json.loads(line[len("device-json: "):])
-            out.append(report)
-        return out
-
     def checks_at_end(self):
         c = self.cluster
         healthy = [c.healthy(i) for i in range(NODES)]
@@ -296,22 +281,20 @@ class Soak:
                    ", ".join(f"{c.node_id(i)} {'ok' if h else 'down'}" for i, h in enumerate(healthy)))
         self.check_directory("the directory holds the live nodes' rooms, and only theirs")
         # The ledger: every account's coins are the sum of its entries.
-        rows = c.psql("SELECT a.player_id, COALESCE(u.value, ''), COALESCE(l.total, 0), COALESCE(l.n, 0) "
-                      "FROM accounts a LEFT JOIN user_data u ON u.player_id = a.player_id AND u.key = 'Coins' "
-                      "LEFT JOIN (SELECT player_id, SUM(amount) AS total, COUNT(*) AS n FROM ledger "
-                      "GROUP BY player_id) l ON l.player_id = a.player_id").splitlines()
-        wrong = []
-        entries = 0
-        for row in rows:
-            player, coins, total, n = row.split("\t")
-            entries += int(n)
-            if coins != total:
-                wrong.append(f"{player}: coins {coins or 'none'}, ledger {total} ({n} entries)")
+        # psql prints a missing Coins value as an empty field.
+        rows = [(player, coins or None, total, n) for player, coins, total, n in (
+            row.split("\t") for row in c.psql(
+                "SELECT a.player_id, u.value, COALESCE(l.total, 0), COALESCE(l.n, 0) "
+                "FROM accounts a LEFT JOIN user_data u ON u.player_id = a.player_id AND u.key = 'Coins' "
+                "LEFT JOIN (SELECT player_id, SUM(amount) AS total, COUNT(*) AS n FROM ledger "
+                "GROUP BY player_id) l ON l.player_id = a.player_id").splitlines())]
+        wrong = unbalanced_accounts(rows)
+        entries = sum(int(n) for _, _, _, n in rows)
         self.figures["accounts"] = len(rows)
         self.figures["ledger entries"] = entries
         self.check("every account's ledger audits to its balance", rows and not wrong,
                    "; ".join(wrong[:5]) if wrong else f"{len(rows)} accounts, {entries} entries")
-        reports = self.reports()
+        reports = read_reports(self.sims)
         lost, keys = [], 0
         for report in reports:
             device = report["device"]
@@ -320,20 +303,9 @@ class Soak:
             stored = dict(line.split("\t", 1) for line in c.psql(
                 "SELECT key, value FROM user_data WHERE player_id = '%s'" % device["player"].replace("'", "''")
             ).splitlines() if "\t" in line)
-            for key, entry in device["keys"].items():
-                # The server moves these after any write (stakes, prizes,
-                # refunds): the ledger audit answers for them.
-                if key in SERVER_SETTLED_KEYS:
-                    continue
-                keys += 1
-                allowed = list(entry["later"])
-                if entry["acked"] is not None:
-                    allowed.append(entry["acked"])
-                elif key not in stored:
-                    continue
-                if stored.get(key) not in allowed:
-                    lost.append(f"client {report['sim']['index']} {key}: stored {stored.get(key)!r}, "
-                                f"acknowledged {entry['acked']!r}")
+            device_lost, device_keys = lost_writes(report["sim"]["index"], device, stored)
+            lost += device_lost
+            keys += device_keys
         self.check("no acknowledged write lost", not lost,
                    "; ".join(lost[:5]) if lost else f"{keys} keys of {len(reports)} devices")
         rooms = collections.defaultdict(list)

@@ -24,6 +24,18 @@ waitfor $menu/Modes/BtnPassAndPlay 60
 wait 1.5
 tap $daily
 wait 0.6"
+# A computer match from the menu, until its board shows.
+computer_match="tap $menu/Modes/BtnVsComputer
+wait 1
+tap BtnPlay
+waitfor Views/viewGame/GameGui 30"
+# A four-seat pass-and-play match from the menu, its first die thrown.
+pass_play4="tap $menu/Modes/BtnPassAndPlay
+wait 1
+tap Views/PassPlay/Panel/Players4
+tap Views/PassPlay/Panel/BtnStart
+wait 2
+key Space"
 
 # shoot NAME SCRIPT [SERVICES]: one run of the client (in-process services
 # unless SERVICES says otherwise; empty: the embedded game server), its
@@ -78,21 +90,13 @@ wait 1
 tap BtnPlay
 wait 2"
 shoot 10_computer_match "$to_menu
-tap $menu/Modes/BtnVsComputer
-wait 1
-tap BtnPlay
-waitfor Views/viewGame/GameGui 30
+$computer_match
 wait 4"
 shoot 11_pass_play_setup "$to_menu
 tap $menu/Modes/BtnPassAndPlay
 wait 1"
 shoot 12_pass_play_classic "$to_menu
-tap $menu/Modes/BtnPassAndPlay
-wait 1
-tap Views/PassPlay/Panel/Players4
-tap Views/PassPlay/Panel/BtnStart
-wait 2
-key Space
+$pass_play4
 wait 2"
 shoot 13_pass_play_mini "$to_menu
 tap $menu/Modes/BtnPassAndPlay
@@ -109,10 +113,7 @@ wait 0.5
 tap Views/viewLogin/contentLogin/btnGoogle
 wait 1"
 shoot 16_emoji_picker "$to_menu
-tap $menu/Modes/BtnVsComputer
-wait 1
-tap BtnPlay
-waitfor Views/viewGame/GameGui 30
+$computer_match
 wait 3
 tap BtnEmoji
 wait 1"
@@ -124,10 +125,7 @@ wait 3" "--server 127.0.0.1:1"
 # The Dice screen from the settings, on the game's embedded server, after a
 # computer match has had its dice drawn there (and left again).
 shoot 18_dice "$to_menu
-tap $menu/Modes/BtnVsComputer
-wait 1
-tap BtnPlay
-waitfor Views/viewGame/GameGui 30
+$computer_match
 wait 3
 tap Views/viewGame/GameGui/BtnLeave
 wait 1
@@ -158,12 +156,7 @@ tap $theme
 wait 0.5
 tap $settings_close
 wait 1
-tap $menu/Modes/BtnPassAndPlay
-wait 1
-tap Views/PassPlay/Panel/Players4
-tap Views/PassPlay/Panel/BtnStart
-wait 2
-key Space
+$pass_play4
 wait 2"
 shoot 21_theme_night "$to_menu
 tap BtnSettings
@@ -174,8 +167,5 @@ tap $theme
 wait 0.5
 tap $settings_close
 wait 1
-tap $menu/Modes/BtnVsComputer
-wait 1
-tap BtnPlay
-waitfor Views/viewGame/GameGui 30
+$computer_match
 wait 4"

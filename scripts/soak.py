@@ -27,6 +27,8 @@ import sys
 import time
 import urllib.request
 
+from soak_checks import lost_writes, read_reports, unbalanced_accounts
+
 TURN_CLOCK = 20.0  # device seconds of a turn clock
 # Wall seconds after a fault during which a long turn gap in a match that
 # fault touched is explained by it: the room's 15 s player time to live and
@@ -47,11 +49,6 @@ def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
-
-
-# Player-data keys the server settles from the ledger and the match
-# outcomes; a client's write of one may be followed by the server's.
-SERVER_SETTLED_KEYS = {"Coins", "GamesPlayed", "TotalEarnings", "TwoPlayerWins", "FourPlayerWins"}
 
 
 def prize_for(seats, stake, place):
@@ -370,7 +367,7 @@ class Soak:
         except asyncio.TimeoutError:
             self.server.process.kill()
             await self.server.process.wait()
-        reports = self.read_reports()
+        reports = read_reports(self.sims)
         self.check_data(reports, healthy)
         self.check_ledger(reports)
         self.check_seats(reports)
@@ -419,19 +416,6 @@ class Soak:
                    f"/healthz {'ok' if health_ok else 'bad'}, /metrics {'ok' if metrics_ok else 'bad'}")
         return health_ok and metrics_ok
 
-    def read_reports(self):
-        reports = []
-        for sim in self.sims:
-            report = dict(sim=sim, matches=[], device=None, exit=sim["process"].returncode)
-            with open(sim["base"] + ".out", errors="replace") as out:
-                for line in out:
-                    if line.startswith("match-json: "):
-                        report["matches"].append(json.loads(line[len("match-json: "):]))
-                    elif line.startswith("device-json: "):
-                        report["device"] = json.loads(line[len("device-json: "):])
-            reports.append(report)
-        return reports
-
     def check_data(self, reports, healthy):
         db = sqlite3.connect(f"file:{os.path.join(self.args.out, 'server.db')}?mode=ro", uri=True)
         missing, lost, keys = [], [], 0
@@ -441,20 +425,9 @@ class Soak:
                 missing.append(str(report["sim"]["index"]))
                 continue
             stored = dict(db.execute("SELECT key, value FROM user_data WHERE player_id = ?", (device["player"],)))
-            for key, entry in device["keys"].items():
-                # The server moves these after any write (stakes, prizes,
-                # refunds): the ledger check answers for them.
-                if key in SERVER_SETTLED_KEYS:
-                    continue
-                keys += 1
-                allowed = list(entry["later"])
-                if entry["acked"] is not None:
-                    allowed.append(entry["acked"])
-                elif key not in stored:
-                    continue  # never acknowledged and never stored
-                if stored.get(key) not in allowed:
-                    lost.append(f"client {report['sim']['index']} {key}: stored {stored.get(key)!r}, "
-                                f"acknowledged {entry['acked']!r}, later {entry['later'][-3:]}")
+            device_lost, device_keys = lost_writes(report["sim"]["index"], device, stored)
+            lost += device_lost
+            keys += device_keys
         db.close()
         self.figures["accounts checked"] = len(reports) - len(missing)
         self.figures["acknowledged keys checked"] = keys
@@ -469,17 +442,13 @@ class Soak:
         what a device reports of a finished match is what the server wrote:
         its room's stake and the prize table for its seats and place."""
         db = sqlite3.connect(f"file:{os.path.join(self.args.out, 'server.db')}?mode=ro", uri=True)
-        wrong = []
-        accounts = 0
-        for player, balance, total, rows in db.execute(
-                "SELECT a.player_id, (SELECT value FROM user_data u WHERE u.player_id = a.player_id "
-                "AND u.key = 'Coins'), (SELECT COALESCE(SUM(amount), 0) FROM ledger l "
-                "WHERE l.player_id = a.player_id), (SELECT COUNT(*) FROM ledger l "
-                "WHERE l.player_id = a.player_id) FROM accounts a"):
-            accounts += 1
-            counted = int(balance) if balance is not None and balance.lstrip("-").isdigit() else 0
-            if counted != total:
-                wrong.append(f"account {player}: balance {balance}, ledger sum {total} over {rows} rows")
+        balances = db.execute(
+            "SELECT a.player_id, (SELECT value FROM user_data u WHERE u.player_id = a.player_id "
+            "AND u.key = 'Coins'), (SELECT COALESCE(SUM(amount), 0) FROM ledger l "
+            "WHERE l.player_id = a.player_id), (SELECT COUNT(*) FROM ledger l "
+            "WHERE l.player_id = a.player_id) FROM accounts a").fetchall()
+        accounts = len(balances)
+        wrong = unbalanced_accounts(balances)
         # reference -> account -> reason -> amount (one row each: a unique index)
         matches = collections.defaultdict(lambda: collections.defaultdict(dict))
         by_room = collections.defaultdict(list)  # (room, account) -> its matches' rows
