@@ -7,7 +7,8 @@
 # zelmora-sim ($SOAK_SERVER_BIN and $SOAK_SIM_BIN override them), adds
 # --out with a new folder under /tmp when none is given, and runs the Python
 # SCRIPT on cores $SOAK_CPUS (default DEFAULT_CPUS) at nice $SOAK_NICE
-# (default 5). Exits 2 when a program is not built.
+# (default 5), writing no bytecode cache into the source tree. Exits 2 when
+# a program is not built.
 soak_launch() {
   local name=$1 script=$2 cpus=$3
   shift 3
@@ -34,5 +35,5 @@ soak_launch() {
   done
   [ -n "$out" ] || args+=(--out "$(mktemp -d "/tmp/zelmora-$name.XXXXXX")")
   exec taskset -c "${SOAK_CPUS:-$cpus}" nice -n "${SOAK_NICE:-5}" \
-    python3 "$here/$script" --server-bin "$server_bin" --sim-bin "$sim_bin" "${args[@]}"
+    python3 -B "$here/$script" --server-bin "$server_bin" --sim-bin "$sim_bin" "${args[@]}"
 }
