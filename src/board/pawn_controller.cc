@@ -340,20 +340,16 @@ void PawnController::MoveFinished() {
   const std::shared_ptr<PlayerObject> mover =
       ownSeat ? manager.playerObjects[playerIndex] : current;
   const bool holdsTurn = mover && mover == current;
-  // The match decided the captures when the move was applied; the landing
-  // only counts the finish, of the pawns the match had home before this one.
+  // The match decided the captures when the move was applied and counts the
+  // pawns home, this one included. A finish is counted where the move was
+  // made (here, or a computer seat's); a replayed one by its sender.
   const bool finalSquare = position == length - 1;
   const MatchState* match = control->LiveMatch();
   const int homeNow = match && playerIndex >= 0 && playerIndex < match->seatCount()
                           ? match->FinishedPawns(playerIndex)
                           : 0;
-  LandingInput landing{{},
-                       playerIndex,
-                       square.isProtectedPlace,
-                       finalSquare,
-                       myTurn || (mover && mover->isBot),
-                       std::max(0, homeNow - (finalSquare ? 1 : 0))};
-  const LandingOutcome outcome = ResolveLanding(landing);
+  const bool pawnFinished = finalSquare && (myTurn || (mover && mover->isBot));
+  const bool seatFinished = pawnFinished && homeNow >= Board::kPawnsPerSeat;
 
   if (square.isProtectedPlace) {
     if (variant_.safeStarSound)
@@ -387,9 +383,9 @@ void PawnController::MoveFinished() {
   RepositionPawns(square.PawnCount(), position);
 
   if (position == length - 1) audio.OnPieceHome();
-  if (outcome.pawnFinished && mover) {
+  if (pawnFinished && mover) {
     app().log().Info("FINISHSSSS");
-    if (outcome.seatFinished) {
+    if (seatFinished) {
       control->OnSeatFinished(ownSeat ? playerIndex : control->CurrentSeatIndex());
       if (variant_.winSoundOnSeatFinish) audio.PlaySFX(audio.clipWinFinal, 1);
       return;
