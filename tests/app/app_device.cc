@@ -100,6 +100,11 @@ bool AppDevice::InFinishWindow() {
   return Shown(UIManager::Instance().viewGameOver);
 }
 
+bool AppDevice::InMatchBoard() {
+  engine::SceneObject* board = headless().Find("Views/viewGame");
+  return board && board->FindDescendant("Dice0") && board->activeInHierarchy();
+}
+
 bool AppDevice::LogInAsGuest(double limit, bool realTime) {
   if (!RunUntil([&] { return InLoginView(); }, 2)) return false;
   if (!Tap(kGuestButton)) return false;

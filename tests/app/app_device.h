@@ -69,6 +69,8 @@ class AppDevice {
   bool InMenu();
   bool InPassPlaySetup();
   bool InFinishWindow();
+  // The match board is shown, its seats' dice built.
+  bool InMatchBoard();
 
   // Taps the guest button and waits for the main menu.
   bool LogInAsGuest(double limit = 10, bool realTime = false);

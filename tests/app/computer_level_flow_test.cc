@@ -75,12 +75,7 @@ void PlayWholeMatchAt(ComputerLevel level) {
   ASSERT_TRUE(device.Tap(kLevelFace + button));
   ASSERT_TRUE(device.Tap("Views/viewMatchMaking/PlayersCard/Face/BtnPlayers2"));
   ASSERT_TRUE(device.Tap(kPlay));
-  ASSERT_TRUE(device.RunUntil(
-      [&] {
-        engine::SceneObject* board = device.headless().Find("Views/viewGame");
-        return board && board->FindDescendant("Dice0") && board->activeInHierarchy();
-      },
-      60));
+  ASSERT_TRUE(device.RunUntil([&] { return device.InMatchBoard(); }, 60));
   {
     engine::AppContext::Scope scope(device.app());
     EXPECT_EQ(GameManager::Instance().botLevel, level);

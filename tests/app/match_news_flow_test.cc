@@ -97,12 +97,7 @@ TEST(MatchNewsFlow, AComputerMatchTellsItsRolls) {
   device.Frames(10);
   ASSERT_TRUE(device.Tap("Views/viewMatchMaking/PlayersCard/Face/BtnPlayers4"));
   ASSERT_TRUE(device.Tap("Views/viewMatchMaking/BottomDock/BtnPlay"));
-  ASSERT_TRUE(device.RunUntil(
-      [&] {
-        engine::SceneObject* board = device.headless().Find("Views/viewGame");
-        return board && board->FindDescendant("Dice0") && board->activeInHierarchy();
-      },
-      60));
+  ASSERT_TRUE(device.RunUntil([&] { return device.InMatchBoard(); }, 60));
   {
     engine::AppContext::Scope scope(device.app());
     device.app().scene().CreateChild("Person").AddComponent<OnlineSeatDriver>(SeatPolicy::Smart, 5);
