@@ -5,7 +5,6 @@
 #include "audio/audio_manager.h"
 #include "core/config/play_options.h"
 #include "engine/app_context.h"
-#include "engine/log.h"
 #include "screens/popup_style.h"
 #include "screens/screen_style.h"
 #include "screens/view_helpers.h"
@@ -51,18 +50,12 @@ void GameplayViewController::OnDestroy() {
 
 void GameplayViewController::BtnRulesPressed() {
   AudioManager::Instance().OnButtonClick();
-  if (engine::Popup* rules = app().views().GetPopup("Rules"))
-    rules->Show();
-  else
-    engine::LogError("No \"Rules\" popup");
+  screens::ShowPopup(app().views(), "Rules");
 }
 
 void GameplayViewController::BtnTutorialPressed() {
   AudioManager::Instance().OnButtonClick();
-  if (engine::Popup* tutorial = app().views().GetPopup("Tutorial"))
-    tutorial->Show();
-  else
-    engine::LogError("No \"Tutorial\" popup");
+  screens::ShowPopup(app().views(), "Tutorial");
 }
 
 void BuildGameplayPopup(SceneObject& root, engine::Popup& popup) {

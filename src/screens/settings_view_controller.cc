@@ -136,10 +136,7 @@ void SettingsViewController::BtnSupportEmailPressed() {
 
 void SettingsViewController::BtnDicePressed() {
   AudioManager::Instance().OnButtonClick();
-  if (engine::Popup* dice = app().views().GetPopup("Dice"))
-    dice->Show();
-  else
-    engine::LogError("No \"Dice\" popup");
+  screens::ShowPopup(app().views(), "Dice");
 }
 
 void SettingsViewController::BtnThemePressed() {
@@ -151,10 +148,7 @@ void SettingsViewController::BtnThemePressed() {
 
 void SettingsViewController::BtnGameplayPressed() {
   AudioManager::Instance().OnButtonClick();
-  if (engine::Popup* gameplay = app().views().GetPopup("Gameplay"))
-    gameplay->Show();
-  else
-    engine::LogError("No \"Gameplay\" popup");
+  screens::ShowPopup(app().views(), "Gameplay");
 }
 
 void SettingsViewController::FinishedSharing(platform::ShareResult result) {

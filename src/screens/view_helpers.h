@@ -1,7 +1,8 @@
 #pragma once
 // Small null-safe steps the screen controllers repeat: showing a view held
-// by reference (a missing one is logged, never dereferenced), showing or
-// hiding an optional scene object, writing an optional label.
+// by reference or a popup by name (a missing one is logged, never
+// dereferenced), showing or hiding an optional scene object, writing an
+// optional label.
 
 #include <charconv>
 #include <optional>
@@ -27,6 +28,14 @@ inline void ShowView(const engine::Ref<engine::View>& view, std::string_view nam
     return;
   }
   view->Show();
+}
+
+// Shows the popup registered as `name`; without one logs "No "<name>" popup".
+inline void ShowPopup(engine::ViewManager& views, std::string_view name) {
+  if (engine::Popup* popup = views.GetPopup(std::string(name)))
+    popup->Show();
+  else
+    engine::LogError("No \"" + std::string(name) + "\" popup");
 }
 
 inline void HideView(const engine::Ref<engine::View>& view) {
