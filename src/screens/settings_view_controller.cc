@@ -16,8 +16,6 @@
 
 namespace zelmora {
 
-namespace {}  // namespace
-
 void SettingsViewController::OnEnable() {
   auto& prefs = app().prefs();
   const auto sync = [&](const engine::Ref<engine::Toggle>& toggle, std::string_view key) {
