@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cctype>
+#include <utility>
 
 #include "core/game_manager.h"
 #include "engine/app_context.h"
@@ -17,12 +18,18 @@ platform::Backend* DeviceBackend() {
   return engine::AppContext::Current().Get<platform::Backend>();
 }
 
-// Runs `refused` on the next frame, as the backend would.
-void RefuseLater(platform::BackendError error, const RewardRefused& refused) {
-  engine::AppContext::Current().Post([error, refused] {
+// What a refusal does: the popup, then `refused`.
+platform::BackendErrorCallback OnRefusal(RewardRefused refused) {
+  return [refused = std::move(refused)](const platform::BackendError& error) {
     ShowRewardRefusal(error);
     if (refused) refused(error);
-  });
+  };
+}
+
+// Refuses on the next frame, as the backend would.
+void RefuseLater(platform::BackendError error, RewardRefused refused) {
+  engine::AppContext::Current().Post(
+      [error, onRefusal = OnRefusal(std::move(refused))] { onRefusal(error); });
 }
 
 }  // namespace
@@ -50,10 +57,7 @@ void ClaimServerReward(const platform::ClaimRewardRequest& request, RewardPaid p
       [paid](const platform::RewardResult& result) {
         if (paid) paid(result);
       },
-      [refused](const platform::BackendError& error) {
-        ShowRewardRefusal(error);
-        if (refused) refused(error);
-      });
+      OnRefusal(refused));
 }
 
 void ClaimServerRewardWithVideo(platform::ClaimRewardRequest request, RewardPaid paid,
@@ -67,10 +71,7 @@ void ClaimServerRewardWithVideo(platform::ClaimRewardRequest request, RewardPaid
         request.video_token = token;
         ClaimServerReward(request, paid, refused);
       },
-      [refused](const platform::BackendError& error) {
-        ShowRewardRefusal(error);
-        if (refused) refused(error);
-      });
+      OnRefusal(refused));
 }
 
 void LandServerBalance(const platform::RewardResult& result) {
