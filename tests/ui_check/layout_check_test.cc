@@ -313,12 +313,7 @@ TEST(LayoutCheckBoards, ComputerMatchesOfEverySeatCountWithTheLongestNameAndLarg
     device.Frames(10);
     ASSERT_TRUE(device.Tap(std::string("Views/viewMatchMaking/PlayersCard/Face/") + seats));
     ASSERT_TRUE(device.Tap("Views/viewMatchMaking/BottomDock/BtnPlay"));
-    ASSERT_TRUE(device.RunUntil(
-        [&] {
-          engine::SceneObject* board = device.headless().Find("Views/viewGame");
-          return board && board->FindDescendant("Dice0") && board->activeInHierarchy();
-        },
-        30));
+    ASSERT_TRUE(device.RunUntil([&] { return device.InMatchBoard(); }, 30));
     device.Frames(60);
     engine::AppContext::Scope scope(device.app());
     const auto faults = check.Faults(device.app());
