@@ -63,9 +63,9 @@ void AddCell(SceneObject& list, const CoinStorePack& pack, int row) {
                       true, engine::TextAlign::Left);
   engine::Button& buy = style::AddPillButton(cell, "BtnBuy", {150, 0}, {180, 72}, "", style::kGreen,
                                              style::kBodySize);
-  SceneObject& caption = *buy.sceneObject().Find("Text");
-  caption.SetName("lblPrice");
-  controller.lblPrice = caption.GetComponent<engine::Label>();
+  engine::Label& price = style::PillCaption(buy);
+  price.sceneObject().SetName("lblPrice");
+  controller.lblPrice = &price;
   screens::Bind(buy, controller, [](CellCoinStoreViewController& c) { c.BtnBuyPressed(); });
 }
 

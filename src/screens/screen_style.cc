@@ -87,6 +87,10 @@ engine::Button& AddPillButton(SceneObject& parent, const std::string& name, Vec2
   return button;
 }
 
+engine::Label& PillCaption(engine::Button& pill) {
+  return *pill.sceneObject().Find("Text")->GetComponent<engine::Label>();
+}
+
 engine::Button& AddRoundButton(SceneObject& parent, const std::string& name, Vec2 position,
                                float diameter, const std::string& glyph, uint32_t rgb,
                                const std::string& caption) {

@@ -82,6 +82,8 @@ engine::Label& AddText(engine::SceneObject& parent, const std::string& name, eng
 engine::Button& AddPillButton(engine::SceneObject& parent, const std::string& name,
                               engine::Vec2 position, engine::Vec2 size, const std::string& text,
                               uint32_t rgb, float fontSize = kButtonSize);
+// The caption label of a button from AddPillButton (a screen that writes it later).
+engine::Label& PillCaption(engine::Button& pill);
 
 // A round icon button built the same way, with a glyph in it and an
 // optional "Caption" below it.

@@ -173,7 +173,7 @@ void BuildSettingsPopup(SceneObject& root, engine::Popup& popup) {
   SceneObject& themeRow = AddSettingsRow(panel, "ThemeRow", -196, "\u25A6", "Board");
   engine::Button& theme =
       style::AddPillButton(themeRow, "BtnTheme", {142, 0}, {200, 60}, "", style::kSky, 26);
-  controller.lblTheme = theme.sceneObject().FindDescendant("Text")->GetComponent<engine::Label>();
+  controller.lblTheme = &style::PillCaption(theme);
   Bind(theme, controller, [](Controller& c) { c.BtnThemePressed(); });
   Bind(style::AddPillButton(panel, "BtnDice", {-135, -96}, {250, 78}, "Dice", style::kPlum,
                             style::kBodySize),

@@ -107,8 +107,7 @@ void BuildTutorialPopup(SceneObject& root, engine::Popup& popup) {
                                              style::kSky, style::kBodySize);
   controller.btnNext = &style::AddPillButton(panel, "BtnNext", {135, 215}, {250, 78}, "Next",
                                              style::kGreen, style::kBodySize);
-  controller.lblNext =
-      controller.btnNext->sceneObject().FindDescendant("Text")->GetComponent<engine::Label>();
+  controller.lblNext = &style::PillCaption(*controller.btnNext);
   engine::Button& skip = style::AddPillButton(panel, "BtnSkip", {0, 320}, {250, 70}, "Skip",
                                               style::kMuted, style::kBodySize);
   Bind(*controller.btnBack, controller, [](Controller& c) { c.BtnBackPressed(); });
